@@ -1,0 +1,36 @@
+/* KORUMI: conversion between Windows bitmaps (uncompressed, 16 or 256 colours) and MAG.
+ *
+ * Each call is given NUL-terminated paths, does the whole conversion and returns 0 on
+ * success or -1 on any failure, including a call made while another conversion of this
+ * process is running. The library keeps no pointer to the arguments.
+ */
+#ifndef KORUMI_H
+#define KORUMI_H
+
+#include <stdint.h>
+
+#if defined(_WIN32)
+#define KORUMI_EXPORT __declspec(dllexport)
+#else
+#define KORUMI_EXPORT __attribute__((visibility("default")))
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Exit procedure; ignores its argument and returns 1. */
+KORUMI_EXPORT int16_t WEP(int16_t reason);
+
+/* Reads the BMP file bmp_path and writes the MAG file mag_path. header_text is written
+ * unchanged at the start of the file (it must hold the magic "MAKI02  ", the machine code,
+ * the user name and the comment) and is followed by one byte 0x1A. temp_dir is the
+ * directory for temporary files; an empty text means the current directory. */
+KORUMI_EXPORT int16_t CNV_TOMAG(const char* bmp_path, const char* mag_path,
+                                const char* header_text, const char* temp_dir);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* KORUMI_H */

@@ -1,0 +1,63 @@
+// The conversions of the library. Each call opens its own files, keeps all of its state
+// in its own objects and releases everything before it returns, so calls with different
+// temporary directories may run at the same time.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "korumi/error.hpp"
+#include "korumi/platform.hpp"
+
+namespace korumi {
+
+// Sizes above which the encoder keeps its intermediate data in temporary files instead
+// of blocks. Tests lower them to drive small pictures through the file paths.
+struct StorageThresholds {
+    std::uint32_t pixels = 32767;  // image bytes above this: "krmipic.tmp"
+    std::uint32_t flags = 32767;   // flag bytes above this: "krmimap.tmp" and "krmiflg.tmp"
+};
+
+struct EncodeRequest {
+    std::string bmp_path;
+    std::string mag_path;
+    std::string header_text;  // written unchanged before the 0x1A; must not contain 0x1A
+    std::string temp_dir;     // empty: the current directory
+};
+
+struct EncodeOptions {
+    Platform* platform = nullptr;  // none: the call uses a platform of its own
+    StorageThresholds thresholds;
+};
+
+// BMP (uncompressed, 4 or 8 bits per pixel) to MAG.
+Result encode_mag(const EncodeRequest& request, const EncodeOptions& options = {});
+
+struct DecodeRequest {
+    std::string mag_path;
+    std::string bmp_path;
+};
+
+struct DecodeOptions {
+    Platform* platform = nullptr;  // none: the call uses a platform of its own
+};
+
+// MAG to BMP (uncompressed, 4 or 8 bits per pixel).
+Result decode_bmp(const DecodeRequest& request, const DecodeOptions& options = {});
+
+// How the temporary directory and a file name are joined.
+enum class PathSyntax : std::uint8_t {
+    dos,    // "C:" and "C:\TMP\" take the name as they are, otherwise "\" is added
+    posix,  // "/" is added unless the directory already ends with one
+};
+#ifdef _WIN32
+inline constexpr PathSyntax host_path_syntax = PathSyntax::dos;
+#else
+inline constexpr PathSyntax host_path_syntax = PathSyntax::posix;
+#endif
+
+// The path of a temporary file `name` in `temp_dir`; an empty directory gives the bare name.
+std::string temp_file_path(const std::string& temp_dir, const char* name,
+                           PathSyntax syntax = host_path_syntax);
+
+}  // namespace korumi

@@ -1,0 +1,96 @@
+#include "bmp_reader.hpp"
+
+#include <algorithm>
+
+#include "byte_order.hpp"
+
+namespace korumi {
+
+BmpHeader BmpHeader::from_bytes(const std::uint8_t* b) {
+    BmpHeader h;
+    h.bf_type = get_u16(b);
+    h.width = static_cast<std::int32_t>(get_u32(b + 18));
+    h.height = static_cast<std::int32_t>(get_u32(b + 22));
+    h.bit_count = get_u16(b + 28);
+    h.compression = get_u32(b + 30);
+    h.size_image = get_u32(b + 34);
+    h.clr_used = get_u32(b + 46);
+    return h;
+}
+
+static Result check_header(const BmpHeader& h) {
+    if (h.bf_type != bmp_signature) return Error::not_a_bmp;
+    if (h.compression != 0) return Error::compressed_bmp;
+    if (h.bit_count != 4 && h.bit_count != 8) return Error::unsupported_depth;
+    if (h.width <= 0 || h.height <= 0) return Error::bad_dimensions;
+    if (static_cast<std::uint32_t>(h.width) > max_mag_side ||
+        static_cast<std::uint32_t>(h.height) > max_mag_side) {
+        return Error::too_large;
+    }
+    if (h.clr_used > max_colours) return Error::colour_table_too_large;
+    return {};
+}
+
+// The line window (17 lines) and flag_a must each fit in one block.
+static Result check_limits(const EncodePlan& plan) {
+    if (std::uint64_t{window_lines} * plan.geometry.stride > block_limit) return Error::too_large;
+    if (flag_a_size_for(std::uint64_t{plan.geometry.flag_width} * plan.height) > block_limit - 1) {
+        return Error::too_large;
+    }
+    return {};
+}
+
+Result plan_encoding(const BmpHeader& h, const StorageThresholds& thresholds, EncodePlan& plan) {
+    KORUMI_TRY(check_header(h));
+    plan = {};
+    plan.width = static_cast<std::uint32_t>(h.width);
+    plan.height = static_cast<std::uint32_t>(h.height);
+    plan.bits_per_pixel = h.bit_count;
+    plan.colours = h.clr_used != 0 ? h.clr_used : (h.bit_count == 4 ? 16 : 256);
+    plan.geometry = LineGeometry::from_width(plan.width, plan.bits_per_pixel);
+    KORUMI_TRY(check_limits(plan));
+
+    const std::uint32_t stride = plan.geometry.stride;
+    plan.clear_last_nibble = plan.bits_per_pixel == 4 && plan.width % 2 == 1;
+    plan.row_step = h.size_image != 0 ? h.size_image / plan.height : stride;
+    plan.row_start = bmp_header_size + 4 * plan.colours;
+    const std::uint64_t rows_end = plan.row_start + std::uint64_t{plan.row_step} * plan.height;
+    if (rows_end > UINT32_MAX) return Error::too_large;  // file positions are 32-bit
+    plan.rows_end = static_cast<std::uint32_t>(rows_end);
+
+    // The pixel block holds the whole picture's units only while every line fits in it,
+    // whatever biSizeImage claims; so the mode is chosen on the larger of the two sizes.
+    const std::uint64_t lines_size = std::uint64_t{stride} * plan.height;
+    const std::uint64_t image_size = h.size_image != 0 ? h.size_image : lines_size;
+    const std::uint32_t pixel_limit = std::min(thresholds.pixels, in_memory_limit);
+    const std::uint32_t flag_limit = std::min(thresholds.flags, in_memory_limit);
+    plan.pixels_in_file = std::max(image_size, lines_size) > pixel_limit;
+    plan.flag_bytes = plan.geometry.flag_width * plan.height;
+    plan.flags_in_file = plan.flag_bytes > flag_limit;
+    plan.flag_a_size = static_cast<std::uint32_t>(flag_a_size_for(plan.flag_bytes));
+    return {};
+}
+
+Result read_palette(File& bmp, const EncodePlan& plan, Block& colour_table, Block& palette) {
+    const std::uint32_t table_bytes = 4 * plan.colours;
+    if (bmp.read(colour_table.data(), table_bytes) < 0) return Error::read_error;
+    const std::uint8_t* entry = colour_table.data();
+    std::uint8_t* out = palette.data();
+    for (std::uint32_t n = 0; n < plan.colours; ++n, entry += 4, out += 3) {
+        out[0] = level_fill(entry[1]);  // green
+        out[1] = level_fill(entry[2]);  // red
+        out[2] = level_fill(entry[0]);  // blue
+    }
+    return {};
+}
+
+Result RowReader::read_next(std::uint8_t* line) {
+    position_ -= plan_.row_step;
+    if (!bmp_.seek(position_)) return Error::seek_error;
+    const std::uint32_t row_bytes = plan_.geometry.row_bytes;
+    if (bmp_.read(line, row_bytes) < 0) return Error::read_error;
+    if (plan_.clear_last_nibble) line[row_bytes - 1] &= 0xF0;
+    return {};
+}
+
+}  // namespace korumi

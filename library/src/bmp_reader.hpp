@@ -1,0 +1,91 @@
+// The BMP input of the encoder: the 54-byte header, the checks, the picture's geometry
+// and storage modes, the colour table, and the rows read from the top line down.
+//
+// BITMAPFILEHEADER (14 bytes) and BITMAPINFOHEADER (40 bytes), little-endian:
+//
+//   off size field            used as
+//    0   2   bfType           must be "BM" (0x4D42)
+//    2   4   bfSize           not looked at
+//   10   4   bfOffBits        not looked at: the rows follow the colour table
+//   14   4   biSize           not looked at: the 40-byte header is assumed
+//   18   4   biWidth          pixels per row, 1 or more
+//   22   4   biHeight         rows, 1 or more (stored bottom row first)
+//   28   2   biBitCount       4 or 8
+//   30   4   biCompression    must be 0 (BI_RGB)
+//   34   4   biSizeImage      0, or the bytes of all rows: sets the distance between rows
+//   46   4   biClrUsed        colour table entries; 0 means 16 or 256
+//
+// The colour table follows at offset 54, 4 bytes per entry (blue, green, red, reserved);
+// the rows follow the colour table.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "korumi/convert.hpp"
+#include "korumi/error.hpp"
+#include "korumi/mag_format.hpp"
+#include "korumi/platform.hpp"
+
+namespace korumi {
+
+inline constexpr std::uint32_t bmp_header_size = 54;
+inline constexpr std::uint16_t bmp_signature = 0x4D42;  // "BM"
+// The colour table is one block of at most 65,535 bytes, 4 bytes per entry.
+inline constexpr std::uint32_t max_colours = block_limit / 4;  // 16,383
+// MAG sizes are 16-bit: x_end and y_end hold width - 1 and height - 1.
+inline constexpr std::uint32_t max_mag_side = 65535;
+
+struct BmpHeader {
+    std::uint16_t bf_type = 0;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::uint16_t bit_count = 0;
+    std::uint32_t compression = 0;
+    std::uint32_t size_image = 0;
+    std::uint32_t clr_used = 0;
+
+    static BmpHeader from_bytes(const std::uint8_t* bytes);
+};
+
+// Everything the encoder derives from the header before it reads a pixel.
+struct EncodePlan {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    unsigned bits_per_pixel = 0;
+    std::uint32_t colours = 0;
+    LineGeometry geometry;
+    std::uint32_t row_step = 0;        // distance between rows in the file
+    std::uint32_t row_start = 0;       // file offset of the rows: 54 + 4 * colours
+    std::uint32_t rows_end = 0;        // row_start + row_step * height
+    bool clear_last_nibble = false;    // odd width at 4 bits: the padding pixel becomes 0
+    std::uint32_t flag_bytes = 0;      // N = flag_width * height
+    std::uint32_t flag_a_size = 0;
+    bool pixels_in_file = false;
+    bool flags_in_file = false;
+};
+
+// Checks the header and derives the plan; the first broken rule is the result.
+Result plan_encoding(const BmpHeader& header, const StorageThresholds& thresholds,
+                     EncodePlan& plan);
+
+// Reads the colour table that follows the header and converts it into the MAG palette
+// (green, red, blue, each non-zero level with its low four bits set).
+Result read_palette(File& bmp, const EncodePlan& plan, Block& colour_table, Block& palette);
+
+// Reads rows into a line buffer from the top line of the picture down, seeking backwards
+// from the end of the rows.
+class RowReader {
+public:
+    RowReader(File& bmp, const EncodePlan& plan) : bmp_(bmp), plan_(plan), position_(plan.rows_end) {}
+    // Fills the first row_bytes of `line` with the next line. A short read leaves the rest
+    // of those bytes as they were.
+    Result read_next(std::uint8_t* line);
+
+private:
+    File& bmp_;
+    const EncodePlan& plan_;
+    std::uint32_t position_;
+};
+
+}  // namespace korumi

@@ -1,0 +1,76 @@
+#include "korumi/mag_format.hpp"
+
+#include "byte_order.hpp"
+
+namespace korumi {
+
+std::array<std::uint8_t, mag_header_size> MagHeader::to_bytes() const {
+    std::array<std::uint8_t, mag_header_size> b{};
+    b[0] = header_top;
+    b[1] = machine;
+    b[2] = machine_flags;
+    b[3] = screen_mode;
+    put_u16(&b[4], x_start);
+    put_u16(&b[6], y_start);
+    put_u16(&b[8], x_end);
+    put_u16(&b[10], y_end);
+    put_u32(&b[12], flag_a_offset);
+    put_u32(&b[16], flag_b_offset);
+    put_u32(&b[20], flag_b_size);
+    put_u32(&b[24], pixel_offset);
+    put_u32(&b[28], pixel_size);
+    return b;
+}
+
+MagHeader MagHeader::from_bytes(const std::uint8_t* b) {
+    MagHeader h;
+    h.header_top = b[0];
+    h.machine = b[1];
+    h.machine_flags = b[2];
+    h.screen_mode = b[3];
+    h.x_start = get_u16(&b[4]);
+    h.y_start = get_u16(&b[6]);
+    h.x_end = get_u16(&b[8]);
+    h.y_end = get_u16(&b[10]);
+    h.flag_a_offset = get_u32(&b[12]);
+    h.flag_b_offset = get_u32(&b[16]);
+    h.flag_b_size = get_u32(&b[20]);
+    h.pixel_offset = get_u32(&b[24]);
+    h.pixel_size = get_u32(&b[28]);
+    return h;
+}
+
+static void append_fitted(std::string& out, std::string_view text, std::size_t width) {
+    text = text.substr(0, width);
+    out.append(text);
+    out.append(width - text.size(), ' ');
+}
+
+std::string build_header_text(const MagPreambleFields& fields) {
+    std::string text(mag_magic);
+    append_fitted(text, fields.machine_code, machine_code_size);
+    text += ' ';
+    append_fitted(text, fields.user_name, user_name_size);
+    text += ' ';
+    text.append(fields.comment);
+    return text;
+}
+
+LineGeometry LineGeometry::from_width(std::uint32_t width, unsigned bits_per_pixel) {
+    LineGeometry g;
+    g.row_bytes = bits_per_pixel == 8 ? width : (width + 1) / 2;
+    g.stride = round_up_4(g.row_bytes);
+    g.unit_width = g.stride / 2;
+    g.flag_width = g.stride / 4;
+    return g;
+}
+
+BackDistances back_distance(std::uint32_t stride) {
+    BackDistances d{};
+    for (std::size_t v = 1; v < position_table.size(); ++v) {
+        d[v] = position_table[v].dy * (stride / 2) + position_table[v].dx;
+    }
+    return d;
+}
+
+}  // namespace korumi

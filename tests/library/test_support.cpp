@@ -1,0 +1,105 @@
+#include "test_support.hpp"
+
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+namespace korumi::test {
+
+ScratchDir::ScratchDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "korumi-test.XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+}
+
+ScratchDir::~ScratchDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
+
+std::vector<std::string> ScratchDir::entries() const {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(path_)) names.push_back(e.path().filename());
+    return names;
+}
+
+Bytes read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read " + path);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+void write_file(const std::string& path, const Bytes& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+std::string data_file(const std::string& name) { return std::string(KORUMI_TEST_DATA) + "/" + name; }
+
+static void put16(Bytes& b, std::size_t at, std::uint32_t v) {
+    b[at] = static_cast<std::uint8_t>(v);
+    b[at + 1] = static_cast<std::uint8_t>(v >> 8);
+}
+static void put32(Bytes& b, std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+Bytes make_bmp(const Picture& p) {
+    const std::size_t row_bytes = p.bits == 8 ? p.width : (p.width + 1) / 2;
+    const std::size_t padded = (row_bytes + 3) / 4 * 4;
+    const std::size_t step = p.row_step ? p.row_step : padded;
+    const std::size_t table = 4 * p.colours.size();
+    Bytes b(54 + table + step * p.height, 0);
+    b[0] = 'B';
+    b[1] = 'M';
+    put32(b, 2, static_cast<std::uint32_t>(b.size()));
+    put32(b, 10, static_cast<std::uint32_t>(54 + table));
+    put32(b, 14, 40);
+    put32(b, 18, static_cast<std::uint32_t>(p.width));
+    put32(b, 22, static_cast<std::uint32_t>(p.height));
+    put16(b, 26, 1);
+    put16(b, 28, p.bits);
+    put32(b, 34, p.size_image);
+    put32(b, 46, p.clr_used);
+    for (std::size_t n = 0; n < p.colours.size(); ++n) put32(b, 54 + 4 * n, p.colours[n]);
+    for (std::int32_t y = 0; y < p.height; ++y) {
+        const Bytes& row = p.rows[y];
+        const std::size_t at = 54 + table + step * (p.height - 1 - y);
+        std::copy(row.begin(), row.begin() + std::min(row.size(), row_bytes), b.begin() + at);
+    }
+    return b;
+}
+
+Picture picture_from(std::int32_t width, std::int32_t height, unsigned bits,
+                     const std::vector<std::uint8_t>& pixels) {
+    Picture p;
+    p.width = width;
+    p.height = height;
+    p.bits = bits;
+    p.colours = grey_palette(bits == 8 ? 256 : 16);
+    const std::size_t row_bytes = bits == 8 ? width : (width + 1) / 2;
+    for (std::int32_t y = 0; y < height; ++y) {
+        Bytes row(row_bytes, 0);
+        for (std::int32_t x = 0; x < width; ++x) {
+            const std::uint8_t v = pixels[static_cast<std::size_t>(y) * width + x];
+            if (bits == 8) row[x] = v;
+            else row[x / 2] |= static_cast<std::uint8_t>((v & 0x0F) << (x % 2 == 0 ? 4 : 0));
+        }
+        p.rows.push_back(std::move(row));
+    }
+    return p;
+}
+
+std::vector<std::uint32_t> grey_palette(std::size_t entries) {
+    std::vector<std::uint32_t> colours;
+    for (std::size_t n = 0; n < entries; ++n) {
+        const std::uint32_t level = static_cast<std::uint32_t>(n * 255 / (entries - 1));
+        colours.push_back(level << 16 | level << 8 | level);
+    }
+    return colours;
+}
+
+}  // namespace korumi::test
