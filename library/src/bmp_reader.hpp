@@ -55,11 +55,11 @@ struct EncodePlan {
     unsigned bits_per_pixel = 0;
     std::uint32_t colours = 0;
     LineGeometry geometry;
-    std::uint32_t row_step = 0;        // distance between rows in the file
-    std::uint32_t row_start = 0;       // file offset of the rows: 54 + 4 * colours
-    std::uint32_t rows_end = 0;        // row_start + row_step * height
-    bool clear_last_nibble = false;    // odd width at 4 bits: the padding pixel becomes 0
-    std::uint32_t flag_bytes = 0;      // N = flag_width * height
+    std::uint32_t row_step = 0;      // distance between rows in the file
+    std::uint32_t row_start = 0;     // file offset of the rows: 54 + 4 * colours
+    std::uint32_t rows_end = 0;      // row_start + row_step * height
+    bool clear_last_nibble = false;  // odd width at 4 bits: the padding pixel becomes 0
+    std::uint32_t flag_bytes = 0;    // N = flag_width * height
     std::uint32_t flag_a_size = 0;
     bool pixels_in_file = false;
     bool flags_in_file = false;
@@ -77,7 +77,8 @@ Result read_palette(File& bmp, const EncodePlan& plan, Block& colour_table, Bloc
 // from the end of the rows.
 class RowReader {
 public:
-    RowReader(File& bmp, const EncodePlan& plan) : bmp_(bmp), plan_(plan), position_(plan.rows_end) {}
+    RowReader(File& bmp, const EncodePlan& plan)
+        : bmp_(bmp), plan_(plan), position_(plan.rows_end) {}
     // Fills the first row_bytes of `line` with the next line. A short read leaves the rest
     // of those bytes as they were.
     Result read_next(std::uint8_t* line);

@@ -66,7 +66,8 @@ private:
         flag_b_ = Block::allocate(platform_, in_memory_limit + 1);
         colour_table_ = Block::allocate(platform_, 4 * plan_.colours);
         palette_ = Block::allocate(platform_, 3 * plan_.colours);
-        const bool all = window_ && pixels_ && flags_ && flag_a_ && flag_b_ && colour_table_ && palette_;
+        const bool all =
+            window_ && pixels_ && flags_ && flag_a_ && flag_b_ && colour_table_ && palette_;
         return all ? Result() : Error::out_of_memory;
     }
 

@@ -4,25 +4,44 @@ namespace korumi {
 
 const char* error_text(Error error) {
     switch (error) {
-        case Error::none: return "success";
-        case Error::busy: return "another conversion is running";
-        case Error::cannot_open_source: return "cannot open the source file";
-        case Error::not_a_bmp: return "not a BMP file";
-        case Error::compressed_bmp: return "compressed BMP files are not supported";
-        case Error::unsupported_depth: return "only 16- and 256-colour BMP files are supported";
-        case Error::bad_dimensions: return "the picture has no width or no height";
-        case Error::too_large: return "picture too large for the format's limits";
-        case Error::colour_table_too_large: return "colour table too large";
-        case Error::read_error: return "read error";
-        case Error::temp_file: return "cannot create or reopen a temporary file";
-        case Error::cannot_create_destination: return "cannot create the destination file";
-        case Error::write_error: return "write error";
-        case Error::out_of_memory: return "out of memory";
-        case Error::not_a_mag: return "not a MAG file";
-        case Error::no_comment_end: return "not a MAG file (the comment has no end)";
-        case Error::short_mag_header: return "truncated MAG header";
-        case Error::inconsistent_mag: return "damaged MAG file (sections do not agree)";
-        case Error::seek_error: return "seek error";
+        case Error::none:
+            return "success";
+        case Error::busy:
+            return "another conversion is running";
+        case Error::cannot_open_source:
+            return "cannot open the source file";
+        case Error::not_a_bmp:
+            return "not a BMP file";
+        case Error::compressed_bmp:
+            return "compressed BMP files are not supported";
+        case Error::unsupported_depth:
+            return "only 16- and 256-colour BMP files are supported";
+        case Error::bad_dimensions:
+            return "the picture has no width or no height";
+        case Error::too_large:
+            return "picture too large for the format's limits";
+        case Error::colour_table_too_large:
+            return "colour table too large";
+        case Error::read_error:
+            return "read error";
+        case Error::temp_file:
+            return "cannot create or reopen a temporary file";
+        case Error::cannot_create_destination:
+            return "cannot create the destination file";
+        case Error::write_error:
+            return "write error";
+        case Error::out_of_memory:
+            return "out of memory";
+        case Error::not_a_mag:
+            return "not a MAG file";
+        case Error::no_comment_end:
+            return "not a MAG file (the comment has no end)";
+        case Error::short_mag_header:
+            return "truncated MAG header";
+        case Error::inconsistent_mag:
+            return "damaged MAG file (sections do not agree)";
+        case Error::seek_error:
+            return "seek error";
     }
     return "unknown error";
 }

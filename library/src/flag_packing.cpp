@@ -20,7 +20,8 @@ static Result pack_in_memory(const EncodePlan& plan, PackingInputs& io, FlagABui
     const std::uint8_t* above = nullptr;
     for (std::uint32_t y = 0; y < plan.height; ++y) {
         const std::uint8_t* line = io.flags.data() + std::size_t{y} * flag_width;
-        io.flag_b_size += pack_line(line, above, flag_width, flag_a, io.flag_b.data() + io.flag_b_size);
+        io.flag_b_size +=
+            pack_line(line, above, flag_width, flag_a, io.flag_b.data() + io.flag_b_size);
         above = line;
     }
     if (io.flag_b_size % 2 != 0) io.flag_b.data()[io.flag_b_size++] = 0;

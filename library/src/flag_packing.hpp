@@ -33,8 +33,8 @@ struct PackingInputs {
     Block& flags;     // whole picture, or two lines when the flags come from a file
     File* flag_file;  // "krmimap.tmp", opened for reading, in the file mode
     Block& flag_a;
-    Block& flag_b;    // whole flag_b, or one line's bytes in the file mode
-    File* flag_b_file;  // "krmiflg.tmp", created, in the file mode
+    Block& flag_b;                  // whole flag_b, or one line's bytes in the file mode
+    File* flag_b_file;              // "krmiflg.tmp", created, in the file mode
     std::uint32_t flag_b_size = 0;  // even, padding included
 };
 

@@ -38,16 +38,18 @@ Result flag_search(RowReader& rows, const EncodePlan& plan, Block& window, Searc
     std::uint8_t* current = window.data() + std::size_t{window_lines - 1} * stride;
 
     for (std::uint32_t y = 0; y < plan.height; ++y) {
-        std::uint8_t* flags = out.flag_file ? out.flags.data()
-                                            : out.flags.data() + std::size_t{y} * flag_width;
+        std::uint8_t* flags =
+            out.flag_file ? out.flags.data() : out.flags.data() + std::size_t{y} * flag_width;
         if (out.flag_file) std::memset(flags, 0, flag_width);
-        std::uint8_t* stored = out.pixel_file ? out.pixels.data()
-                                              : out.pixels.data() + 2 * std::size_t{out.stored_units};
+        std::uint8_t* stored = out.pixel_file
+                                   ? out.pixels.data()
+                                   : out.pixels.data() + 2 * std::size_t{out.stored_units};
         KORUMI_TRY(rows.read_next(current));
 
         const std::uint32_t count = search_line(window.data(), stride, y, distances, flags, stored);
         out.stored_units += count;
-        if (out.pixel_file && out.pixel_file->write(stored, 2 * count) < 0) return Error::write_error;
+        if (out.pixel_file && out.pixel_file->write(stored, 2 * count) < 0)
+            return Error::write_error;
         if (out.flag_file && out.flag_file->write(flags, flag_width) < 0) return Error::write_error;
 
         // Lines 1..16 move up to 0..15; line 16 keeps its bytes for the next read.

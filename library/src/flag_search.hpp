@@ -24,7 +24,7 @@ struct SearchOutputs {
     Block& flags;
     File* flag_file;  // "krmimap.tmp" when the flags go to a file
     Block& pixels;
-    File* pixel_file;  // "krmipic.tmp" when the pixel data goes to a file
+    File* pixel_file;                // "krmipic.tmp" when the pixel data goes to a file
     std::uint32_t stored_units = 0;  // over the whole picture
 };
 

@@ -13,18 +13,27 @@ namespace korumi {
 
 const char* platform_op_name(PlatformOp op) {
     switch (op) {
-        case PlatformOp::open: return "open";
-        case PlatformOp::create: return "create";
-        case PlatformOp::read: return "read";
-        case PlatformOp::write: return "write";
-        case PlatformOp::seek: return "seek";
-        case PlatformOp::allocate: return "allocate";
-        case PlatformOp::remove: return "remove";
+        case PlatformOp::open:
+            return "open";
+        case PlatformOp::create:
+            return "create";
+        case PlatformOp::read:
+            return "read";
+        case PlatformOp::write:
+            return "write";
+        case PlatformOp::seek:
+            return "seek";
+        case PlatformOp::allocate:
+            return "allocate";
+        case PlatformOp::remove:
+            return "remove";
     }
     return "?";
 }
 
-void Platform::clear_faults() { faults_.fill(Fault{}); }
+void Platform::clear_faults() {
+    faults_.fill(Fault{});
+}
 
 bool Platform::begin(PlatformOp op) {
     if (hook_) hook_(op);
@@ -36,7 +45,9 @@ bool Platform::begin(PlatformOp op) {
 
 // ---- files
 
-File::File(File&& other) noexcept : platform_(other.platform_), fd_(other.fd_) { other.fd_ = -1; }
+File::File(File&& other) noexcept : platform_(other.platform_), fd_(other.fd_) {
+    other.fd_ = -1;
+}
 
 File& File::operator=(File&& other) noexcept {
     if (this != &other) {
@@ -168,6 +179,8 @@ File TempFile::create() {
     return File::create(*platform_, path_);
 }
 
-File TempFile::open_read() { return File::open_read(*platform_, path_); }
+File TempFile::open_read() {
+    return File::open_read(*platform_, path_);
+}
 
 }  // namespace korumi

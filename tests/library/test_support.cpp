@@ -21,7 +21,8 @@ ScratchDir::~ScratchDir() {
 
 std::vector<std::string> ScratchDir::entries() const {
     std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(path_)) names.push_back(e.path().filename());
+    for (const auto& e : std::filesystem::directory_iterator(path_))
+        names.push_back(e.path().filename());
     return names;
 }
 
@@ -33,11 +34,14 @@ Bytes read_file(const std::string& path) {
 
 void write_file(const std::string& path, const Bytes& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
     if (!out) throw std::runtime_error("cannot write " + path);
 }
 
-std::string data_file(const std::string& name) { return std::string(KORUMI_TEST_DATA) + "/" + name; }
+std::string data_file(const std::string& name) {
+    return std::string(KORUMI_TEST_DATA) + "/" + name;
+}
 
 static void put16(Bytes& b, std::size_t at, std::uint32_t v) {
     b[at] = static_cast<std::uint8_t>(v);
@@ -85,8 +89,10 @@ Picture picture_from(std::int32_t width, std::int32_t height, unsigned bits,
         Bytes row(row_bytes, 0);
         for (std::int32_t x = 0; x < width; ++x) {
             const std::uint8_t v = pixels[static_cast<std::size_t>(y) * width + x];
-            if (bits == 8) row[x] = v;
-            else row[x / 2] |= static_cast<std::uint8_t>((v & 0x0F) << (x % 2 == 0 ? 4 : 0));
+            if (bits == 8)
+                row[x] = v;
+            else
+                row[x / 2] |= static_cast<std::uint8_t>((v & 0x0F) << (x % 2 == 0 ? 4 : 0));
         }
         p.rows.push_back(std::move(row));
     }

@@ -37,11 +37,11 @@ struct Picture {
     std::int32_t width = 0;
     std::int32_t height = 0;
     unsigned bits = 8;
-    std::vector<Bytes> rows;               // top line first
-    std::vector<std::uint32_t> colours;    // 0x00RRGGBB; size = entries written
-    std::uint32_t clr_used = 0;            // biClrUsed as written
-    std::uint32_t size_image = 0;          // biSizeImage as written
-    std::uint32_t row_step = 0;            // distance between rows in the file; 0: padded row
+    std::vector<Bytes> rows;             // top line first
+    std::vector<std::uint32_t> colours;  // 0x00RRGGBB; size = entries written
+    std::uint32_t clr_used = 0;          // biClrUsed as written
+    std::uint32_t size_image = 0;        // biSizeImage as written
+    std::uint32_t row_step = 0;          // distance between rows in the file; 0: padded row
 };
 
 // Builds the BMP file of a picture (bottom row first, rows padded).
@@ -58,7 +58,8 @@ Picture make_picture(std::int32_t width, std::int32_t height, unsigned bits, F f
     std::vector<std::uint8_t> pixels;
     pixels.reserve(static_cast<std::size_t>(width) * height);
     for (std::int32_t y = 0; y < height; ++y)
-        for (std::int32_t x = 0; x < width; ++x) pixels.push_back(static_cast<std::uint8_t>(f(x, y)));
+        for (std::int32_t x = 0; x < width; ++x)
+            pixels.push_back(static_cast<std::uint8_t>(f(x, y)));
     return picture_from(width, height, bits, pixels);
 }
 

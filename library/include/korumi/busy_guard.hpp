@@ -4,6 +4,8 @@
 
 #include <atomic>
 
+#include "korumi/error.hpp"
+
 namespace korumi {
 
 class ConversionGate {
@@ -32,6 +34,14 @@ private:
     ConversionGate& gate_;
     bool owned_;
 };
+
+// Runs one conversion if the gate is free; Error::busy at once if it is not.
+template <typename Convert>
+Result run_exclusive(ConversionGate& gate, Convert&& convert) {
+    BusyGuard guard(gate);
+    if (!guard.owned()) return Error::busy;
+    return convert();
+}
 
 // The gate shared by every caller of the C exports in this process.
 ConversionGate& export_gate();

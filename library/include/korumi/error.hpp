@@ -19,13 +19,13 @@ enum class Error : std::uint8_t {
     read_error,              // the platform reported a failed read
     temp_file,               // a temporary file cannot be created or opened again
     cannot_create_destination,
-    write_error,             // the platform reported a failed write
-    out_of_memory,           // a working block cannot be allocated
-    not_a_mag,               // no "MAKI02  " magic
-    no_comment_end,          // the file ends before the 0x1A that ends the comment
-    short_mag_header,        // fewer than 32 header bytes
-    inconsistent_mag,        // sections that do not agree with the flags or the file
-    seek_error,              // the platform reported a failed seek
+    write_error,       // the platform reported a failed write
+    out_of_memory,     // a working block cannot be allocated
+    not_a_mag,         // no "MAKI02  " magic
+    no_comment_end,    // the file ends before the 0x1A that ends the comment
+    short_mag_header,  // fewer than 32 header bytes
+    inconsistent_mag,  // sections that do not agree with the flags or the file
+    seek_error,        // the platform reported a failed seek
 };
 
 const char* error_text(Error error);
@@ -50,9 +50,9 @@ private:
 }  // namespace korumi
 
 // Leave the enclosing function with the failure of an expression that yields a Result.
-#define KORUMI_TRY(expr)                          \
-    do {                                          \
-        if (::korumi::Result r_ = (expr); !r_) {  \
-            return r_;                            \
-        }                                         \
+#define KORUMI_TRY(expr)                         \
+    do {                                         \
+        if (::korumi::Result r_ = (expr); !r_) { \
+            return r_;                           \
+        }                                        \
     } while (0)

@@ -112,7 +112,9 @@ struct LineGeometry {
     static LineGeometry from_width(std::uint32_t width, unsigned bits_per_pixel);
 };
 
-inline constexpr std::uint32_t round_up_4(std::uint32_t n) { return n + ((4 - n % 4) % 4); }
+inline constexpr std::uint32_t round_up_4(std::uint32_t n) {
+    return n + ((4 - n % 4) % 4);
+}
 
 // Bytes of flag_a for n stored flag bytes: one bit each, rounded up to whole bytes and
 // then to an even count.
@@ -146,7 +148,7 @@ inline constexpr std::array<CopyPosition, 16> position_table = {{
 }};
 
 // The order in which both encoders try the copy positions; the first equal one wins.
-inline constexpr std::array<std::uint8_t, 15> search_order = {1, 4, 5, 6,  7,  9,  10, 2,
+inline constexpr std::array<std::uint8_t, 15> search_order = {1, 4,  5,  6,  7,  9, 10, 2,
                                                               8, 11, 12, 13, 14, 3, 15};
 
 // Distance in pixel units from a unit back to the source of flag v, counted through the
