@@ -86,6 +86,17 @@ File File::create(Platform& platform, const std::string& path) {
     return fd < 0 ? File() : File(platform, fd);
 }
 
+File File::create_new(Platform& platform, const std::string& path) {
+    const int fd = open_counted(platform, PlatformOp::create, path,
+                                O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW);
+    return fd < 0 ? File() : File(platform, fd);
+}
+
+File File::open_update(Platform& platform, const std::string& path) {
+    const int fd = open_counted(platform, PlatformOp::open, path, O_RDWR | O_NOFOLLOW);
+    return fd < 0 ? File() : File(platform, fd);
+}
+
 std::int32_t File::read(void* buffer, std::uint32_t count) {
     if (fd_ < 0 || count > block_limit || !platform_->begin(PlatformOp::read)) return -1;
     auto* out = static_cast<std::uint8_t*>(buffer);
@@ -177,6 +188,16 @@ TempFile::~TempFile() {
 File TempFile::create() {
     armed_ = true;
     return File::create(*platform_, path_);
+}
+
+File TempFile::create_new() {
+    armed_ = true;
+    return File::create_new(*platform_, path_);
+}
+
+bool TempFile::remove() {
+    armed_ = true;
+    return remove_file(*platform_, path_);
 }
 
 File TempFile::open_read() {

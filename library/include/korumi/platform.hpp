@@ -79,6 +79,11 @@ public:
 
     static File open_read(Platform& platform, const std::string& path);
     static File create(Platform& platform, const std::string& path);
+    // A new file for reading and writing; fails when the name exists (even as a link),
+    // so a file planted under a fixed temporary name is never written through.
+    static File create_new(Platform& platform, const std::string& path);
+    // An existing file for reading and writing in place.
+    static File open_update(Platform& platform, const std::string& path);
 
     bool is_open() const { return fd_ >= 0; }
     explicit operator bool() const { return is_open(); }
@@ -136,7 +141,10 @@ public:
 
     const std::string& path() const { return path_; }
     File create();
+    File create_new();  // see File::create_new
     File open_read();
+    // Removes the file now (it is removed again at the end); false on a reported failure.
+    bool remove();
 
 private:
     Platform* platform_;

@@ -1,0 +1,382 @@
+#include "builtin_convert.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <vector>
+
+#include "korumi/convert.hpp"
+#include "korumi/mag_format.hpp"
+
+namespace wkaprone {
+
+namespace {
+
+using korumi::Error;
+using korumi::File;
+using korumi::Platform;
+using korumi::Result;
+
+constexpr std::uint32_t kFlagBlock = 256;   // step 3 reads and collects 256 bytes at a time
+constexpr std::uint32_t kCopyBlock = 2048;  // step 4 copies 2,048 bytes at a time
+
+std::uint32_t u32(const std::uint8_t* p) {
+    return p[0] | p[1] << 8 | p[2] << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+
+// The fields of the BMP header this run uses.
+struct BmpFacts {
+    std::uint32_t file_size = 0;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::uint32_t colours = 0;
+    std::uint32_t line_bytes = 0;  // L: the padded width in bytes
+    std::uint32_t flag_width = 0;  // F: flag bytes per line
+    bool colours_256 = false;
+};
+
+BuiltinOutcome check_bmp(const std::array<std::uint8_t, 54>& h, BmpFacts& bmp) {
+    if (h[0] != 'B' || h[1] != 'M') return BuiltinOutcome::not_bmp;
+    const unsigned bits = h[28] | h[29] << 8;
+    if (bits != 4 && bits != 8) return BuiltinOutcome::cannot_convert;
+    // Compressed rows are no pixels; sizes beyond the run's 16-bit range, or a picture
+    // stored top line first, would be converted into a wrong picture.
+    bmp.width = static_cast<std::int32_t>(u32(&h[18]));
+    bmp.height = static_cast<std::int32_t>(u32(&h[22]));
+    if (u32(&h[30]) != 0) return BuiltinOutcome::cannot_convert;
+    if (bmp.width < 1 || bmp.width > kBuiltinMaxSide || bmp.height < 1 ||
+        bmp.height > kBuiltinMaxSide) {
+        return BuiltinOutcome::cannot_convert;
+    }
+    bmp.file_size = u32(&h[2]);
+    bmp.colours = 1u << bits;
+    bmp.colours_256 = bits == 8;
+    const korumi::LineGeometry g =
+        korumi::LineGeometry::from_width(static_cast<std::uint32_t>(bmp.width), bits);
+    bmp.line_bytes = g.stride;
+    bmp.flag_width = g.flag_width;
+    return BuiltinOutcome::completed;
+}
+
+// The four temporary files; each is removed when the run ends, however it ends.
+struct TempFiles {
+    explicit TempFiles(Platform& platform, const std::string& dir)
+        : flg(platform, korumi::temp_file_path(dir, "kaprone.flg")),
+          pic(platform, korumi::temp_file_path(dir, "kaprone.pic")),
+          fla(platform, korumi::temp_file_path(dir, "kaprone.fla")),
+          flb(platform, korumi::temp_file_path(dir, "kaprone.flb")) {}
+    korumi::TempFile flg, pic, fla, flb;
+};
+
+Result write_bytes(File& file, const void* data, std::size_t size) {
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    while (size > 0) {
+        const auto piece =
+            static_cast<std::uint32_t>(std::min<std::size_t>(size, korumi::block_limit));
+        if (file.write(bytes, piece) != static_cast<std::int32_t>(piece)) return Error::write_error;
+        bytes += piece;
+        size -= piece;
+    }
+    return {};
+}
+
+class BuiltinSession {
+public:
+    BuiltinSession(const BuiltinRequest& request, BuiltinView& view, Platform& platform)
+        : request_(request), view_(view), platform_(platform), temps_(platform, request.temp_dir) {}
+
+    BuiltinResult run() {
+        BuiltinResult result;
+        const Result r = convert(result);
+        if (result.outcome == BuiltinOutcome::completed && !r) {
+            result.outcome = BuiltinOutcome::failed;
+            result.error = r.error();
+        }
+        return result;
+    }
+
+private:
+    Result convert(BuiltinResult& result) {
+        bmp_file_ = File::open_read(platform_, request_.bmp_path);
+        if (!bmp_file_) return fail(result, Error::cannot_open_source);
+        std::array<std::uint8_t, 54> header{};
+        const std::int32_t got = bmp_file_.read(header.data(), header.size());
+        if (got < 0) return fail(result, Error::read_error);
+        if (got < static_cast<std::int32_t>(header.size())) return fail(result, Error::not_a_bmp);
+        result.outcome = check_bmp(header, bmp_);
+        if (result.outcome != BuiltinOutcome::completed) return {};
+        result.bmp_size = bmp_.file_size;
+
+        view_.converting();
+        view_.pump();
+        palette_.assign(4 * bmp_.colours, 0);
+        if (bmp_file_.read(palette_.data(), static_cast<std::uint32_t>(palette_.size())) < 0) {
+            return fail(result, Error::read_error);
+        }
+        KORUMI_TRY(open_files());
+        KORUMI_TRY(make_flag_pic());
+        KORUMI_TRY(xor_flag());
+        KORUMI_TRY(make_flag_a_flag_b());
+        KORUMI_TRY(make_mag());
+        result.mag_size = mag_written_;
+        return {};
+    }
+
+    Result fail(BuiltinResult& result, Error error) {
+        result.outcome = BuiltinOutcome::failed;
+        result.error = error;
+        return error;
+    }
+
+    // Every file starts empty. The temporary files are removed and made anew, refusing a
+    // name that exists again by then, so nothing planted under the fixed names is written.
+    Result open_files() {
+        for (korumi::TempFile* t : {&temps_.flg, &temps_.pic, &temps_.fla, &temps_.flb}) {
+            if (!t->remove()) return Error::temp_file;
+        }
+        flg_ = temps_.flg.create_new();
+        pic_ = temps_.pic.create_new();
+        fla_ = temps_.fla.create_new();
+        flb_ = temps_.flb.create_new();
+        if (!flg_ || !pic_ || !fla_ || !flb_) return Error::temp_file;
+        mag_ = File::create(platform_, request_.mag_path);
+        if (!mag_) return Error::cannot_create_destination;
+        return {};
+    }
+
+    void start_step(int step) {
+        view_.step_started(step, kStepNames[step - 1]);
+        view_.pump();
+    }
+
+    void point(double fraction) {
+        view_.progress(fraction);
+        view_.pump();
+    }
+
+    // Step 1: the flag of every unit, and the units that no earlier position holds.
+    Result make_flag_pic() {
+        start_step(1);
+        const std::uint32_t line = bmp_.line_bytes;
+        const std::uint32_t units = line / 2;
+        const auto height = static_cast<std::uint32_t>(bmp_.height);
+        const std::uint32_t data_start = 54 + 4 * bmp_.colours;
+        std::vector<std::uint8_t> window(std::size_t{korumi::window_lines} * line, 0);
+        std::uint8_t* current = window.data() + std::size_t{korumi::window_lines - 1} * line;
+        std::vector<std::uint8_t> flags(bmp_.flag_width);
+        std::vector<std::uint8_t> stored(line);
+
+        for (std::uint32_t y = 0; y < height; ++y) {
+            point(static_cast<double>(y + 1) / height);
+            // Line y (from the top) is stored (height - 1 - y) lines after the data start.
+            if (!bmp_file_.seek(data_start + (height - 1 - y) * line)) return Error::seek_error;
+            std::memset(current, 0, line);
+            if (bmp_file_.read(current, line) < 0) return Error::read_error;
+
+            std::fill(flags.begin(), flags.end(), 0);
+            std::uint32_t count = 0;
+            for (std::uint32_t x = 0; x < units; ++x) {
+                view_.pump();
+                const std::uint8_t flag = find_flag(current, x, y, line);
+                flags[x / 2] |= x % 2 == 0 ? static_cast<std::uint8_t>(flag << 4) : flag;
+                if (flag == 0) {
+                    stored[2 * count] = current[2 * x];
+                    stored[2 * count + 1] = current[2 * x + 1];
+                    ++count;
+                }
+            }
+            KORUMI_TRY(write_bytes(flg_, flags.data(), flags.size()));
+            KORUMI_TRY(write_bytes(pic_, stored.data(), 2 * count));
+            pixel_size_ += 2 * count;
+            std::memmove(window.data(), window.data() + line,
+                         std::size_t{korumi::window_lines - 1} * line);
+        }
+        return {};
+    }
+
+    // The first position in turn order that lies inside the picture and holds the same
+    // two bytes; 0 when none does.
+    static std::uint8_t find_flag(const std::uint8_t* current, std::uint32_t x, std::uint32_t y,
+                                  std::uint32_t line) {
+        for (const std::uint8_t code : korumi::search_order) {
+            const korumi::CopyPosition pos = korumi::position_table[code];
+            if (pos.dx > x || pos.dy > y) continue;
+            const std::uint8_t* source = current - std::size_t{pos.dy} * line + 2 * (x - pos.dx);
+            if (source[0] == current[2 * x] && source[1] == current[2 * x + 1]) return code;
+        }
+        return 0;
+    }
+
+    // Step 2: from the bottom line up, each line XORed with the line above it.
+    Result xor_flag() {
+        start_step(2);
+        const std::uint32_t width = bmp_.flag_width;
+        const auto height = static_cast<std::uint32_t>(bmp_.height);
+        if (height < 2) {
+            point(1.0);
+            return {};
+        }
+        flg_.close();
+        File flags = File::open_update(platform_, temps_.flg.path());
+        if (!flags) return Error::temp_file;
+        std::vector<std::uint8_t> below(width), above(width);
+        KORUMI_TRY(read_line(flags, height - 1, below));
+        for (std::uint32_t y = height - 1; y >= 1; --y) {
+            point(static_cast<double>(height - y) / (height - 1));
+            KORUMI_TRY(read_line(flags, y - 1, above));
+            for (std::uint32_t k = 0; k < width; ++k) below[k] ^= above[k];
+            if (!flags.seek(y * width)) return Error::seek_error;
+            KORUMI_TRY(write_bytes(flags, below.data(), width));
+            below.swap(above);
+        }
+        return {};
+    }
+
+    static Result read_line(File& file, std::uint32_t y, std::vector<std::uint8_t>& out) {
+        const auto width = static_cast<std::uint32_t>(out.size());
+        if (!file.seek(y * width)) return Error::seek_error;
+        if (file.read(out.data(), width) != static_cast<std::int32_t>(width))
+            return Error::read_error;
+        return {};
+    }
+
+    // Step 3: flag_a marks every non-zero flag byte, flag_b collects them.
+    Result make_flag_a_flag_b() {
+        start_step(3);
+        flg_.close();
+        File flags = korumi::File::open_read(platform_, temps_.flg.path());
+        if (!flags) return Error::temp_file;
+        const std::uint32_t total = bmp_.flag_width * static_cast<std::uint32_t>(bmp_.height);
+        BlockWriter flag_a(fla_), flag_b(flb_);
+        std::array<std::uint8_t, kFlagBlock> block{};
+        std::uint8_t mask = 0x80, bits = 0;
+        for (std::uint32_t start = 0; start < total; start += kFlagBlock) {
+            point(static_cast<double>(start + 1) / total);
+            const std::uint32_t n = std::min(kFlagBlock, total - start);
+            if (flags.read(block.data(), n) != static_cast<std::int32_t>(n))
+                return Error::read_error;
+            for (std::uint32_t i = 0; i < n; ++i) {
+                if (block[i] != 0) {
+                    KORUMI_TRY(flag_b.put(block[i]));
+                    bits |= mask;
+                }
+                mask >>= 1;
+                if (mask == 0) {
+                    KORUMI_TRY(flag_a.put(bits));
+                    mask = 0x80;
+                    bits = 0;
+                }
+            }
+        }
+        if (mask != 0x80) KORUMI_TRY(flag_a.put(bits));
+        if (flag_a.count() % 2 != 0) KORUMI_TRY(flag_a.put(0));
+        if (flag_b.count() % 2 != 0) KORUMI_TRY(flag_b.put(0));
+        KORUMI_TRY(flag_a.flush());
+        KORUMI_TRY(flag_b.flush());
+        flag_a_size_ = flag_a.count();
+        flag_b_size_ = flag_b.count();
+        point(1.0);
+        return {};
+    }
+
+    // Collects bytes in a 256-byte buffer that goes to the file whenever it is full.
+    class BlockWriter {
+    public:
+        explicit BlockWriter(File& file) : file_(file) {}
+        Result put(std::uint8_t byte) {
+            buffer_[used_++] = byte;
+            ++count_;
+            return used_ == buffer_.size() ? flush() : Result();
+        }
+        Result flush() {
+            const Result r = write_bytes(file_, buffer_.data(), used_);
+            used_ = 0;
+            return r;
+        }
+        std::uint32_t count() const { return count_; }
+
+    private:
+        File& file_;
+        std::array<std::uint8_t, kFlagBlock> buffer_{};
+        std::uint32_t used_ = 0;
+        std::uint32_t count_ = 0;
+    };
+
+    // Step 4: preamble, 0x1A, header, palette, then the three files in 2,048-byte blocks.
+    Result make_mag() {
+        start_step(4);
+        KORUMI_TRY(put_mag(request_.preamble.data(), request_.preamble.size()));
+        KORUMI_TRY(put_mag(&korumi::comment_end, 1));
+        korumi::MagHeader h;
+        h.screen_mode = bmp_.colours_256 ? korumi::screen_mode_256 : 0;
+        h.x_end = static_cast<std::uint16_t>(bmp_.width - 1);
+        h.y_end = static_cast<std::uint16_t>(bmp_.height - 1);
+        h.flag_a_offset = 32 + 3 * bmp_.colours;
+        h.flag_b_offset = h.flag_a_offset + flag_a_size_;
+        h.flag_b_size = flag_b_size_;
+        h.pixel_offset = h.flag_b_offset + flag_b_size_;
+        h.pixel_size = pixel_size_;
+        const auto header = h.to_bytes();
+        KORUMI_TRY(put_mag(header.data(), header.size()));
+        std::vector<std::uint8_t> palette;
+        for (std::uint32_t n = 0; n < bmp_.colours; ++n) {
+            const std::uint8_t* entry = &palette_[4 * n];  // blue, green, red, reserved
+            for (int i : {1, 2, 0}) palette.push_back(korumi::level_fill(entry[i]));
+        }
+        KORUMI_TRY(put_mag(palette.data(), palette.size()));
+
+        fla_.close();
+        flb_.close();
+        pic_.close();
+        const std::uint64_t total = std::uint64_t{flag_a_size_} + flag_b_size_ + pixel_size_;
+        std::uint64_t copied = 0;
+        for (korumi::TempFile* t : {&temps_.fla, &temps_.flb, &temps_.pic}) {
+            KORUMI_TRY(copy_into_mag(*t, total, copied));
+        }
+        point(1.0);
+        mag_.close();
+        return {};
+    }
+
+    Result put_mag(const void* data, std::size_t size) {
+        KORUMI_TRY(write_bytes(mag_, data, size));
+        mag_written_ += size;
+        return {};
+    }
+
+    Result copy_into_mag(korumi::TempFile& temp, std::uint64_t total, std::uint64_t& copied) {
+        File in = temp.open_read();
+        if (!in) return Error::temp_file;
+        std::array<std::uint8_t, kCopyBlock> block{};
+        for (;;) {
+            const std::int32_t n = in.read(block.data(), kCopyBlock);
+            if (n < 0) return Error::read_error;
+            if (n == 0) return {};
+            KORUMI_TRY(put_mag(block.data(), static_cast<std::size_t>(n)));
+            copied += static_cast<std::uint64_t>(n);
+            point(static_cast<double>(copied) / static_cast<double>(total));
+        }
+    }
+
+    const BuiltinRequest& request_;
+    BuiltinView& view_;
+    Platform& platform_;
+    TempFiles temps_;  // declared before the files: removed after they are closed
+    File bmp_file_, mag_, flg_, pic_, fla_, flb_;
+    BmpFacts bmp_;
+    std::vector<std::uint8_t> palette_;
+    std::uint32_t pixel_size_ = 0;
+    std::uint32_t flag_a_size_ = 0;
+    std::uint32_t flag_b_size_ = 0;
+    std::uint64_t mag_written_ = 0;
+};
+
+}  // namespace
+
+BuiltinResult Builtin_Run(const BuiltinRequest& request, BuiltinView& view,
+                          korumi::Platform& platform) {
+    BuiltinSession session(request, view, platform);
+    return session.run();
+}
+
+}  // namespace wkaprone
