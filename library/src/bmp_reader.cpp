@@ -1,6 +1,7 @@
 #include "bmp_reader.hpp"
 
 #include <algorithm>
+#include <cstring>
 
 #include "byte_order.hpp"
 
@@ -84,11 +85,13 @@ Result read_palette(File& bmp, const EncodePlan& plan, Block& colour_table, Bloc
     return {};
 }
 
-Result RowReader::read_next(std::uint8_t* line) {
+Result RowReader::read_next(std::uint8_t* line, const std::uint8_t* previous) {
     position_ -= plan_.row_step;
-    if (!bmp_.seek(position_)) return Error::seek_error;
     const std::uint32_t row_bytes = plan_.geometry.row_bytes;
-    if (bmp_.read(line, row_bytes) < 0) return Error::read_error;
+    const std::int32_t got = bmp_.read_at(position_, line, row_bytes);
+    if (got < 0) return Error::read_error;
+    const auto read = static_cast<std::uint32_t>(got);
+    if (read < row_bytes) std::memcpy(line + read, previous + read, row_bytes - read);
     if (plan_.clear_last_nibble) line[row_bytes - 1] &= 0xF0;
     return {};
 }

@@ -79,9 +79,9 @@ class RowReader {
 public:
     RowReader(File& bmp, const EncodePlan& plan)
         : bmp_(bmp), plan_(plan), position_(plan.rows_end) {}
-    // Fills the first row_bytes of `line` with the next line. A short read leaves the rest
-    // of those bytes as they were.
-    Result read_next(std::uint8_t* line);
+    // Fills the first row_bytes of `line` with the next line. Where the file ends before
+    // the row does, the rest of those bytes repeat the line before (`previous`).
+    Result read_next(std::uint8_t* line, const std::uint8_t* previous);
 
 private:
     File& bmp_;

@@ -10,7 +10,8 @@
 
 namespace korumi {
 
-// flag_a built bit by bit from bit 7 down; the bit position runs on across lines.
+// flag_a built bit by bit from bit 7 down; the bit position runs on across lines. The
+// block it writes into starts zero-filled.
 class FlagABuilder {
 public:
     explicit FlagABuilder(std::uint8_t* bits) : bits_(bits) {}
@@ -18,6 +19,8 @@ public:
         if (set) bits_[index_ / 8] |= static_cast<std::uint8_t>(0x80 >> (index_ % 8));
         ++index_;
     }
+    // Sixteen bits at once: bit i of `set` (from the lowest) is the i-th bit pushed.
+    void push16(std::uint32_t set);
 
 private:
     std::uint8_t* bits_;
@@ -30,10 +33,10 @@ std::uint32_t pack_line(const std::uint8_t* line, const std::uint8_t* above,
                         std::uint32_t flag_width, FlagABuilder& flag_a, std::uint8_t* flag_b);
 
 struct PackingInputs {
-    Block& flags;     // whole picture, or two lines when the flags come from a file
+    Block& flags;     // whole picture; in the file mode the line above and lines read
     File* flag_file;  // "krmimap.tmp", opened for reading, in the file mode
     Block& flag_a;
-    Block& flag_b;                  // whole flag_b, or one line's bytes in the file mode
+    Block& flag_b;                  // whole flag_b; in the file mode the bytes of the lines read
     File* flag_b_file;              // "krmiflg.tmp", created, in the file mode
     std::uint32_t flag_b_size = 0;  // even, padding included
 };

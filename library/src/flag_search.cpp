@@ -2,20 +2,37 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
 namespace korumi {
 
-std::uint32_t search_line(const std::uint8_t* window, std::uint32_t stride, std::uint32_t y,
-                          const BackDistances& distances, std::uint8_t* flags,
-                          std::uint8_t* stored) {
-    const std::uint8_t* line = window + std::size_t{window_lines - 1} * stride;
-    const std::uint32_t unit_width = stride / 2;
+LineWindow::LineWindow(std::uint8_t* block, std::uint32_t stride) {
+    for (std::uint32_t d = 0; d < window_lines; ++d) lines_[d] = block + std::size_t{d} * stride;
+}
+
+void LineWindow::advance() {
+    std::uint8_t* oldest = lines_[window_lines - 1];
+    for (std::uint32_t d = window_lines - 1; d > 0; --d) lines_[d] = lines_[d - 1];
+    lines_[0] = oldest;
+}
+
+static inline void put_flag(std::uint8_t* flags, std::uint32_t x, std::uint8_t flag) {
+    flags[x / 2] |= (x % 2 == 0) ? static_cast<std::uint8_t>(flag << 4) : flag;
+}
+
+std::uint32_t search_units(const std::uint8_t* const* lines, std::uint32_t first, std::uint32_t end,
+                           std::uint32_t y, std::uint8_t* flags, std::uint8_t* stored) {
+    const std::uint8_t* line = lines[0];
     std::uint32_t count = 0;
-    for (std::uint32_t x = 0; x < unit_width; ++x) {
-        const std::uint8_t* unit = line + 2 * x;
+    for (std::uint32_t x = first; x < end; ++x) {
+        const std::uint8_t* unit = line + 2 * std::size_t{x};
         std::uint8_t flag = 0;
         for (const std::uint8_t v : search_order) {
-            if (position_table[v].dx > x || position_table[v].dy > y) continue;
-            const std::uint8_t* source = unit - 2 * std::size_t{distances[v]};
+            const CopyPosition p = position_table[v];
+            if (p.dx > x || p.dy > y) continue;
+            const std::uint8_t* source = lines[p.dy] + 2 * std::size_t{x - p.dx};
             if (source[0] == unit[0] && source[1] == unit[1]) {
                 flag = v;
                 break;
@@ -26,36 +43,210 @@ std::uint32_t search_line(const std::uint8_t* window, std::uint32_t stride, std:
             stored[2 * count + 1] = unit[1];
             ++count;
         }
-        flags[x / 2] |= (x % 2 == 0) ? static_cast<std::uint8_t>(flag << 4) : flag;
+        put_flag(flags, x, flag);
     }
     return count;
 }
 
-Result flag_search(RowReader& rows, const EncodePlan& plan, Block& window, SearchOutputs& out) {
-    const std::uint32_t stride = plan.geometry.stride;
-    const std::uint32_t flag_width = plan.geometry.flag_width;
-    const BackDistances distances = back_distance(stride);
-    std::uint8_t* current = window.data() + std::size_t{window_lines - 1} * stride;
+#if defined(__SSE2__)
+
+namespace {
+
+// The copy positions that line y can use, in search order.
+struct UsablePositions {
+    const std::uint8_t* line[15];
+    std::size_t back[15];  // bytes to the left: 2 * dx
+    short code[15];
+    std::size_t count = 0;
+
+    UsablePositions(const std::uint8_t* const* lines, std::uint32_t y) {
+        for (const std::uint8_t v : search_order) {
+            const CopyPosition p = position_table[v];
+            if (p.dy > y) continue;
+            line[count] = lines[p.dy];
+            back[count] = 2 * std::size_t{p.dx};
+            code[count] = static_cast<short>(v);
+            ++count;
+        }
+    }
+    // Leaving the search early pays only where pictures usually settle: after the left
+    // neighbour and after the positions up to four lines up.
+    static bool settle_point(std::size_t i) { return i == 0 || i == 6; }
+};
+
+// Keeps the even bits of a 16-bit byte mask: one bit per 16-bit lane.
+inline unsigned lane_bits(unsigned byte_mask) {
+    unsigned x = byte_mask & 0x5555;
+    x = (x | x >> 1) & 0x3333;
+    x = (x | x >> 2) & 0x0F0F;
+    return (x | x >> 4) & 0x00FF;
+}
+
+// Four flag bytes from eight 16-bit flags: byte k = flag 2k << 4 | flag 2k + 1.
+inline std::uint32_t pack_nibbles(__m128i flag) {
+    const __m128i pairs = _mm_and_si128(
+        _mm_or_si128(_mm_slli_epi32(flag, 4), _mm_srli_epi32(flag, 16)), _mm_set1_epi32(0xFF));
+    const __m128i words = _mm_packs_epi32(pairs, pairs);
+    return static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(words, words)));
+}
+
+// Appends the lanes of `units` without a match (bit per lane in `open`) to `stored`. Each
+// lane is written to the next free place, which moves on only for the kept lanes, so up
+// to 16 bytes are written however many are kept.
+inline std::uint32_t keep_units(std::uint8_t* stored, const std::uint8_t* units, unsigned open) {
+    std::uint32_t count = 0;
+    for (int lane = 0; lane < 8; ++lane) {
+        std::memcpy(stored + 2 * std::size_t{count}, units + 2 * lane, 2);
+        count += (open >> lane) & 1;
+    }
+    return count;
+}
+
+// Eight units at a time: each usable position is compared with all eight at once, in
+// search order; a unit keeps the first position that matched. From the eighth unit on
+// every position's source lies inside the line.
+std::uint32_t search_sse2(const UsablePositions& pos, const std::uint8_t* line, std::uint32_t first,
+                          std::uint32_t end, std::uint8_t* flags, std::uint8_t* stored) {
+    std::uint32_t count = 0;
+    for (std::uint32_t x = first; x + 8 <= end; x += 8) {
+        const std::size_t at = 2 * std::size_t{x};
+        const __m128i unit = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + at));
+        __m128i flag = _mm_setzero_si128();
+        __m128i open = _mm_set1_epi16(-1);  // lanes without a match so far
+        for (std::size_t i = 0; i < pos.count; ++i) {
+            const __m128i source =
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(pos.line[i] + (at - pos.back[i])));
+            const __m128i hit = _mm_and_si128(_mm_cmpeq_epi16(source, unit), open);
+            flag = _mm_or_si128(flag, _mm_and_si128(hit, _mm_set1_epi16(pos.code[i])));
+            open = _mm_andnot_si128(hit, open);
+            if (UsablePositions::settle_point(i) && _mm_movemask_epi8(open) == 0) break;
+        }
+        const std::uint32_t packed = pack_nibbles(flag);
+        std::memcpy(flags + x / 2, &packed, 4);
+        const unsigned open_lanes = lane_bits(static_cast<unsigned>(_mm_movemask_epi8(open)));
+        if (open_lanes != 0)
+            count += keep_units(stored + 2 * std::size_t{count}, line + at, open_lanes);
+    }
+    return count;
+}
+
+// Sixteen units at a time, the same search with 256-bit vectors.
+__attribute__((target("avx2"))) std::uint32_t search_avx2(const UsablePositions& pos,
+                                                          const std::uint8_t* line,
+                                                          std::uint32_t first, std::uint32_t end,
+                                                          std::uint8_t* flags,
+                                                          std::uint8_t* stored) {
+    std::uint32_t count = 0;
+    for (std::uint32_t x = first; x + 16 <= end; x += 16) {
+        const std::size_t at = 2 * std::size_t{x};
+        const __m256i unit = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(line + at));
+        __m256i flag = _mm256_setzero_si256();
+        __m256i open = _mm256_set1_epi16(-1);
+        for (std::size_t i = 0; i < pos.count; ++i) {
+            const __m256i source = _mm256_loadu_si256(
+                reinterpret_cast<const __m256i*>(pos.line[i] + (at - pos.back[i])));
+            const __m256i hit = _mm256_and_si256(_mm256_cmpeq_epi16(source, unit), open);
+            flag = _mm256_or_si256(flag, _mm256_and_si256(hit, _mm256_set1_epi16(pos.code[i])));
+            open = _mm256_andnot_si256(hit, open);
+            if (UsablePositions::settle_point(i) && _mm256_testz_si256(open, open)) break;
+        }
+        const std::uint32_t low = pack_nibbles(_mm256_castsi256_si128(flag));
+        const std::uint32_t high = pack_nibbles(_mm256_extracti128_si256(flag, 1));
+        std::memcpy(flags + x / 2, &low, 4);
+        std::memcpy(flags + x / 2 + 4, &high, 4);
+        const auto open_bytes = static_cast<unsigned>(_mm256_movemask_epi8(open));
+        if (open_bytes == 0xFFFFFFFFu) {
+            std::memcpy(stored + 2 * std::size_t{count}, line + at, 32);
+            count += 16;
+        } else if (open_bytes != 0) {
+            count += keep_units(stored + 2 * std::size_t{count}, line + at,
+                                lane_bits(open_bytes & 0xFFFF));
+            count += keep_units(stored + 2 * std::size_t{count}, line + at + 16,
+                                lane_bits(open_bytes >> 16));
+        }
+    }
+    return count;
+}
+
+const bool has_avx2 = __builtin_cpu_supports("avx2");
+
+}  // namespace
+
+std::uint32_t search_line(const std::uint8_t* const* lines, std::uint32_t unit_width,
+                          std::uint32_t y, std::uint8_t* flags, std::uint8_t* stored) {
+    // Units 0 to 7 may lie closer to the left edge than a position reaches; the units
+    // after the last whole group are too few for a vector.
+    const std::uint32_t head = unit_width < 8 ? unit_width : 8;
+    std::uint32_t count = search_units(lines, 0, head, y, flags, stored);
+    const UsablePositions pos(lines, y);
+    std::uint32_t x = head;
+    if (has_avx2) {
+        const std::uint32_t wide_end = x + (unit_width - x) / 16 * 16;
+        count += search_avx2(pos, lines[0], x, wide_end, flags, stored + 2 * std::size_t{count});
+        x = wide_end;
+    }
+    const std::uint32_t body_end = x + (unit_width - x) / 8 * 8;
+    count += search_sse2(pos, lines[0], x, body_end, flags, stored + 2 * std::size_t{count});
+    count += search_units(lines, body_end, unit_width, y, flags, stored + 2 * std::size_t{count});
+    return count;
+}
+
+#else
+
+std::uint32_t search_line(const std::uint8_t* const* lines, std::uint32_t unit_width,
+                          std::uint32_t y, std::uint8_t* flags, std::uint8_t* stored) {
+    return search_units(lines, 0, unit_width, y, flags, stored);
+}
+
+#endif
+
+// Collects whole lines of output in a block and appends them to a file when the next
+// line would not fit, so that a file mode costs one write per block, not one per line.
+class LineSpooler {
+public:
+    LineSpooler(Block& block, File* file) : block_(block), file_(file) {}
+    // Where the next `size` bytes go; flushes first when they would not fit.
+    Result reserve(std::uint32_t size, std::uint8_t*& out) {
+        if (file_ && used_ + size > block_.size()) KORUMI_TRY(flush());
+        out = block_.data() + used_;
+        return {};
+    }
+    void commit(std::uint32_t size) { used_ += size; }
+    Result flush() {
+        if (file_ && used_ > 0 && file_->write(block_.data(), used_) < 0) return Error::write_error;
+        if (file_) used_ = 0;
+        return {};
+    }
+
+private:
+    Block& block_;
+    File* file_;
+    std::uint32_t used_ = 0;
+};
+
+Result flag_search(RowReader& rows, const EncodePlan& plan, Block& window_block,
+                   SearchOutputs& out) {
+    const LineGeometry& g = plan.geometry;
+    LineWindow window(window_block.data(), g.stride);
+    LineSpooler flags(out.flags, out.flag_file);
+    LineSpooler pixels(out.pixels, out.pixel_file);
 
     for (std::uint32_t y = 0; y < plan.height; ++y) {
-        std::uint8_t* flags =
-            out.flag_file ? out.flags.data() : out.flags.data() + std::size_t{y} * flag_width;
-        if (out.flag_file) std::memset(flags, 0, flag_width);
-        std::uint8_t* stored = out.pixel_file
-                                   ? out.pixels.data()
-                                   : out.pixels.data() + 2 * std::size_t{out.stored_units};
-        KORUMI_TRY(rows.read_next(current));
-
-        const std::uint32_t count = search_line(window.data(), stride, y, distances, flags, stored);
+        KORUMI_TRY(rows.read_next(window.current(), window.lines()[1]));
+        std::uint8_t* line_flags = nullptr;
+        std::uint8_t* line_pixels = nullptr;
+        KORUMI_TRY(flags.reserve(g.flag_width, line_flags));
+        KORUMI_TRY(pixels.reserve(g.stride, line_pixels));
+        std::memset(line_flags, 0, g.flag_width);
+        const std::uint32_t count =
+            search_line(window.lines(), g.unit_width, y, line_flags, line_pixels);
+        flags.commit(g.flag_width);
+        pixels.commit(2 * count);
         out.stored_units += count;
-        if (out.pixel_file && out.pixel_file->write(stored, 2 * count) < 0)
-            return Error::write_error;
-        if (out.flag_file && out.flag_file->write(flags, flag_width) < 0) return Error::write_error;
-
-        // Lines 1..16 move up to 0..15; line 16 keeps its bytes for the next read.
-        std::memmove(window.data(), window.data() + stride, std::size_t{window_lines - 1} * stride);
+        window.advance();
     }
-    return {};
+    KORUMI_TRY(pixels.flush());
+    return flags.flush();
 }
 
 }  // namespace korumi

@@ -2,6 +2,7 @@
 // be stored because no copy position holds them.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "bmp_reader.hpp"
@@ -10,16 +11,40 @@
 
 namespace korumi {
 
-// Finds the flags of line y, the line held in line 16 of the 17-line window. The first
-// position in search_order whose source lies inside the picture and holds an equal unit
-// wins. `flags` (flag_width bytes, all 0) receives the flag bytes, even unit in the high
-// nibble; `stored` receives the units without a match. Returns the number of stored units.
-std::uint32_t search_line(const std::uint8_t* window, std::uint32_t stride, std::uint32_t y,
-                          const BackDistances& distances, std::uint8_t* flags,
-                          std::uint8_t* stored);
+// The 17 lines a search sees, kept in one block of 17 x stride bytes: the current line and
+// the 16 lines above it. Moving on to the next line turns the slots instead of moving the
+// bytes; every slot's bytes beyond the picture's row stay 0.
+class LineWindow {
+public:
+    LineWindow(std::uint8_t* block, std::uint32_t stride);
+
+    std::uint8_t* current() { return lines_[0]; }
+    // lines()[d] is the line d lines above the current one (0: the current line).
+    const std::uint8_t* const* lines() const { return lines_.data(); }
+    // The current line becomes the line above; the oldest slot becomes the current line,
+    // still holding the bytes of the line just finished (copied when a read falls short).
+    void advance();
+
+private:
+    std::array<std::uint8_t*, window_lines> lines_;
+};
+
+// Finds the flags of line y (counted from the top). The first position in search_order
+// whose source lies inside the picture (dx not above the unit's index, dy not above y)
+// and holds an equal unit wins. `flags` (unit_width / 2 bytes, all 0) receives the flag
+// bytes, even unit in the high nibble; `stored` receives the units without a match.
+// Returns the number of stored units.
+std::uint32_t search_line(const std::uint8_t* const* lines, std::uint32_t unit_width,
+                          std::uint32_t y, std::uint8_t* flags, std::uint8_t* stored);
+
+// The same search one unit at a time, for processors without vector instructions and
+// for the units at the ends of a line.
+std::uint32_t search_units(const std::uint8_t* const* lines, std::uint32_t first, std::uint32_t end,
+                           std::uint32_t y, std::uint8_t* flags, std::uint8_t* stored);
 
 // Where the pass leaves its results: the whole picture's flag bytes and stored units in
-// the blocks, or, in the file modes, each line's appended to its temporary file.
+// the blocks, or, in the file modes, appended to their temporary files through the
+// blocks, which then collect as many whole lines as they hold before each write.
 struct SearchOutputs {
     Block& flags;
     File* flag_file;  // "krmimap.tmp" when the flags go to a file
@@ -28,7 +53,7 @@ struct SearchOutputs {
     std::uint32_t stored_units = 0;  // over the whole picture
 };
 
-// Reads every line from the top down through `rows` into `window` and searches it.
+// Reads every line from the top down through `rows` into the window and searches it.
 Result flag_search(RowReader& rows, const EncodePlan& plan, Block& window, SearchOutputs& out);
 
 }  // namespace korumi

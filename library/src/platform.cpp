@@ -87,8 +87,8 @@ File File::create(Platform& platform, const std::string& path) {
 }
 
 File File::create_new(Platform& platform, const std::string& path) {
-    const int fd = open_counted(platform, PlatformOp::create, path,
-                                O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW);
+    const int fd =
+        open_counted(platform, PlatformOp::create, path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW);
     return fd < 0 ? File() : File(platform, fd);
 }
 
@@ -127,6 +127,24 @@ std::int32_t File::write(const void* data, std::uint32_t count) {
 bool File::seek(std::uint32_t position) {
     if (fd_ < 0 || !platform_->begin(PlatformOp::seek)) return false;
     return ::lseek(fd_, static_cast<off_t>(position), SEEK_SET) == static_cast<off_t>(position);
+}
+
+std::int32_t File::read_at(std::uint32_t position, void* buffer, std::uint32_t count) {
+    if (fd_ < 0 || count > block_limit || !platform_->begin(PlatformOp::seek) ||
+        !platform_->begin(PlatformOp::read)) {
+        return -1;
+    }
+    auto* out = static_cast<std::uint8_t*>(buffer);
+    std::uint32_t done = 0;
+    while (done < count) {
+        const ssize_t n =
+            ::pread(fd_, out + done, count - done, static_cast<off_t>(position) + done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return -1;
+        if (n == 0) break;
+        done += static_cast<std::uint32_t>(n);
+    }
+    return static_cast<std::int32_t>(done);
 }
 
 void File::close() {

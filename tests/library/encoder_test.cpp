@@ -193,8 +193,34 @@ TEST(FlagSearch, FirstMatchingPositionInSearchOrderWins) {
         }
         Bytes flags(stride / 4, 0);
         Bytes stored(stride);
-        search_line(window.data(), stride, c.y, back_distance(stride), flags.data(), stored.data());
+        const std::uint8_t* lines[17];
+        for (int d = 0; d < 17; ++d) lines[d] = window.data() + (16 - d) * stride;
+        search_line(lines, stride / 2, c.y, flags.data(), stored.data());
         EXPECT_EQ(flags[x / 2] >> 4, c.flag) << c.name;
+    }
+}
+
+TEST(FlagSearch, VectorSearchAgreesWithTheUnitByUnitSearch) {
+    std::mt19937 rng(99);
+    for (std::uint32_t units : {1u, 2u, 7u, 8u, 9u, 15u, 16u, 17u, 24u, 40u, 63u, 130u}) {
+        for (std::uint32_t y : {0u, 1u, 2u, 3u, 4u, 7u, 8u, 15u, 16u, 40u}) {
+            const std::uint32_t stride = 2 * units;
+            Bytes window(17 * stride);
+            // Few distinct units, so that most positions match and ties are common.
+            for (std::size_t i = 0; i < window.size(); i += 2)
+                window[i] = window[i + 1] = rng() % 3;
+            const std::uint8_t* lines[17];
+            for (int d = 0; d < 17; ++d) lines[d] = window.data() + (16 - d) * stride;
+            Bytes fast_flags(stride / 2 + 1, 0), slow_flags(stride / 2 + 1, 0);
+            Bytes fast_stored(stride), slow_stored(stride);
+            const auto fast = search_line(lines, units, y, fast_flags.data(), fast_stored.data());
+            const auto slow =
+                search_units(lines, 0, units, y, slow_flags.data(), slow_stored.data());
+            ASSERT_EQ(fast, slow) << units << " units, line " << y;
+            EXPECT_EQ(fast_flags, slow_flags) << units << " units, line " << y;
+            EXPECT_EQ(Bytes(fast_stored.begin(), fast_stored.begin() + 2 * fast),
+                      Bytes(slow_stored.begin(), slow_stored.begin() + 2 * slow));
+        }
     }
 }
 
@@ -359,7 +385,9 @@ TEST(EncoderFailure, DestinationInAMissingDirectoryFailsAfterBothPasses) {
     const Result r =
         encode(dir.file("in.bmp"), dir.file("missing/out.mag"), dir.path(), {&platform, {}});
     EXPECT_EQ(r.error(), Error::cannot_create_destination);
-    EXPECT_EQ(platform.calls(PlatformOp::read), 1 + 1 + 400 + 400u);  // header, table, rows, flags
+    // Every row was read, and the three temporary files were made before the MAG file.
+    EXPECT_GE(platform.calls(PlatformOp::read), 1 + 1 + 400u);
+    EXPECT_EQ(platform.calls(PlatformOp::create), 4u);
     EXPECT_FALSE(has_temp_files(dir));
 }
 

@@ -92,6 +92,8 @@ public:
     std::int32_t read(void* buffer, std::uint32_t count);
     std::int32_t write(const void* data, std::uint32_t count);
     bool seek(std::uint32_t position);
+    // A seek and a read in one call; counted as both.
+    std::int32_t read_at(std::uint32_t position, void* buffer, std::uint32_t count);
     void close();
 
 private:
