@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "byte_order.hpp"
+#include "korumi/bmp_info.hpp"
 
 namespace korumi {
 
@@ -93,6 +94,34 @@ Result RowReader::read_next(std::uint8_t* line, const std::uint8_t* previous) {
     const auto read = static_cast<std::uint32_t>(got);
     if (read < row_bytes) std::memcpy(line + read, previous + read, row_bytes - read);
     if (plan_.clear_last_nibble) line[row_bytes - 1] &= 0xF0;
+    return {};
+}
+
+}  // namespace korumi
+
+namespace korumi {
+
+Result read_bmp_info(const std::string& bmp_path, BmpInfo& info, Platform* platform) {
+    Platform own;
+    Platform& use = platform ? *platform : own;
+    File bmp = File::open_read(use, bmp_path);
+    if (!bmp) return Error::cannot_open_source;
+    std::array<std::uint8_t, bmp_header_size> bytes{};
+    const std::int32_t got = bmp.read(bytes.data(), bmp_header_size);
+    if (got < 0) return Error::read_error;
+    const BmpHeader h = BmpHeader::from_bytes(bytes.data());
+    if (got < static_cast<std::int32_t>(bmp_header_size) || h.bf_type != bmp_signature) {
+        return Error::not_a_bmp;
+    }
+    info = {};
+    info.width = h.width;
+    info.height = h.height;
+    info.bit_count = h.bit_count;
+    info.compression = h.compression;
+    info.colours = h.clr_used != 0 ? h.clr_used : (h.bit_count <= 8 ? 1u << h.bit_count : 0);
+    info.file_size = get_u32(&bytes[2]);
+    EncodePlan plan;
+    info.convertible = plan_encoding(h, StorageThresholds{}, plan);
     return {};
 }
 

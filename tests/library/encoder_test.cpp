@@ -12,6 +12,7 @@
 #include "bmp_reader.hpp"
 #include "flag_search.hpp"
 #include "korumi.h"
+#include "korumi/bmp_info.hpp"
 #include "korumi/busy_guard.hpp"
 #include "korumi/convert.hpp"
 #include "reference_mag.hpp"
@@ -527,6 +528,45 @@ TEST(BusyGuard, ExportRefusesWhileAConversionRuns) {
     EXPECT_EQ(CNV_TOMAG(dir.file("in.bmp").c_str(), dir.file("out.mag").c_str(), "", ""), 0);
     EXPECT_EQ(WEP(0), 1);
     EXPECT_EQ(WEP(-7), 1);
+}
+
+}  // namespace
+}  // namespace korumi
+
+namespace korumi {
+namespace {
+
+TEST(BmpInfo, TellsTheHeaderAndTheEncodersVerdict) {
+    const struct {
+        const char* name;
+        std::int32_t width, height;
+        std::uint16_t bits;
+        std::uint32_t compression, colours;
+        Error verdict;
+    } cases[] = {
+        {"logo_160x120_4bit.bmp", 160, 120, 4, 0, 16, Error::none},
+        {"plasma_640x400_8bit.bmp", 640, 400, 8, 0, 256, Error::none},
+        {"rose_70x46_24bit.bmp", 70, 46, 24, 0, 0, Error::unsupported_depth},
+        {"logo_64x48_1bit.bmp", 64, 48, 1, 0, 2, Error::unsupported_depth},
+        {"rose_70x46_rle8.bmp", 70, 46, 8, 1, 256, Error::compressed_bmp},
+    };
+    for (const auto& c : cases) {
+        BmpInfo info;
+        ASSERT_TRUE(read_bmp_info(test::data_file(c.name), info).ok()) << c.name;
+        EXPECT_EQ(info.width, c.width) << c.name;
+        EXPECT_EQ(info.height, c.height) << c.name;
+        EXPECT_EQ(info.bit_count, c.bits) << c.name;
+        EXPECT_EQ(info.compression, c.compression) << c.name;
+        EXPECT_EQ(info.colours, c.colours) << c.name;
+        EXPECT_EQ(info.convertible.error(), c.verdict) << c.name;
+        EXPECT_EQ(info.file_size, test::read_file(test::data_file(c.name)).size()) << c.name;
+    }
+    BmpInfo info;
+    EXPECT_EQ(read_bmp_info(test::data_file("no_such.bmp"), info).error(),
+              Error::cannot_open_source);
+    test::ScratchDir dir;
+    test::write_file(dir.file("short.bmp"), {'B', 'M', 0});
+    EXPECT_EQ(read_bmp_info(dir.file("short.bmp"), info).error(), Error::not_a_bmp);
 }
 
 }  // namespace
