@@ -1,0 +1,238 @@
+#include "conversion_driver.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <optional>
+
+#include "frm_kaprone.hpp"
+#include "message_box.hpp"
+#include "module.hpp"
+
+namespace wkaprone {
+namespace {
+
+constexpr const char* kMagMagic = "MAKI02  ";
+constexpr std::size_t kMachineBytes = 4;  // machine_code of the MAG header
+constexpr std::size_t kUserBytes = 18;    // user_name of the MAG header
+
+const QString kFileErrorTitle = QStringLiteral("ファイルエラー");
+const QString kConfirmText = QStringLiteral("コンバートを開始します。\r\n\r\nよろしいですか？");
+const QString kConfirmTitle = QStringLiteral("実行確認");
+const QString kBusyText = QStringLiteral("コンバート中です。しばらくお待ち下さい。");
+const QString kDoneTitle = QStringLiteral("完了表示");
+
+QString Name_Line(const QString& label, const QString& name) {
+    return QStringLiteral("\r\n\r\n  ( ") + label + QStringLiteral(" : ") + name +
+           QStringLiteral(" )");
+}
+
+QString Probe_Text(const QString& name) {
+    return QStringLiteral("ファイルがオープン出来ません。") +
+           Name_Line(QStringLiteral("FileName"), name);
+}
+
+// The run's busy state, left on every way out of the run.
+class BusyState {
+public:
+    explicit BusyState(FrmKAPRONE& window) : window_(window) { window_.Busy_Set(true); }
+    ~BusyState() { window_.Busy_Set(false); }
+    BusyState(const BusyState&) = delete;
+    BusyState& operator=(const BusyState&) = delete;
+
+private:
+    FrmKAPRONE& window_;
+};
+
+// The hourglass over the whole screen while the library works.
+class WaitCursor {
+public:
+    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    ~FileDescriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+// O_NONBLOCK: a name that leads to a pipe or a device must not hang the probe.
+std::optional<qint64> Regular_FileSize(const QString& path, int flags) {
+    const QByteArray name = QFile::encodeName(path);
+    FileDescriptor file(::open(name.constData(), flags | O_NONBLOCK | O_CLOEXEC, 0666));
+    struct stat status {};
+    if (file.get() < 0 || ::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
+        return std::nullopt;
+    }
+    return static_cast<qint64>(status.st_size);
+}
+
+}  // namespace
+
+std::string MagPreamble(const std::string& machine_name, const std::string& user_name,
+                        const std::string& memo_text) {
+    return std::string(kMagMagic) + Text_Pad(machine_name, kMachineBytes) + ' ' +
+           Text_Pad(user_name, kUserBytes) + ' ' + memo_text;
+}
+
+QString Ratio_Format(qint64 bmp_size, qint64 mag_size) {
+    // Tenths of a per cent, rounded half up, in whole numbers: 324 / 800 is 405.
+    const qint64 tenths = bmp_size > 0 ? (mag_size * 2000 + bmp_size) / (2 * bmp_size) : 0;
+    QString text;
+    if (tenths / 10 != 0) text += QString::number(tenths / 10);
+    text += QChar('.');
+    if (tenths % 10 != 0) text += QString::number(tenths % 10);
+    return text + QChar('%');
+}
+
+QString Size_Text(qint64 size) {
+    return size < 0 ? QString::number(size) : QChar(' ') + QString::number(size);
+}
+
+QString Completion_Text(qint64 bmp_size, qint64 mag_size) {
+    return QStringLiteral("コンバートが完了しました。\r\n\r\n") + Size_Text(bmp_size) +
+           QStringLiteral(" →") + Size_Text(mag_size) + QStringLiteral(" [") +
+           Ratio_Format(bmp_size, mag_size) + QStringLiteral("] )");
+}
+
+bool File_Probe(const QString& path, ProbeKind kind) {
+    if (path.isEmpty()) return false;
+    if (kind == ProbeKind::bmp) {
+        const std::optional<qint64> size = Regular_FileSize(path, O_RDONLY);
+        return size && *size >= kBmpMinimumSize;
+    }
+    return Regular_FileSize(path, O_RDWR | O_CREAT).has_value();
+}
+
+QString Name_Absolute(const QString& name) {
+    return name.isEmpty() ? name : QDir::current().absoluteFilePath(name);
+}
+
+ConversionDriver::ConversionDriver(FrmKAPRONE& window) : window_(window) {}
+
+void ConversionDriver::CmdRun_Click() {
+    window_.Message_Show(QString());
+    window_.FocusBox_Set(1);
+    if (window_.Name_Check() != 0) return;
+    window_.FocusBox_Set(2);
+    if (window_.Name_Check() != 0) return;
+    window_.FocusBox_Set(0);
+
+    if (window_.Shared().RunConfirm != 0 &&
+        Msg_Box(&window_, kConfirmText, kConfirmTitle, MsgButtons::yes_no, MsgIcon::question) !=
+            MsgAnswer::yes) {
+        return;
+    }
+    std::int16_t RunStatus = 0;
+    if (window_.HighSpeed()) {
+        Library_Convert(RunStatus);
+    } else {
+        Builtin_Convert(RunStatus);
+    }
+    if (RunStatus == 0) window_.Names_Clear();
+    window_.BmpBox_Focus();
+}
+
+bool ConversionDriver::Files_Probe(const QString& bmp_path, const QString& mag_path) {
+    if (!File_Probe(bmp_path, ProbeKind::bmp)) {
+        Msg_Box(&window_, Probe_Text(window_.BmpFileName()), kFileErrorTitle, MsgButtons::ok,
+                MsgIcon::exclamation);
+        return false;
+    }
+    if (!File_Probe(mag_path, ProbeKind::mag)) {
+        Msg_Box(&window_, Probe_Text(window_.MagFileName()), kFileErrorTitle, MsgButtons::ok,
+                MsgIcon::exclamation);
+        return false;
+    }
+    return true;
+}
+
+void ConversionDriver::Library_Convert(std::int16_t& RunStatus) {
+    // The probe, the library and the size measurement all see the same files: the names
+    // are made absolute against the user's current directory once.
+    const QString bmp_path = Name_Absolute(window_.BmpFileName());
+    const QString mag_path = Name_Absolute(window_.MagFileName());
+    if (!Files_Probe(bmp_path, mag_path)) {
+        RunStatus = 1;
+        return;
+    }
+
+    std::optional<WaitCursor> hourglass(std::in_place);
+    BusyState busy(window_);
+    QCoreApplication::processEvents();
+    window_.Message_Show(kBusyText);
+    QCoreApplication::processEvents();
+
+    SharedValues& shared = window_.Shared();
+    const std::string preamble = MagPreamble(shared.MachineName, shared.UserName, shared.MemoText);
+    const QString library_path =
+        QDir(window_.ProgramDir()).absoluteFilePath(QString::fromLatin1(kLibraryFile));
+    const KorumiLibrary::Status loaded = library_.Load(library_path);
+    std::int16_t result = -1;
+    if (loaded == KorumiLibrary::Status::bound) {
+        result = library_.CNV_tomag()(QFile::encodeName(bmp_path).constData(),
+                                      QFile::encodeName(mag_path).constData(), preamble.c_str(),
+                                      QFile::encodeName(shared.TempDir).constData());
+    }
+    hourglass.reset();
+    window_.Message_Show(QString());
+
+    if (loaded == KorumiLibrary::Status::no_library) {
+        Msg_Box(&window_,
+                QStringLiteral("変換ライブラリがロード出来ません。") +
+                    Name_Line(QStringLiteral("FileName"), library_path),
+                kFileErrorTitle, MsgButtons::ok, MsgIcon::exclamation);
+        RunStatus = -1;
+        return;
+    }
+    if (loaded == KorumiLibrary::Status::no_function) {
+        Msg_Box(&window_,
+                QStringLiteral("変換ライブラリに関数 ") + QString::fromLatin1(kConvertFunction) +
+                    QStringLiteral(" がありません。") +
+                    Name_Line(QStringLiteral("FileName"), library_path),
+                kFileErrorTitle, MsgButtons::ok, MsgIcon::exclamation);
+        RunStatus = -1;
+        return;
+    }
+    if (result != 0) {
+        Msg_Box(&window_,
+                QStringLiteral("コンバート出来ませんでした。") +
+                    Name_Line(QStringLiteral("FileName"), window_.BmpFileName()),
+                kFileErrorTitle, MsgButtons::ok, MsgIcon::exclamation);
+        RunStatus = result;
+        return;
+    }
+    Msg_Box(&window_, Completion_Text(QFileInfo(bmp_path).size(), QFileInfo(mag_path).size()),
+            kDoneTitle, MsgButtons::ok, MsgIcon::information);
+    RunStatus = 0;
+    shared.MemoText = shared.MemoInitial;
+}
+
+void ConversionDriver::Builtin_Convert(std::int16_t& RunStatus) {
+    // The built-in converter comes with a later version; the low-speed run is refused
+    // rather than reported as done.
+    Msg_Box(&window_,
+            QStringLiteral("低速処理は、このバージョンではまだ使用出来ません。\r\n\r\n"
+                           "処理速度に高速を選択してください。"),
+            QStringLiteral("実行エラー"), MsgButtons::ok, MsgIcon::exclamation);
+    RunStatus = 1;
+}
+
+}  // namespace wkaprone

@@ -1,0 +1,61 @@
+// The conversion driver: the run button's handler, the file probes, the preamble of the
+// MAG file, the high-speed run through the library and the completion message.
+#pragma once
+
+#include <QString>
+#include <cstdint>
+#include <string>
+
+#include "korumi_library.hpp"
+
+namespace wkaprone {
+
+class FrmKAPRONE;
+
+// A BMP file holds at least its file header and information header.
+inline constexpr qint64 kBmpMinimumSize = 54;
+
+// "MAKI02  ", the machine name in 4 bytes, a blank, the user name in 18 bytes, a blank,
+// the memo; the writer appends the end mark 0x1A.
+std::string MagPreamble(const std::string& machine_name, const std::string& user_name,
+                        const std::string& memo_text);
+
+// The ratio mag_size / bmp_size in the form "###.#%": per cent rounded to one decimal,
+// no leading zero, the decimal point always written, a zero decimal left out.
+QString Ratio_Format(qint64 bmp_size, qint64 mag_size);
+
+// A size in decimal with a blank where a minus sign would stand.
+QString Size_Text(qint64 size);
+
+QString Completion_Text(qint64 bmp_size, qint64 mag_size);
+
+enum class ProbeKind { bmp, mag };
+
+// The test of a file before a run. A BMP file must be a regular file of at least 54
+// bytes and is only read; a MAG file must be a regular file that can be opened for
+// writing and is created when it does not exist. An empty name fails.
+bool File_Probe(const QString& path, ProbeKind kind);
+
+// A name made absolute against the current directory; the empty name stays empty.
+QString Name_Absolute(const QString& name);
+
+class ConversionDriver {
+public:
+    explicit ConversionDriver(FrmKAPRONE& window);
+
+    // Checks both names, asks for confirmation when RunConfirm says so and runs the
+    // conversion of the chosen speed.
+    void CmdRun_Click();
+
+    // RunStatus: 0 on entry; 0 after a completed run, otherwise not 0 (the names stay).
+    void Library_Convert(std::int16_t& RunStatus);
+    void Builtin_Convert(std::int16_t& RunStatus);
+
+private:
+    bool Files_Probe(const QString& bmp_path, const QString& mag_path);
+
+    FrmKAPRONE& window_;
+    KorumiLibrary library_;
+};
+
+}  // namespace wkaprone

@@ -1,0 +1,376 @@
+#include "frm_kaprone.hpp"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+
+#include "access_keys.hpp"
+#include "conversion_driver.hpp"
+#include "frm_about.hpp"
+#include "frm_header.hpp"
+#include "message_box.hpp"
+#include "module.hpp"
+#include "name_check.hpp"
+#include "settings.hpp"
+
+namespace wkaprone {
+namespace {
+
+// Outer size of the window's client area, in twips.
+constexpr int kFormWidth = 6168;
+constexpr int kFormHeight = 4320;
+
+const QString kHelpBmpName = QStringLiteral(
+    "ＢＭＰ形式のファイル名を入力してください。\r\n"
+    "＊や？を入力すると自動的に検索画面になります。");
+const QString kHelpMagName =
+    QStringLiteral("コンバートされるＭＡＧ形式のファイル名を入力してください。");
+const QString kHelpBmpSearch = QStringLiteral("ＢＭＰファイルの検索を行います。");
+const QString kHelpMagSearch = QStringLiteral("ＭＡＧファイルの検索を行います。");
+const QString kHelpHeader = QStringLiteral("ヘッダ情報の入力を行います。");
+const QString kHelpRun = QStringLiteral("コンバート処理を開始します。");
+const QString kHelpExit = QStringLiteral("この処理を終了します。");
+const QString kNameErrorText = QStringLiteral("ファイル名の指定に誤りがあります。");
+const QString kNameErrorTitle = QStringLiteral("入力エラー");
+
+constexpr int kKeep = -1;  // the focus rule leaves FocusBox as it is
+
+struct FocusRule {
+    bool check;
+    const QString* help;
+    int focus_box;
+};
+
+template <typename Widget>
+Widget* Control_Create(QWidget* parent, const char* name, const QRect& geometry) {
+    auto* widget = new Widget(parent);
+    widget->setObjectName(QString::fromLatin1(name));
+    widget->setGeometry(geometry);
+    return widget;
+}
+
+}  // namespace
+
+FrmKAPRONE::FrmKAPRONE(const StartOptions& options) : options_(options) {
+    setObjectName(QStringLiteral("FrmKAPRONE"));
+    setWindowTitle(QStringLiteral("KAPRONEｺﾝﾊﾞｰﾀ "));
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    Controls_Create();
+    Menus_Create();
+    Connections_Create();
+    driver_ = std::make_unique<ConversionDriver>(*this);
+    Form_Load();
+}
+
+FrmKAPRONE::~FrmKAPRONE() = default;
+
+void FrmKAPRONE::Controls_Create() {
+    auto* client = new QWidget(this);
+    client->setObjectName(QStringLiteral("Client"));
+    const int dpi = logicalDpiX();
+    auto twips = [dpi](int left, int top, int width, int height) {
+        return Twips_Rect(left, top, width, height, dpi);
+    };
+    client->setFixedSize(twips(0, 0, kFormWidth, kFormHeight).size());
+    setCentralWidget(client);
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+
+    LblBMPName = Control_Create<QLabel>(client, "LblBMPName", twips(120, 336, 2172, 252));
+    LblBMPName->setText(QStringLiteral("ＢＭＰファイル名"));
+    TxtBMPName = Control_Create<QLineEdit>(client, "TxtBMPName", twips(240, 624, 4692, 408));
+    CmdBMPSearch = Control_Create<QPushButton>(client, "CmdBMPSearch", twips(5040, 624, 852, 372));
+    CmdBMPSearch->setText(QStringLiteral("検索"));
+    LblMagName = Control_Create<QLabel>(client, "LblMagName", twips(120, 1200, 2172, 252));
+    LblMagName->setText(QStringLiteral("ＭＡＧファイル名"));
+    TxtMAGName = Control_Create<QLineEdit>(client, "TxtMAGName", twips(240, 1488, 4692, 408));
+    CmdMagSearch = Control_Create<QPushButton>(client, "CmdMagSearch", twips(5040, 1488, 852, 372));
+    CmdMagSearch->setText(QStringLiteral("検索"));
+    LblMessage = Control_Create<QLabel>(client, "LblMessage", twips(240, 2112, 5892, 672));
+    LblMessage->setWordWrap(true);
+    LblMessage->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    PicCounter = Control_Create<QFrame>(client, "PicCounter", twips(600, 2736, 4332, 312));
+    static_cast<QFrame*>(PicCounter)->setFrameShape(QFrame::Box);
+    PicCounter->hide();
+    LblCounter = Control_Create<QLabel>(client, "LblCounter", twips(5040, 2784, 852, 252));
+    FraSpeed = Control_Create<QGroupBox>(client, "FraSpeed", twips(240, 3168, 1692, 1068));
+    FraSpeed->setTitle(QStringLiteral("処理速度"));
+    OptSpeed[0] = Control_Create<QRadioButton>(FraSpeed, "OptSpeed_0", twips(240, 336, 1212, 264));
+    OptSpeed[0]->setText(QStringLiteral(" 高  速"));
+    OptSpeed[1] = Control_Create<QRadioButton>(FraSpeed, "OptSpeed_1", twips(240, 672, 1212, 264));
+    OptSpeed[1]->setText(QStringLiteral(" 低  速"));
+    CmdHeader = Control_Create<QPushButton>(client, "CmdHeader", twips(2160, 3360, 1452, 432));
+    CmdHeader->setText(QStringLiteral("ヘッダ情報"));
+    CmdRun = Control_Create<QPushButton>(client, "CmdRun", twips(4440, 3216, 1452, 432));
+    CmdRun->setText(QStringLiteral("実　行"));
+    CmdExit = Control_Create<QPushButton>(client, "CmdExit", twips(4440, 3792, 1452, 432));
+    CmdExit->setText(QStringLiteral("終　了"));
+    LblVer = Control_Create<QLabel>(client, "LblVer", twips(4200, 0, 1812, 348));
+    LblVer->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+
+    // File names: no input method while a name box has the focus.
+    for (QLineEdit* box : {TxtBMPName, TxtMAGName}) {
+        box->setAttribute(Qt::WA_InputMethodEnabled, false);
+        box->setInputMethodHints(Qt::ImhLatinOnly | Qt::ImhNoPredictiveText);
+    }
+    QWidget* tab_order[] = {TxtBMPName, CmdBMPSearch, TxtMAGName,  CmdMagSearch, CmdRun,
+                            CmdExit,    CmdHeader,    OptSpeed[0], OptSpeed[1]};
+    for (std::size_t i = 1; i < std::size(tab_order); ++i) {
+        setTabOrder(tab_order[i - 1], tab_order[i]);
+    }
+}
+
+void FrmKAPRONE::Menus_Create() {
+    auto item = [this](KanaMenu* menu, const char* name, const QString& caption) {
+        QAction* action = menu->addAction(caption);
+        action->setObjectName(QString::fromLatin1(name));
+        return action;
+    };
+    auto menu = [this](const char* name, const QString& caption) {
+        auto* created = new KanaMenu(caption, this);
+        created->setObjectName(QString::fromLatin1(name));
+        created->menuAction()->setObjectName(QString::fromLatin1(name));
+        menuBar()->addMenu(created);
+        return created;
+    };
+    MnuFile = menu("MnuFile", QStringLiteral("ﾌｧｲﾙ(&F&ﾊ)"));
+    MnuFile1[1] = item(MnuFile, "MnuFile1_1", QStringLiteral("実行(&X&ｻ)"));
+    MnuFile->addSeparator()->setObjectName(QStringLiteral("MnuFile1_2"));
+    MnuFile1[3] = item(MnuFile, "MnuFile1_3", QStringLiteral("終了(&Q&ﾀ)"));
+    MnuSearch = menu("MnuSearch", QStringLiteral("検索(&S&ﾄ)"));
+    MnuSearch1[1] = item(MnuSearch, "MnuSearch1_1", QStringLiteral("ＢＭＰ検索(&B&ｺ)"));
+    MnuSearch1[2] = item(MnuSearch, "MnuSearch1_2", QStringLiteral("MAG検索(&M&ﾓ)"));
+    MnuSearch->addSeparator()->setObjectName(QStringLiteral("MnuSearch1_3"));
+    MnuSearch1[4] = item(MnuSearch, "MnuSearch1_4", QStringLiteral("MAGﾍｯﾀﾞ情報(&H&ｸ)"));
+    MnuHelp = menu("MnuHelp", QStringLiteral("ﾍﾙﾌﾟ(&H&ｸ)"));
+    MnuHelp1[5] = item(MnuHelp, "MnuHelp1_5", QStringLiteral("About ... (&A&ﾁ)"));
+    KanaMenuBar_Install(this, menuBar());
+}
+
+void FrmKAPRONE::Connections_Create() {
+    connect(CmdBMPSearch, &QPushButton::clicked, this, &FrmKAPRONE::CmdBMPSearch_Click);
+    connect(CmdMagSearch, &QPushButton::clicked, this, &FrmKAPRONE::CmdMagSearch_Click);
+    connect(CmdHeader, &QPushButton::clicked, this, &FrmKAPRONE::CmdHeader_Click);
+    connect(CmdRun, &QPushButton::clicked, this, &FrmKAPRONE::CmdRun_Click);
+    connect(CmdExit, &QPushButton::clicked, this, &FrmKAPRONE::CmdExit_Click);
+    // Enter moves on: from the BMP box to the MAG box, from the MAG box to the run button.
+    connect(TxtBMPName, &QLineEdit::returnPressed, TxtMAGName, qOverload<>(&QWidget::setFocus));
+    connect(TxtMAGName, &QLineEdit::returnPressed, CmdRun, qOverload<>(&QWidget::setFocus));
+    connect(qApp, &QApplication::focusChanged, this, &FrmKAPRONE::Focus_Changed);
+    connect(MnuFile1[1], &QAction::triggered, this, [this] { MnuFile1_Click(1); });
+    connect(MnuFile1[3], &QAction::triggered, this, [this] { MnuFile1_Click(3); });
+    connect(MnuSearch1[1], &QAction::triggered, this, [this] { MnuSearch1_Click(1); });
+    connect(MnuSearch1[2], &QAction::triggered, this, [this] { MnuSearch1_Click(2); });
+    connect(MnuSearch1[4], &QAction::triggered, this, [this] { MnuSearch1_Click(4); });
+    connect(MnuHelp1[5], &QAction::triggered, this, [this] { MnuHelp1_Click(5); });
+}
+
+void FrmKAPRONE::Form_Load() {
+    focus_box_ = 0;
+    shared_.VersionText = QStringLiteral("Version ") + QString::fromLatin1(kVersionNumber);
+    LblVer->setText(shared_.VersionText);
+
+    program_dir_ = options_.program_dir.isEmpty() ? QCoreApplication::applicationDirPath()
+                                                  : options_.program_dir;
+    ini_file_ = IniFile_Locate(program_dir_);
+    const Settings settings = Settings_Read(ini_file_);
+    shared_.RunConfirm = settings.RunConfirm;
+    OptSpeed[settings.LowSpeed ? 1 : 0]->setChecked(true);
+    shared_.MachineName = settings.MachineName;
+    shared_.UserName = settings.UserName;
+    shared_.MemoText = settings.MemoText;
+    shared_.MemoInitial = settings.MemoInitial;
+    shared_.ImageDisplay = settings.ImageDisplay;
+
+    // "TMP" names the directory for temporary files; the host's usual "TMPDIR" stands in
+    // when it is not set.
+    const QString temp = qEnvironmentVariableIsSet("TMP") ? qEnvironmentVariable("TMP")
+                                                          : qEnvironmentVariable("TMPDIR");
+    int error = 0;
+    shared_.TempDir = Path_Check(temp, error);
+
+    FontSize_Reset(this);
+    Enabled_Update();
+}
+
+void FrmKAPRONE::Form_Show() {
+    layout()->activate();  // the fixed size with the menu bar, before placing the window
+    const QRect screen_area = screen()->geometry();
+    const QSize own = size();
+    move(screen_area.left() + (screen_area.width() - own.width()) / 3,
+         screen_area.top() + (screen_area.height() - own.height()) / 4);
+    show();
+    TxtBMPName->setFocus(Qt::OtherFocusReason);
+    activateWindow();
+}
+
+bool FrmKAPRONE::HighSpeed() const {
+    return OptSpeed[0]->isChecked();
+}
+
+void FrmKAPRONE::Enabled_Update() {
+    const bool idle = !busy_;
+    // The order in which the run disables and enables them.
+    for (QWidget* control :
+         {static_cast<QWidget*>(TxtBMPName), static_cast<QWidget*>(CmdBMPSearch),
+          static_cast<QWidget*>(TxtMAGName), static_cast<QWidget*>(CmdMagSearch),
+          static_cast<QWidget*>(CmdHeader), static_cast<QWidget*>(CmdRun),
+          static_cast<QWidget*>(CmdExit), static_cast<QWidget*>(FraSpeed),
+          static_cast<QWidget*>(OptSpeed[0]), static_cast<QWidget*>(OptSpeed[1])}) {
+        control->setEnabled(idle);
+    }
+    // No second run, no header dialog and no exit in the middle of a conversion.
+    for (QAction* item :
+         {MnuFile1[1], MnuFile1[3], MnuSearch1[1], MnuSearch1[2], MnuSearch1[4], MnuHelp1[5]}) {
+        item->setEnabled(idle);
+    }
+}
+
+void FrmKAPRONE::Busy_Set(bool busy) {
+    busy_ = busy;
+    if (busy_) LblMessage->hide();
+    Enabled_Update();
+}
+
+void FrmKAPRONE::Message_Show(const QString& text) {
+    LblMessage->setText(text);
+    LblMessage->show();
+}
+
+void FrmKAPRONE::Names_Clear() {
+    TxtBMPName->clear();
+    TxtMAGName->clear();
+}
+
+void FrmKAPRONE::BmpBox_Focus() {
+    TxtBMPName->setFocus(Qt::OtherFocusReason);
+}
+
+void FrmKAPRONE::Focus_Changed(QWidget* old_widget, QWidget* new_widget) {
+    if (busy_) return;
+    if (old_widget == CmdBMPSearch || old_widget == CmdMagSearch) focus_box_ = 0;
+    if (new_widget) Control_GotFocus(new_widget);
+}
+
+void FrmKAPRONE::Control_GotFocus(QWidget* widget) {
+    FocusRule rule{};
+    if (widget == TxtBMPName) {
+        rule = {true, &kHelpBmpName, 1};
+    } else if (widget == TxtMAGName) {
+        rule = {true, &kHelpMagName, 2};
+    } else if (widget == CmdBMPSearch) {
+        rule = {true, &kHelpBmpSearch, kKeep};
+    } else if (widget == CmdMagSearch) {
+        rule = {true, &kHelpMagSearch, kKeep};
+    } else if (widget == CmdHeader) {
+        rule = {true, &kHelpHeader, 0};
+    } else if (widget == CmdRun) {
+        rule = {true, &kHelpRun, 0};
+    } else if (widget == CmdExit) {
+        rule = {false, &kHelpExit, 0};
+    } else {
+        return;
+    }
+    if (rule.check && (focus_box_ == 1 || focus_box_ == 2) && Name_Check() != 0) return;
+    LblMessage->setText(*rule.help);
+    if (rule.focus_box != kKeep) focus_box_ = rule.focus_box;
+    if (auto* box = qobject_cast<QLineEdit*>(widget)) box->selectAll();
+}
+
+int FrmKAPRONE::Name_Check() {
+    if (focus_box_ != 1 && focus_box_ != 2) return 0;
+    const bool bmp = focus_box_ == 1;
+    QLineEdit* box = bmp ? TxtBMPName : TxtMAGName;
+    QString& file_name = bmp ? bmp_file_name_ : mag_file_name_;
+
+    const NameCheckResult result =
+        Name_Complete(box->text(), bmp ? NameKind::bmp : NameKind::mag, options_.syntax);
+    file_name = result.name;
+    if (result.error) {
+        Msg_Box(this, kNameErrorText, kNameErrorTitle, MsgButtons::ok, MsgIcon::exclamation);
+        focus_box_ = 0;
+        box->setFocus(Qt::OtherFocusReason);
+        return 1;
+    }
+    if (!result.name.isEmpty()) box->setText(result.name);
+    if (result.search) search_requested_ = true;
+    if (search_requested_) {
+        search_drive_ = result.parts.drive;
+        search_dir_ = result.parts.directory;
+        search_pattern_ = result.parts.file;
+        Search_Open(bmp ? 1 : 2);
+    }
+    return 0;
+}
+
+void FrmKAPRONE::Search_Open(int mode) {
+    // The file search dialog comes with its own window; until then a request only
+    // records its drive, directory and pattern and is announced.
+    focus_box_ = 0;
+    search_requested_ = false;
+    emit Search_Opened(mode);
+}
+
+void FrmKAPRONE::CmdBMPSearch_Click() {
+    search_requested_ = true;
+    focus_box_ = 1;
+    Name_Check();
+}
+
+void FrmKAPRONE::CmdMagSearch_Click() {
+    search_requested_ = true;
+    focus_box_ = 2;
+    Name_Check();
+}
+
+void FrmKAPRONE::CmdHeader_Click() {
+    if (busy_) return;
+    FrmHeader header(this, shared_);
+    header.exec();
+}
+
+void FrmKAPRONE::CmdRun_Click() {
+    if (busy_) return;
+    driver_->CmdRun_Click();
+}
+
+void FrmKAPRONE::CmdExit_Click() {
+    if (busy_) return;
+    close();
+}
+
+void FrmKAPRONE::MnuFile1_Click(int index) {
+    if (index == 1) CmdRun_Click();
+    if (index == 3) CmdExit_Click();
+}
+
+void FrmKAPRONE::MnuSearch1_Click(int index) {
+    if (busy_) return;
+    if (index == 1) CmdBMPSearch_Click();
+    if (index == 2) CmdMagSearch_Click();
+    if (index == 4) CmdHeader_Click();
+}
+
+void FrmKAPRONE::MnuHelp1_Click(int index) {
+    if (busy_ || index != 5) return;
+    FrmAbout about(this, shared_.VersionText);
+    about.exec();
+}
+
+void FrmKAPRONE::closeEvent(QCloseEvent* event) {
+    if (busy_) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+}
+
+}  // namespace wkaprone

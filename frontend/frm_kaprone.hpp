@@ -1,0 +1,133 @@
+// FrmKAPRONE, the main window: the two name boxes, the speed option, the buttons and
+// menus, the help line, and the program's start-up.
+#pragma once
+
+#include <QMainWindow>
+#include <QString>
+#include <memory>
+
+#include "module.hpp"
+#include "shared_values.hpp"
+
+class QAction;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+
+namespace wkaprone {
+
+class ConversionDriver;
+class KanaMenu;
+
+struct StartOptions {
+    QString program_dir;                   // empty: the directory of the program's own file
+    PathSyntax syntax = host_path_syntax;  // how the name boxes read names
+};
+
+class FrmKAPRONE : public QMainWindow {
+    Q_OBJECT
+
+public:
+    explicit FrmKAPRONE(const StartOptions& options = {});
+    ~FrmKAPRONE() override;
+
+    // Places the window at a third of the free width and a quarter of the free height,
+    // shows it and puts the focus into the BMP name box.
+    void Form_Show();
+
+    SharedValues& Shared() { return shared_; }
+    const QString& ProgramDir() const { return program_dir_; }
+    const QString& IniFile() const { return ini_file_; }
+
+    // Which name box had the focus last and is not validated yet: 0, 1 (BMP), 2 (MAG).
+    int FocusBox() const { return focus_box_; }
+    void FocusBox_Set(int box) { focus_box_ = box; }
+
+    // Checks and completes the name box chosen by FocusBox; 1 on an input error.
+    int Name_Check();
+    const QString& BmpFileName() const { return bmp_file_name_; }
+    const QString& MagFileName() const { return mag_file_name_; }
+
+    // What the file search dialog is handed by the last search request.
+    const QString& SearchDrive() const { return search_drive_; }
+    const QString& SearchDir() const { return search_dir_; }
+    const QString& SearchPattern() const { return search_pattern_; }
+
+    bool HighSpeed() const;
+
+    // The busy state of a conversion: the ten controls and the menu items disabled, the
+    // help line hidden until it gets its next text.
+    void Busy_Set(bool busy);
+    bool Busy() const { return busy_; }
+    void Message_Show(const QString& text);
+    void Names_Clear();
+    void BmpBox_Focus();
+
+    void CmdBMPSearch_Click();
+    void CmdMagSearch_Click();
+    void CmdHeader_Click();
+    void CmdRun_Click();
+    void CmdExit_Click();
+    void MnuFile1_Click(int index);
+    void MnuSearch1_Click(int index);
+    void MnuHelp1_Click(int index);
+
+signals:
+    // The file search dialog's entry point: a search in mode 1 (BMP) or 2 (MAG) with
+    // SearchDrive, SearchDir and SearchPattern.
+    void Search_Opened(int mode);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void Form_Load();
+    void Controls_Create();
+    void Menus_Create();
+    void Connections_Create();
+    void Enabled_Update();
+    void Focus_Changed(QWidget* old_widget, QWidget* new_widget);
+    void Control_GotFocus(QWidget* widget);
+    void Search_Open(int mode);
+
+    StartOptions options_;
+    SharedValues shared_;
+    QString program_dir_;
+    QString ini_file_;
+    int focus_box_ = 0;
+    bool search_requested_ = false;
+    bool busy_ = false;
+    QString bmp_file_name_;
+    QString mag_file_name_;
+    QString search_drive_;
+    QString search_dir_;
+    QString search_pattern_;
+
+    QLabel* LblBMPName = nullptr;
+    QLineEdit* TxtBMPName = nullptr;
+    QPushButton* CmdBMPSearch = nullptr;
+    QLabel* LblMagName = nullptr;
+    QLineEdit* TxtMAGName = nullptr;
+    QPushButton* CmdMagSearch = nullptr;
+    QLabel* LblMessage = nullptr;
+    QWidget* PicCounter = nullptr;
+    QLabel* LblCounter = nullptr;
+    QGroupBox* FraSpeed = nullptr;
+    QRadioButton* OptSpeed[2] = {nullptr, nullptr};
+    QPushButton* CmdHeader = nullptr;
+    QPushButton* CmdRun = nullptr;
+    QPushButton* CmdExit = nullptr;
+    QLabel* LblVer = nullptr;
+    KanaMenu* MnuFile = nullptr;
+    KanaMenu* MnuSearch = nullptr;
+    KanaMenu* MnuHelp = nullptr;
+    QAction* MnuFile1[4] = {};    // items 1 and 3 (2 is the separator)
+    QAction* MnuSearch1[5] = {};  // items 1, 2 and 4
+    QAction* MnuHelp1[6] = {};    // item 5
+
+    std::unique_ptr<ConversionDriver> driver_;
+};
+
+}  // namespace wkaprone

@@ -1,0 +1,43 @@
+#include "korumi_library.hpp"
+
+#include <dlfcn.h>
+
+#include <QFile>
+
+namespace wkaprone {
+namespace {
+
+// The spellings tried for a name bound without regard to case: as written, upper case,
+// lower case.
+void* Symbol_Find(void* handle, const QByteArray& name) {
+    for (const QByteArray& spelling : {name, name.toUpper(), name.toLower()}) {
+        if (void* symbol = dlsym(handle, spelling.constData())) return symbol;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+KorumiLibrary::KorumiLibrary() = default;
+KorumiLibrary::~KorumiLibrary() = default;
+
+void KorumiLibrary::Closer::operator()(void* handle) const {
+    dlclose(handle);
+}
+
+KorumiLibrary::Status KorumiLibrary::Load(const QString& library_path) {
+    if (status_ == Status::bound) return status_;
+    failure_.clear();
+    handle_.reset(dlopen(QFile::encodeName(library_path).constData(), RTLD_NOW | RTLD_LOCAL));
+    if (!handle_) {
+        const char* reason = dlerror();
+        failure_ = reason ? QString::fromLocal8Bit(reason) : QString();
+        status_ = Status::no_library;
+        return status_;
+    }
+    convert_ = reinterpret_cast<CnvToMag>(Symbol_Find(handle_.get(), kConvertFunction));
+    status_ = convert_ ? Status::bound : Status::no_function;
+    return status_;
+}
+
+}  // namespace wkaprone

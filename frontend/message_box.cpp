@@ -1,0 +1,54 @@
+#include "message_box.hpp"
+
+#include <QMessageBox>
+#include <utility>
+
+namespace wkaprone {
+namespace {
+
+MsgAnswer Qt_Answerer(QWidget* parent, const MsgRequest& request) {
+    QMessageBox box(parent);
+    box.setWindowTitle(request.title);
+    QString shown = request.text;
+    box.setText(shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    switch (request.icon) {
+        case MsgIcon::exclamation:
+            box.setIcon(QMessageBox::Warning);
+            break;
+        case MsgIcon::question:
+            box.setIcon(QMessageBox::Question);
+            break;
+        case MsgIcon::information:
+            box.setIcon(QMessageBox::Information);
+            break;
+    }
+    if (request.buttons == MsgButtons::yes_no) {
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        box.setDefaultButton(QMessageBox::Yes);
+        return box.exec() == QMessageBox::Yes ? MsgAnswer::yes : MsgAnswer::no;
+    }
+    box.setStandardButtons(QMessageBox::Ok);
+    box.exec();
+    return MsgAnswer::ok;
+}
+
+MsgAnswerer& Current_Answerer() {
+    static MsgAnswerer answerer = Qt_Answerer;
+    return answerer;
+}
+
+}  // namespace
+
+MsgAnswer Msg_Box(QWidget* parent, const QString& text, const QString& title, MsgButtons buttons,
+                  MsgIcon icon) {
+    return Current_Answerer()(parent, MsgRequest{text, title, buttons, icon});
+}
+
+MsgAnswererScope::MsgAnswererScope(MsgAnswerer answerer)
+    : previous_(std::exchange(Current_Answerer(), std::move(answerer))) {}
+
+MsgAnswererScope::~MsgAnswererScope() {
+    Current_Answerer() = std::move(previous_);
+}
+
+}  // namespace wkaprone

@@ -1,0 +1,137 @@
+#include "module.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QWidget>
+#include <cmath>
+#include <utility>
+#include <vector>
+
+namespace wkaprone {
+namespace {
+
+// The name of the writability test file; further names are tried when it exists.
+constexpr const char* kProbeName = "$$$$$$$$.$$$";
+constexpr int kProbeAttempts = 100;
+
+QString Probe_Name(int attempt) {
+    if (attempt == 0) return QString::fromLatin1(kProbeName);
+    return QStringLiteral("$$$$$$%1.$$$").arg(attempt, 2, 10, QChar('0'));
+}
+
+struct FdClose {
+    int fd;
+    ~FdClose() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+bool Font_Scaled(const QWidget* widget) {
+    return qobject_cast<const QPushButton*>(widget) || qobject_cast<const QLabel*>(widget) ||
+           qobject_cast<const QLineEdit*>(widget) || qobject_cast<const QPlainTextEdit*>(widget) ||
+           qobject_cast<const QGroupBox*>(widget) || qobject_cast<const QRadioButton*>(widget);
+}
+
+}  // namespace
+
+int Twips_ToPixels(int twips, int logical_dpi) {
+    return static_cast<int>(std::lround(static_cast<double>(twips) * logical_dpi / kTwipsPerInch));
+}
+
+QRect Twips_Rect(int left, int top, int width, int height, int logical_dpi) {
+    return QRect(Twips_ToPixels(left, logical_dpi), Twips_ToPixels(top, logical_dpi),
+                 Twips_ToPixels(width, logical_dpi), Twips_ToPixels(height, logical_dpi));
+}
+
+double FontSize_Factor(int logical_dpi) {
+    return (static_cast<double>(kTwipsPerInch) / logical_dpi) / 12.0;
+}
+
+void FontSize_Reset(QWidget* window) {
+    const double factor = FontSize_Factor(window->logicalDpiX());
+    // All new fonts are taken from the old ones first: a frame's font would otherwise
+    // reach its option buttons before they are scaled themselves.
+    std::vector<std::pair<QWidget*, QFont>> fonts;
+    for (QWidget* widget : window->findChildren<QWidget*>()) {
+        if (!Font_Scaled(widget)) continue;
+        QFont font = widget->font();
+        font.setPointSizeF(font.pointSizeF() * factor);
+        fonts.emplace_back(widget, font);
+    }
+    for (auto& [widget, font] : fonts) widget->setFont(font);
+}
+
+QPoint Center_Over(const QRect& over, const QSize& own) {
+    return QPoint(over.left() + (over.width() - own.width()) / 2,
+                  over.top() + (over.height() - own.height()) / 2);
+}
+
+QString Path_CheckText(const QString& directory, PathSyntax syntax) {
+    QString text = directory.section(QChar(';'), 0, 0);
+    const QChar separator = Path_Separator(syntax);
+    if (!text.isEmpty() && !text.endsWith(separator) &&
+        !(syntax == PathSyntax::dos && text.endsWith(QChar(':')))) {
+        text += separator;
+    }
+    return text;
+}
+
+QString Path_Check(const QString& directory, int& error) {
+    const QString text = Path_CheckText(directory);
+    for (int attempt = 0; attempt < kProbeAttempts; ++attempt) {
+        const QByteArray path = QFile::encodeName(text + Probe_Name(attempt));
+        FdClose file{::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600)};
+        if (file.fd >= 0) {
+            ::unlink(path.constData());
+            error = 0;
+            return text;
+        }
+        if (errno != EEXIST) break;
+    }
+    error = 1;
+    return QString();
+}
+
+std::int16_t Bytes_ToInt(std::string_view bytes) {
+    std::uint16_t value = 0;
+    for (std::size_t i = 0; i < 2 && i < bytes.size(); ++i) {
+        value |= static_cast<std::uint16_t>(static_cast<unsigned char>(bytes[i]) << (8 * i));
+    }
+    return static_cast<std::int16_t>(value);
+}
+
+std::int32_t Bytes_ToLong(std::string_view bytes) {
+    std::uint32_t value = 0;
+    for (std::size_t i = 0; i < 4 && i < bytes.size(); ++i) {
+        value |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i])) << (8 * i);
+    }
+    return static_cast<std::int32_t>(value);
+}
+
+std::string Int_ToBytes(std::int16_t n) {
+    const auto value = static_cast<std::uint16_t>(n);
+    return {static_cast<char>(value & 0xFF), static_cast<char>(value >> 8)};
+}
+
+std::string Long_ToBytes(std::int32_t n) {
+    const auto value = static_cast<std::uint32_t>(n);
+    std::string bytes(4, '\0');
+    for (int i = 0; i < 4; ++i) bytes[i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+    return bytes;
+}
+
+std::string Text_Pad(std::string_view text, std::size_t n) {
+    std::string padded(text.substr(0, n));
+    padded.resize(n, ' ');
+    return padded;
+}
+
+}  // namespace wkaprone

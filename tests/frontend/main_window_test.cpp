@@ -1,0 +1,627 @@
+// The main window on the offscreen platform: start-up, focus handling and name checks,
+// the menus, and conversions through the real libkorumi.so and through stand-ins.
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+#include "conversion_driver.hpp"
+#include "cp932_text.hpp"
+#include "frm_header.hpp"
+#include "frm_kaprone.hpp"
+#include "window_test_support.hpp"
+
+using namespace wkaprone;
+
+namespace {
+
+const QString kHelpBmp = QStringLiteral(
+    "ＢＭＰ形式のファイル名を入力してください。\r\n＊や？を入力すると自動的に検索画面になります。");
+const QString kHelpMag =
+    QStringLiteral("コンバートされるＭＡＧ形式のファイル名を入力してください。");
+const QString kHelpRun = QStringLiteral("コンバート処理を開始します。");
+const QString kHelpExit = QStringLiteral("この処理を終了します。");
+const QString kFileError = QStringLiteral("ファイルエラー");
+
+const char* const kBusyControls[] = {"TxtBMPName", "CmdBMPSearch", "TxtMAGName", "CmdMagSearch",
+                                     "CmdHeader",  "CmdRun",       "CmdExit",    "FraSpeed",
+                                     "OptSpeed_0", "OptSpeed_1"};
+const char* const kMenuItems[] = {"MnuFile1_1",   "MnuFile1_3",   "MnuSearch1_1",
+                                  "MnuSearch1_2", "MnuSearch1_4", "MnuHelp1_5"};
+
+template <typename T = QWidget>
+T* Find(QWidget* window, const char* name) {
+    return window->findChild<T*>(QString::fromLatin1(name));
+}
+
+QAction* Item(QWidget* window, const char* name) {
+    return window->findChild<QAction*>(QString::fromLatin1(name));
+}
+
+QString Probe_Text(const QString& name) {
+    return QStringLiteral("ファイルがオープン出来ません。\r\n\r\n  ( FileName : ") + name +
+           QStringLiteral(" )");
+}
+
+// The ratio as a person writes it from a calculator: per cent with one decimal, leading
+// "0" and trailing "0" dropped.
+QString Expected_Ratio(qint64 bmp, qint64 mag) {
+    QString text =
+        QString::number(100.0 * static_cast<double>(mag) / static_cast<double>(bmp), 'f', 1);
+    if (text.startsWith("0.")) text.remove(0, 1);
+    if (text.endsWith(".0")) text.chop(1);
+    return text + "%";
+}
+
+QByteArray File_Read(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+class CurrentDirScope {
+public:
+    explicit CurrentDirScope(const QString& dir) : previous_(QDir::currentPath()) {
+        QDir::setCurrent(dir);
+    }
+    ~CurrentDirScope() { QDir::setCurrent(previous_); }
+
+private:
+    QString previous_;
+};
+
+}  // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() {
+        qputenv("TMP", temp_.path().toLocal8Bit());
+        program_ = std::make_unique<ProgramDir>();
+        program_->Library_Place(KORUMI_LIBRARY);
+    }
+    void cleanup() { program_.reset(); }
+
+    void startup_state() {
+        program_->Ini_Write("[メイン]\r\n実行確認=1\r\n[ヘッダ]\r\nマシン名=PC98\r\n");
+        auto w = Window_Start(*program_);
+        QVERIFY(w);
+        QCOMPARE(w->windowTitle(), QStringLiteral("KAPRONEｺﾝﾊﾞｰﾀ "));
+        QVERIFY(w->windowFlags() & Qt::WindowMinimizeButtonHint);
+        QVERIFY(!(w->windowFlags() & Qt::WindowMaximizeButtonHint));
+        QCOMPARE(w->minimumSize(), w->maximumSize());
+        QCOMPARE(Find<QLabel>(w.get(), "LblVer")->text(), QStringLiteral("Version 2.12"));
+        QCOMPARE(w->Shared().VersionText, QStringLiteral("Version 2.12"));
+        QCOMPARE(QApplication::focusWidget(), Find(w.get(), "TxtBMPName"));
+        QCOMPARE(Find<QLabel>(w.get(), "LblMessage")->text(), kHelpBmp);
+        QCOMPARE(w->FocusBox(), 1);
+        QVERIFY(Find<QRadioButton>(w.get(), "OptSpeed_0")->isChecked());
+        QCOMPARE(w->Shared().RunConfirm, 1);
+        QCOMPARE(w->Shared().MachineName, std::string("PC98"));
+        QCOMPARE(w->Shared().UserName, std::string("KAPRONE"));
+        QCOMPARE(w->Shared().TempDir, temp_.path() + "/");
+        QCOMPARE(w->IniFile(), program_->path() + "/wkaprone.ini");
+        QVERIFY(!Find(w.get(), "PicCounter")->isVisible());
+        // File names are typed without the input method.
+        QVERIFY(!Find(w.get(), "TxtBMPName")->testAttribute(Qt::WA_InputMethodEnabled));
+        QVERIFY(!Find(w.get(), "TxtMAGName")->testAttribute(Qt::WA_InputMethodEnabled));
+        const QRect screen = w->screen()->geometry();
+        QCOMPARE(w->pos(),
+                 QPoint((screen.width() - w->width()) / 3, (screen.height() - w->height()) / 4));
+        // Every captioned control scaled once by 15 twips per pixel / 12, the frame's
+        // option buttons included.
+        const qreal scaled = QApplication::font().pointSizeF() * 1.25;
+        for (const char* name : {"LblBMPName", "TxtBMPName", "CmdRun", "FraSpeed", "OptSpeed_0"}) {
+            QCOMPARE(Find(w.get(), name)->font().pointSizeF(), scaled);
+        }
+    }
+
+    void captions_and_layout_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QRect>("pixels");  // at 96 dpi: twips / 15
+        QTest::newRow("LblBMPName") << "LblBMPName"
+                                    << "ＢＭＰファイル名" << QRect(8, 22, 145, 17);
+        QTest::newRow("TxtBMPName") << "TxtBMPName"
+                                    << "" << QRect(16, 42, 313, 27);
+        QTest::newRow("CmdBMPSearch") << "CmdBMPSearch"
+                                      << "検索" << QRect(336, 42, 57, 25);
+        QTest::newRow("LblMagName") << "LblMagName"
+                                    << "ＭＡＧファイル名" << QRect(8, 80, 145, 17);
+        QTest::newRow("TxtMAGName") << "TxtMAGName"
+                                    << "" << QRect(16, 99, 313, 27);
+        QTest::newRow("CmdMagSearch") << "CmdMagSearch"
+                                      << "検索" << QRect(336, 99, 57, 25);
+        QTest::newRow("LblMessage") << "LblMessage" << kHelpBmp << QRect(16, 141, 393, 45);
+        QTest::newRow("LblCounter") << "LblCounter"
+                                    << "" << QRect(336, 186, 57, 17);
+        QTest::newRow("FraSpeed") << "FraSpeed"
+                                  << "処理速度" << QRect(16, 211, 113, 71);
+        QTest::newRow("OptSpeed_0") << "OptSpeed_0"
+                                    << " 高  速" << QRect(16, 22, 81, 18);
+        QTest::newRow("OptSpeed_1") << "OptSpeed_1"
+                                    << " 低  速" << QRect(16, 45, 81, 18);
+        QTest::newRow("CmdHeader") << "CmdHeader"
+                                   << "ヘッダ情報" << QRect(144, 224, 97, 29);
+        QTest::newRow("CmdRun") << "CmdRun"
+                                << "実　行" << QRect(296, 214, 97, 29);
+        QTest::newRow("CmdExit") << "CmdExit"
+                                 << "終　了" << QRect(296, 253, 97, 29);
+        QTest::newRow("LblVer") << "LblVer"
+                                << "Version 2.12" << QRect(280, 0, 121, 23);
+    }
+    void captions_and_layout() {
+        QFETCH(QString, name);
+        QFETCH(QString, caption);
+        QFETCH(QRect, pixels);
+        auto w = Window_Start(*program_);
+        QVERIFY(w);
+        QCOMPARE(w->logicalDpiX(), 96);
+        QWidget* control = w->findChild<QWidget*>(name);
+        QVERIFY(control);
+        QCOMPARE(control->geometry(), pixels);
+        QString text;
+        if (auto* label = qobject_cast<QLabel*>(control)) text = label->text();
+        if (auto* button = qobject_cast<QAbstractButton*>(control)) text = button->text();
+        if (auto* box = qobject_cast<QLineEdit*>(control)) text = box->text();
+        if (auto* frame = qobject_cast<QGroupBox*>(control)) text = frame->title();
+        QCOMPARE(text, caption);
+        QCOMPARE(w->centralWidget()->size(), QSize(411, 288));
+    }
+
+    void tab_order() {
+        auto w = Window_Start(*program_);
+        QVERIFY(w);
+        QStringList order;
+        QWidget* widget = Find(w.get(), "TxtBMPName");
+        for (int i = 0; i < 9; ++i) {
+            order << widget->objectName();
+            do {
+                widget = widget->nextInFocusChain();
+            } while (!(widget->focusPolicy() & Qt::TabFocus) || !widget->isEnabled());
+        }
+        QCOMPARE(order,
+                 QStringList({"TxtBMPName", "CmdBMPSearch", "TxtMAGName", "CmdMagSearch", "CmdRun",
+                              "CmdExit", "CmdHeader", "OptSpeed_0", "OptSpeed_1"}));
+    }
+
+    void menu_captions() {
+        auto w = Window_Start(*program_);
+        QVERIFY(w);
+        const QList<QPair<const char*, QString>> items = {{"MnuFile", "ﾌｧｲﾙ(&F&ﾊ)"},
+                                                          {"MnuFile1_1", "実行(&X&ｻ)"},
+                                                          {"MnuFile1_3", "終了(&Q&ﾀ)"},
+                                                          {"MnuSearch", "検索(&S&ﾄ)"},
+                                                          {"MnuSearch1_1", "ＢＭＰ検索(&B&ｺ)"},
+                                                          {"MnuSearch1_2", "MAG検索(&M&ﾓ)"},
+                                                          {"MnuSearch1_4", "MAGﾍｯﾀﾞ情報(&H&ｸ)"},
+                                                          {"MnuHelp", "ﾍﾙﾌﾟ(&H&ｸ)"},
+                                                          {"MnuHelp1_5", "About ... (&A&ﾁ)"}};
+        for (const auto& [name, caption] : items) {
+            QAction* action = Item(w.get(), name);
+            QVERIFY2(action, name);
+            QCOMPARE(action->text(), caption);
+        }
+        QVERIFY(Item(w.get(), "MnuFile1_2")->isSeparator());
+        QVERIFY(Item(w.get(), "MnuSearch1_3")->isSeparator());
+    }
+
+    void settings_choose_speed_data() {
+        QTest::addColumn<QString>("ini");
+        QTest::addColumn<bool>("cp932");
+        QTest::addColumn<bool>("low");
+        QTest::newRow("no file") << "" << true << false;
+        QTest::newRow("low, cp932, comment") << "[コンバート]\r\n処理速度=1 ;低速\r\n"
+                                             << true << true;
+        QTest::newRow("low, utf8") << "[コンバート]\n処理速度=1\n" << false << true;
+        QTest::newRow("other value") << "[コンバート]\r\n処理速度=0\r\n" << true << false;
+    }
+    void settings_choose_speed() {
+        QFETCH(QString, ini);
+        QFETCH(bool, cp932);
+        QFETCH(bool, low);
+        if (!ini.isEmpty()) program_->Ini_Write(ini.toStdString(), cp932);
+        auto w = Window_Start(*program_);
+        QVERIFY(w);
+        QCOMPARE(Find<QRadioButton>(w.get(), "OptSpeed_1")->isChecked(), low);
+        QCOMPARE(Find<QRadioButton>(w.get(), "OptSpeed_0")->isChecked(), !low);
+        QCOMPARE(w->HighSpeed(), !low);
+    }
+
+    void temp_dir_from_environment() {
+        QTemporaryDir other;
+        qunsetenv("TMP");
+        qputenv("TMPDIR", other.path().toLocal8Bit());
+        auto w = Window_Start(*program_);
+        QVERIFY(w);
+        QCOMPARE(w->Shared().TempDir, other.path() + "/");
+        qputenv("TMP", (temp_.path() + "/missing").toLocal8Bit());
+        auto unwritable = Window_Start(*program_);
+        QVERIFY(unwritable);
+        QCOMPARE(unwritable->Shared().TempDir, QString());
+    }
+
+    void enter_moves_and_completes() {
+        auto w = Window_Start(*program_);
+        QVERIFY(w);
+        auto* bmp = Find<QLineEdit>(w.get(), "TxtBMPName");
+        auto* mag = Find<QLineEdit>(w.get(), "TxtMAGName");
+        QTest::keyClicks(bmp, "photo");
+        QTest::keyClick(bmp, Qt::Key_Return);
+        QCOMPARE(bmp->text(), QStringLiteral("photo.bmp"));
+        QCOMPARE(QApplication::focusWidget(), mag);
+        QCOMPARE(Find<QLabel>(w.get(), "LblMessage")->text(), kHelpMag);
+        QCOMPARE(w->FocusBox(), 2);
+        QCOMPARE(w->BmpFileName(), QStringLiteral("photo.bmp"));
+        QTest::keyClicks(mag, "photo.bmp");
+        QTest::keyClick(mag, Qt::Key_Enter);
+        QCOMPARE(mag->text(), QStringLiteral("photo.mag"));
+        QCOMPARE(QApplication::focusWidget(), Find(w.get(), "CmdRun"));
+        QCOMPARE(Find<QLabel>(w.get(), "LblMessage")->text(), kHelpRun);
+        QCOMPARE(w->FocusBox(), 0);
+        // Back in a name box the whole text is selected.
+        mag->setFocus();
+        QCOMPARE(mag->selectedText(), QStringLiteral("photo.mag"));
+    }
+
+    void input_error_keeps_text_and_focus() {
+        ScriptedBoxes boxes;
+        auto w = Window_Start(*program_, PathSyntax::dos);
+        QVERIFY(w);
+        auto* bmp = Find<QLineEdit>(w.get(), "TxtBMPName");
+        QTest::keyClicks(bmp, "ab:c");
+        QTest::keyClick(bmp, Qt::Key_Tab);
+        QCOMPARE(boxes.boxes.size(), 1);
+        QCOMPARE(boxes.boxes[0].text, QStringLiteral("ファイル名の指定に誤りがあります。"));
+        QCOMPARE(boxes.boxes[0].title, QStringLiteral("入力エラー"));
+        QCOMPARE(boxes.boxes[0].icon, MsgIcon::exclamation);
+        QCOMPARE(bmp->text(), QStringLiteral("ab:c"));
+        QCOMPARE(QApplication::focusWidget(), bmp);
+        // The way out never checks a name.
+        Find(w.get(), "CmdExit")->setFocus();
+        QCOMPARE(boxes.boxes.size(), 1);
+        QCOMPARE(Find<QLabel>(w.get(), "LblMessage")->text(), kHelpExit);
+    }
+
+    void dos_names_in_the_boxes() {
+        ScriptedBoxes boxes;
+        auto w = Window_Start(*program_, PathSyntax::dos);
+        QVERIFY(w);
+        QSignalSpy spy(w.get(), &FrmKAPRONE::Search_Opened);
+        auto* bmp = Find<QLineEdit>(w.get(), "TxtBMPName");
+        QTest::keyClicks(bmp, "c:\\pics\\");
+        QTest::keyClick(bmp, Qt::Key_Tab);
+        QCOMPARE(bmp->text(), QStringLiteral("c:\\pics\\*.bmp"));
+        QCOMPARE(spy.size(), 1);
+        QCOMPARE(w->SearchDrive(), QStringLiteral("c:"));
+        QCOMPARE(w->SearchDir(), QStringLiteral("\\pics\\"));
+        QCOMPARE(w->SearchPattern(), QStringLiteral("*.bmp"));
+        auto* mag = Find<QLineEdit>(w.get(), "TxtMAGName");
+        mag->setFocus();
+        QTest::keyClicks(mag, "c:x:y");
+        QTest::keyClick(mag, Qt::Key_Return);
+        QCOMPARE(mag->text(), QStringLiteral("c:x:y.mag"));
+        QVERIFY(boxes.boxes.isEmpty());
+    }
+
+    void search_requests() {
+        ScriptedBoxes boxes;
+        auto w = Window_Start(*program_);
+        QVERIFY(w);
+        QSignalSpy spy(w.get(), &FrmKAPRONE::Search_Opened);
+        auto* bmp = Find<QLineEdit>(w.get(), "TxtBMPName");
+        QTest::keyClicks(bmp, "/pics/");
+        QTest::keyClick(bmp, Qt::Key_Tab);
+        QCOMPARE(bmp->text(), QStringLiteral("/pics/*.bmp"));
+        QCOMPARE(spy.size(), 1);
+        QCOMPARE(spy[0][0].toInt(), 1);
+        QCOMPARE(w->SearchDir(), QStringLiteral("/pics/"));
+        QCOMPARE(w->SearchPattern(), QStringLiteral("*.bmp"));
+        QCOMPARE(w->SearchDrive(), QString());
+
+        auto* mag = Find<QLineEdit>(w.get(), "TxtMAGName");
+        mag->setText("/out/x.bmp");
+        QTest::mouseClick(Find(w.get(), "CmdMagSearch"), Qt::LeftButton);
+        QCOMPARE(spy.size(), 2);
+        QCOMPARE(spy[1][0].toInt(), 2);
+        QCOMPARE(mag->text(), QStringLiteral("/out/x.mag"));
+        QCOMPARE(w->SearchDir(), QStringLiteral("/out/"));
+        QCOMPARE(w->SearchPattern(), QStringLiteral("x.mag"));
+        QVERIFY(boxes.boxes.isEmpty());
+    }
+
+    void high_speed_conversion_through_the_library() {
+        program_->Ini_Write("[ヘッダ]\r\nマシン名=PC98\r\nユーザー名=ABC\r\n");
+        QTemporaryDir work;
+        const QString bmp_path = Fixture_Copy("logo_160x120_4bit.bmp", work.path(), "logo.bmp");
+        CurrentDirScope cwd(work.path());
+        ScriptedBoxes boxes;
+        auto w = Window_Start(*program_);
+        QVERIFY(w);
+        w->Shared().MemoText = Utf8_ToCp932("一回だけ");
+        QStringList disabled_during_box;
+        boxes.on_box = [&](const MsgRequest&) {
+            for (const char* name : kBusyControls) {
+                if (!Find(w.get(), name)->isEnabled()) disabled_during_box << name;
+            }
+            for (const char* name : kMenuItems) {
+                if (!Item(w.get(), name)->isEnabled()) disabled_during_box << name;
+            }
+            QCOMPARE(Find<QLabel>(w.get(), "LblMessage")->text(), QString());
+            // No second run and no exit while the first one is busy.
+            w->CmdRun_Click();
+            QVERIFY(!w->close());
+        };
+        QTest::keyClicks(Find(w.get(), "TxtBMPName"), "logo");
+        QTest::keyClick(Find(w.get(), "TxtBMPName"), Qt::Key_Return);
+        QTest::keyClicks(Find(w.get(), "TxtMAGName"), "logo");
+        QTest::keyClick(Find(w.get(), "TxtMAGName"), Qt::Key_Return);
+        QTest::mouseClick(Find(w.get(), "CmdRun"), Qt::LeftButton);
+
+        const QString mag_path = work.filePath("logo.mag");
+        const qint64 bmp_size = QFileInfo(bmp_path).size();
+        const qint64 mag_size = QFileInfo(mag_path).size();
+        QVERIFY(mag_size > 0);
+        QCOMPARE(boxes.boxes.size(), 1);
+        QCOMPARE(boxes.boxes[0].title, QStringLiteral("完了表示"));
+        QCOMPARE(boxes.boxes[0].icon, MsgIcon::information);
+        QCOMPARE(boxes.boxes[0].text,
+                 QStringLiteral("コンバートが完了しました。\r\n\r\n ") + QString::number(bmp_size) +
+                     QStringLiteral(" → ") + QString::number(mag_size) + QStringLiteral(" [") +
+                     Expected_Ratio(bmp_size, mag_size) + QStringLiteral("] )"));
+        QCOMPARE(disabled_during_box.size(), int(std::size(kBusyControls) + std::size(kMenuItems)));
+
+        const QByteArray mag = File_Read(mag_path);
+        const QByteArray preamble = QByteArray("MAKI02  PC98 ABC") + QByteArray(15, ' ') + " " +
+                                    QByteArray(Utf8_ToCp932("一回だけ").c_str());
+        QCOMPARE(mag.left(preamble.size() + 1), preamble + '\x1A');
+
+        QCOMPARE(Find<QLineEdit>(w.get(), "TxtBMPName")->text(), QString());
+        QCOMPARE(Find<QLineEdit>(w.get(), "TxtMAGName")->text(), QString());
+        QCOMPARE(QApplication::focusWidget(), Find(w.get(), "TxtBMPName"));
+        QCOMPARE(w->Shared().MemoText, w->Shared().MemoInitial);
+        for (const char* name : kBusyControls) QVERIFY2(Find(w.get(), name)->isEnabled(), name);
+        for (const char* name : kMenuItems) QVERIFY2(Item(w.get(), name)->isEnabled(), name);
+        QVERIFY(Find(w.get(), "LblMessage")->isVisible());
+    }
+
+    void run_confirmation_data() {
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("No") << false;
+        QTest::newRow("Yes") << true;
+    }
+    void run_confirmation() {
+        QFETCH(bool, yes);
+        program_->Ini_Write("[メイン]\r\n実行確認=1\r\n");
+        QTemporaryDir work;
+        const QString bmp_path = Fixture_Copy("logo_160x120_4bit.bmp", work.path(), "in.bmp");
+        const QString mag_path = work.filePath("out.mag");
+        ScriptedBoxes boxes;
+        boxes.Answer_Next(yes ? MsgAnswer::yes : MsgAnswer::no);
+        auto w = Window_Start(*program_);
+        QVERIFY(w);
+        Find<QLineEdit>(w.get(), "TxtBMPName")->setText(bmp_path);
+        Find<QLineEdit>(w.get(), "TxtMAGName")->setText(mag_path);
+        Item(w.get(), "MnuFile1_1")->trigger();
+        QVERIFY(!boxes.unscripted);
+        QCOMPARE(boxes.boxes[0].text,
+                 QStringLiteral("コンバートを開始します。\r\n\r\nよろしいですか？"));
+        QCOMPARE(boxes.boxes[0].title, QStringLiteral("実行確認"));
+        QCOMPARE(boxes.boxes[0].buttons, MsgButtons::yes_no);
+        QCOMPARE(boxes.boxes[0].icon, MsgIcon::question);
+        QCOMPARE(boxes.boxes.size(), yes ? 2 : 1);
+        QCOMPARE(QFileInfo::exists(mag_path), yes);
+        QCOMPARE(Find<QLineEdit>(w.get(), "TxtBMPName")->text(), yes ? QString() : bmp_path);
+        if (yes) QCOMPARE(boxes.boxes[1].title, QStringLiteral("完了表示"));
+    }
+
+    void probe_failures_data() {
+        QTest::addColumn<QString>("bmp_name");  // in the work directory; "" leaves the box empty
+        QTest::addColumn<int>("bmp_bytes");     // -1: no such file
+        QTest::addColumn<QString>("mag_name");
+        QTest::addColumn<bool>("bmp_named");  // the message names the BMP file (else the MAG)
+        QTest::newRow("missing BMP") << "missing.bmp" << -1 << "out.mag" << true;
+        QTest::newRow("53-byte BMP") << "short.bmp" << 53 << "out.mag" << true;
+        QTest::newRow("empty BMP") << "empty.bmp" << 0 << "out.mag" << true;
+        QTest::newRow("empty box") << "" << -1 << "out.mag" << true;
+        QTest::newRow("MAG in missing directory") << "in.bmp" << 100 << "no/such/out.mag" << false;
+    }
+    void probe_failures() {
+        QFETCH(QString, bmp_name);
+        QFETCH(int, bmp_bytes);
+        QFETCH(QString, mag_name);
+        QFETCH(bool, bmp_named);
+        QTemporaryDir work;
+        CurrentDirScope cwd(work.path());
+        if (bmp_bytes >= 0) {
+            QFile file(work.filePath(bmp_name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray(bmp_bytes, 'B'));
+        }
+        ScriptedBoxes boxes;
+        auto w = Window_Start(*program_);
+        QVERIFY(w);
+        Find<QLineEdit>(w.get(), "TxtBMPName")->setText(bmp_name);
+        Find<QLineEdit>(w.get(), "TxtMAGName")->setText(mag_name);
+        w->CmdRun_Click();
+        QCOMPARE(boxes.boxes.size(), 1);
+        QCOMPARE(boxes.boxes[0].title, kFileError);
+        QCOMPARE(boxes.boxes[0].icon, MsgIcon::exclamation);
+        QCOMPARE(boxes.boxes[0].text, Probe_Text(bmp_named ? bmp_name : mag_name));
+        // The BMP file is neither created nor removed; the names stay.
+        if (!bmp_name.isEmpty())
+            QCOMPARE(QFileInfo::exists(work.filePath(bmp_name)), bmp_bytes >= 0);
+        if (bmp_bytes >= 0) QCOMPARE(QFileInfo(work.filePath(bmp_name)).size(), qint64(bmp_bytes));
+        QCOMPARE(Find<QLineEdit>(w.get(), "TxtBMPName")->text(), bmp_name);
+        QCOMPARE(Find<QLineEdit>(w.get(), "TxtMAGName")->text(), mag_name);
+        for (const char* name : kBusyControls) QVERIFY2(Find(w.get(), name)->isEnabled(), name);
+    }
+
+    void library_failure_keeps_names_and_memo() {
+        QTemporaryDir work;
+        const QString bmp_path = work.filePath("junk.bmp");
+        {
+            QFile junk(bmp_path);
+            QVERIFY(junk.open(QIODevice::WriteOnly));
+            junk.write(QByteArray(200, 'J'));
+        }
+        ScriptedBoxes boxes;
+        auto w = Window_Start(*program_);
+        QVERIFY(w);
+        w->Shared().MemoText = "this run";
+        Find<QLineEdit>(w.get(), "TxtBMPName")->setText(bmp_path);
+        Find<QLineEdit>(w.get(), "TxtMAGName")->setText(work.filePath("junk.mag"));
+        w->CmdRun_Click();
+        QCOMPARE(boxes.boxes.size(), 1);
+        QCOMPARE(boxes.boxes[0].title, kFileError);
+        QCOMPARE(boxes.boxes[0].text,
+                 QStringLiteral("コンバート出来ませんでした。\r\n\r\n  ( FileName : ") + bmp_path +
+                     QStringLiteral(" )"));
+        QCOMPARE(Find<QLineEdit>(w.get(), "TxtBMPName")->text(), bmp_path);
+        QCOMPARE(w->Shared().MemoText, std::string("this run"));
+        for (const char* name : kBusyControls) QVERIFY2(Find(w.get(), name)->isEnabled(), name);
+    }
+
+    void missing_library_or_function_data() {
+        QTest::addColumn<QString>("library");  // "" places none
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("no library") << ""
+                                    << "変換ライブラリがロード出来ません。";
+        QTest::newRow("no function")
+            << FAKE_KORUMI_NONE << "変換ライブラリに関数 CNV_tomag がありません。";
+    }
+    void missing_library_or_function() {
+        QFETCH(QString, library);
+        QFETCH(QString, reason);
+        ProgramDir bare;
+        if (!library.isEmpty()) bare.Library_Place(library);
+        QTemporaryDir work;
+        const QString bmp_path = Fixture_Copy("logo_160x120_4bit.bmp", work.path(), "in.bmp");
+        ScriptedBoxes boxes;
+        auto w = Window_Start(bare);
+        QVERIFY(w);
+        Find<QLineEdit>(w.get(), "TxtBMPName")->setText(bmp_path);
+        Find<QLineEdit>(w.get(), "TxtMAGName")->setText(work.filePath("out.mag"));
+        w->CmdRun_Click();
+        QCOMPARE(boxes.boxes.size(), 1);
+        QCOMPARE(boxes.boxes[0].title, kFileError);
+        QCOMPARE(boxes.boxes[0].text, reason + QStringLiteral("\r\n\r\n  ( FileName : ") +
+                                          bare.path() + QStringLiteral("/libkorumi.so )"));
+        QCOMPARE(Find<QLineEdit>(w.get(), "TxtBMPName")->text(), bmp_path);
+        QVERIFY(Find(w.get(), "CmdRun")->isEnabled());
+    }
+
+    void library_gets_absolute_names_and_preamble() {
+        ProgramDir fake;
+        fake.Library_Place(FAKE_KORUMI_LOWER);
+        fake.Ini_Write("[ヘッダ]\r\nマシン名=PC98\r\nユーザー名=ABC\r\n");
+        QTemporaryDir work;
+        Fixture_Copy("logo_160x120_4bit.bmp", work.path(), "in.bmp");
+        CurrentDirScope cwd(work.path());
+        ScriptedBoxes boxes;
+        auto w = Window_Start(fake);
+        QVERIFY(w);
+        Find<QLineEdit>(w.get(), "TxtBMPName")->setText("in");
+        Find<QLineEdit>(w.get(), "TxtMAGName")->setText("out");
+        w->CmdRun_Click();
+        QCOMPARE(boxes.boxes.size(), 1);
+        QCOMPARE(boxes.boxes[0].title, QStringLiteral("完了表示"));
+        const QList<QByteArray> lines = File_Read(work.filePath("out.mag")).split('\n');
+        QCOMPARE(lines.size(), 5);
+        QCOMPARE(lines[0], QFile::encodeName(work.filePath("in.bmp")));
+        QCOMPARE(lines[1], QFile::encodeName(work.filePath("out.mag")));
+        QCOMPARE(lines[2], QByteArray("MAKI02  PC98 ABC") + QByteArray(15, ' ') + " ");
+        QCOMPARE(lines[3], QFile::encodeName(temp_.path() + "/"));
+    }
+
+    void low_speed_is_refused() {
+        program_->Ini_Write("[コンバート]\r\n処理速度=1\r\n");
+        QTemporaryDir work;
+        const QString bmp_path = Fixture_Copy("logo_160x120_4bit.bmp", work.path(), "in.bmp");
+        const QString mag_path = work.filePath("out.mag");
+        ScriptedBoxes boxes;
+        auto w = Window_Start(*program_);
+        QVERIFY(w);
+        Find<QLineEdit>(w.get(), "TxtBMPName")->setText(bmp_path);
+        Find<QLineEdit>(w.get(), "TxtMAGName")->setText(mag_path);
+        w->CmdRun_Click();
+        QCOMPARE(boxes.boxes.size(), 1);
+        QCOMPARE(boxes.boxes[0].title, QStringLiteral("実行エラー"));
+        QVERIFY(!QFileInfo::exists(mag_path));
+        QCOMPARE(Find<QLineEdit>(w.get(), "TxtBMPName")->text(), bmp_path);
+    }
+
+    void menu_access_keys_data() {
+        QTest::addColumn<int>("menu_key");
+        QTest::addColumn<QString>("item_key");
+        QTest::newRow("Latin") << int(Qt::Key_F) << "x";
+        QTest::newRow("katakana") << int(QChar(u'ﾊ').unicode()) << "ｻ";
+    }
+    void menu_access_keys() {
+        QFETCH(int, menu_key);
+        QFETCH(QString, item_key);
+        ScriptedBoxes boxes;
+        auto w = Window_Start(*program_);
+        QVERIFY(w);
+        auto* file_menu = Find<QMenu>(w.get(), "MnuFile");
+        const QString menu_text =
+            menu_key == Qt::Key_F ? QStringLiteral("f") : QString(QChar(menu_key));
+        QTest::sendKeyEvent(QTest::Press, w.get(), Qt::Key(menu_key), menu_text, Qt::AltModifier);
+        QTest::sendKeyEvent(QTest::Release, w.get(), Qt::Key(menu_key), menu_text, Qt::AltModifier);
+        QVERIFY(file_menu->isVisible());
+        // The run item with empty names: its probe message shows that the run started.
+        QKeyEvent press(QEvent::KeyPress, item_key == "x" ? Qt::Key_X : 0, Qt::NoModifier,
+                        item_key);
+        QApplication::sendEvent(file_menu, &press);
+        QCOMPARE(boxes.boxes.size(), 1);
+        QCOMPARE(boxes.boxes[0].text, Probe_Text(QString()));
+        QVERIFY(!file_menu->isVisible());
+    }
+
+    void header_dialog_from_button_and_menu() {
+        auto w = Window_Start(*program_);
+        QVERIFY(w);
+        for (const char* trigger : {"CmdHeader", "MnuSearch1_4"}) {
+            QString caption;
+            QTimer::singleShot(0, w.get(), [&] {
+                auto* header = qobject_cast<FrmHeader*>(QApplication::activeModalWidget());
+                QVERIFY(header);
+                caption = header->windowTitle();
+                header->findChild<QLineEdit*>("TxtInput_0")->setText(trigger);
+                header->CmdRun_Click();
+            });
+            if (QString(trigger) == "CmdHeader") {
+                w->CmdHeader_Click();
+            } else {
+                Item(w.get(), trigger)->trigger();
+            }
+            QCOMPARE(caption, QStringLiteral("ヘッダ情報入力"));
+            QCOMPARE(w->Shared().MachineName, std::string(trigger));
+        }
+    }
+
+    void exit_closes_the_window() {
+        auto w = Window_Start(*program_);
+        QVERIFY(w);
+        QTest::mouseClick(Find(w.get(), "CmdExit"), Qt::LeftButton);
+        QVERIFY(!w->isVisible());
+    }
+
+private:
+    QTemporaryDir temp_;
+    std::unique_ptr<ProgramDir> program_;
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "main_window_test.moc"

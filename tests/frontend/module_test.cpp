@@ -1,0 +1,149 @@
+// MODULE: the writable-directory test, the little-endian byte texts, the padding and the
+// font and twips figures.
+#include "module.hpp"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace wkaprone {
+namespace {
+
+std::string Bytes(std::initializer_list<unsigned char> bytes) {
+    return std::string(bytes.begin(), bytes.end());
+}
+
+struct PathTextCase {
+    const char* input;
+    PathSyntax syntax;
+    const char* expected;
+};
+
+class PathCheckTextTest : public testing::TestWithParam<PathTextCase> {};
+
+TEST_P(PathCheckTextTest, CutsAtSemicolonAndAddsSeparator) {
+    EXPECT_EQ(Path_CheckText(QString::fromUtf8(GetParam().input), GetParam().syntax),
+              QString::fromUtf8(GetParam().expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(BothSyntaxes, PathCheckTextTest,
+                         testing::Values(PathTextCase{"", PathSyntax::dos, ""},
+                                         PathTextCase{"a:", PathSyntax::dos, "a:"},
+                                         PathTextCase{"c:\\tmp", PathSyntax::dos, "c:\\tmp\\"},
+                                         PathTextCase{"c:\\tmp\\", PathSyntax::dos, "c:\\tmp\\"},
+                                         PathTextCase{"c:\\a;d:\\b", PathSyntax::dos, "c:\\a\\"},
+                                         PathTextCase{";c:\\b", PathSyntax::dos, ""},
+                                         PathTextCase{"", PathSyntax::posix, ""},
+                                         PathTextCase{"/tmp", PathSyntax::posix, "/tmp/"},
+                                         PathTextCase{"/tmp/", PathSyntax::posix, "/tmp/"},
+                                         PathTextCase{"a:", PathSyntax::posix, "a:/"},
+                                         PathTextCase{"/a;/b", PathSyntax::posix, "/a/"}));
+
+TEST(PathCheckTest, WritableDirectoryGetsSeparatorAndNoFileIsLeft) {
+    QTemporaryDir dir;
+    int error = -1;
+    EXPECT_EQ(Path_Check(dir.path(), error), dir.path() + "/");
+    EXPECT_EQ(error, 0);
+    EXPECT_TRUE(
+        QDir(dir.path())
+            .isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
+}
+
+TEST(PathCheckTest, MissingDirectoryGivesEmptyTextAndError) {
+    QTemporaryDir dir;
+    int error = -1;
+    EXPECT_EQ(Path_Check(dir.path() + "/missing", error), QString());
+    EXPECT_EQ(error, 1);
+}
+
+TEST(PathCheckTest, EmptyTextTestsCurrentDirectoryAndStaysEmpty) {
+    QTemporaryDir dir;
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    int error = -1;
+    EXPECT_EQ(Path_Check(QString(), error), QString());
+    EXPECT_EQ(error, 0);
+    EXPECT_TRUE(
+        QDir(dir.path())
+            .isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
+    QDir::setCurrent(previous);
+}
+
+TEST(PathCheckTest, ExistingTestFileSurvives) {
+    QTemporaryDir dir;
+    QFile existing(dir.filePath("$$$$$$$$.$$$"));
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    existing.write("keep me");
+    existing.close();
+    int error = -1;
+    EXPECT_EQ(Path_Check(dir.path() + ";/elsewhere", error), dir.path() + "/");
+    EXPECT_EQ(error, 0);
+    ASSERT_TRUE(existing.open(QIODevice::ReadOnly));
+    EXPECT_EQ(existing.readAll(), QByteArray("keep me"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+}
+
+struct IntCase {
+    std::string bytes;
+    std::int16_t value;
+};
+
+class IntBytesTest : public testing::TestWithParam<IntCase> {};
+
+TEST_P(IntBytesTest, BothDirections) {
+    EXPECT_EQ(Bytes_ToInt(GetParam().bytes), GetParam().value);
+    EXPECT_EQ(Int_ToBytes(GetParam().value), GetParam().bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LittleEndian, IntBytesTest,
+    testing::Values(IntCase{Bytes({0xFF, 0xFF}), -1}, IntCase{Bytes({0x01, 0x00}), 1},
+                    IntCase{Bytes({0x34, 0x12}), 0x1234}, IntCase{Bytes({0xFF, 0x7F}), 32767},
+                    IntCase{Bytes({0x00, 0x80}), -32768}, IntCase{Bytes({0x00, 0x00}), 0}));
+
+struct LongCase {
+    std::string bytes;
+    std::int32_t value;
+};
+
+class LongBytesTest : public testing::TestWithParam<LongCase> {};
+
+TEST_P(LongBytesTest, BothDirections) {
+    EXPECT_EQ(Bytes_ToLong(GetParam().bytes), GetParam().value);
+    EXPECT_EQ(Long_ToBytes(GetParam().value), GetParam().bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(LittleEndian, LongBytesTest,
+                         testing::Values(LongCase{Bytes({0xFF, 0xFF, 0xFF, 0xFF}), -1},
+                                         LongCase{Bytes({0x36, 0x00, 0x00, 0x00}), 54},
+                                         LongCase{Bytes({0x78, 0x56, 0x34, 0x12}), 0x12345678},
+                                         LongCase{Bytes({0x00, 0x00, 0x00, 0x80}), INT32_MIN},
+                                         LongCase{Bytes({0xFF, 0xFF, 0xFF, 0x7F}), INT32_MAX},
+                                         LongCase{Bytes({0x00, 0x00, 0x01, 0x00}), 65536}));
+
+TEST(BytesTest, ShortTextsReadMissingBytesAsZero) {
+    EXPECT_EQ(Bytes_ToInt(Bytes({0x05})), 5);
+    EXPECT_EQ(Bytes_ToInt(""), 0);
+    EXPECT_EQ(Bytes_ToLong(Bytes({0x01, 0x02})), 0x0201);
+}
+
+TEST(TextPadTest, CutsOrPadsToExactLength) {
+    EXPECT_EQ(Text_Pad("ABCDEFGHIJKLMNOPQRST", 18), "ABCDEFGHIJKLMNOPQR");
+    EXPECT_EQ(Text_Pad("ABC", 18), "ABC" + std::string(15, ' '));
+    EXPECT_EQ(Text_Pad("", 4), "    ");
+    EXPECT_EQ(Text_Pad("PC98", 4), "PC98");
+}
+
+TEST(GeometryTest, TwipsAndFontFactorFollowTheScreen) {
+    EXPECT_DOUBLE_EQ(FontSize_Factor(96), 1.25);
+    EXPECT_DOUBLE_EQ(FontSize_Factor(120), 1.0);
+    EXPECT_EQ(Twips_ToPixels(6168, 96), 411);
+    EXPECT_EQ(Twips_ToPixels(4320, 96), 288);
+    EXPECT_EQ(Twips_ToPixels(1440, 120), 120);
+    EXPECT_EQ(Twips_Rect(240, 624, 4692, 408, 96), QRect(16, 42, 313, 27));
+}
+
+}  // namespace
+}  // namespace wkaprone

@@ -1,0 +1,147 @@
+// The run frame without windows: the preamble, the completion text, the file probes and
+// the binding of the conversion library.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include "conversion_driver.hpp"
+#include "cp932_text.hpp"
+#include "korumi_library.hpp"
+
+namespace wkaprone {
+namespace {
+
+TEST(MagPreambleTest, MachineAndUserNamesInTheirFields) {
+    const std::string preamble = MagPreamble("PC98", "ABC", "");
+    EXPECT_EQ(preamble, "MAKI02  PC98 ABC" + std::string(15, ' ') + " ");
+    EXPECT_EQ(preamble.size(), 32u);
+    EXPECT_EQ(preamble.substr(13, 3), "ABC");
+}
+
+TEST(MagPreambleTest, CutsPadsAndKeepsTheMemo) {
+    EXPECT_EQ(MagPreamble("PC9801", "", "memo"), "MAKI02  PC98 " + std::string(18, ' ') + " memo");
+    EXPECT_EQ(MagPreamble("", "ABCDEFGHIJKLMNOPQRSTU", ""), "MAKI02       ABCDEFGHIJKLMNOPQR ");
+    const std::string memo = Utf8_ToCp932("テスト");
+    EXPECT_EQ(MagPreamble("", "", memo).substr(32), memo);
+}
+
+struct RatioCase {
+    qint64 bmp;
+    qint64 mag;
+    const char* text;
+};
+
+class RatioFormatTest : public testing::TestWithParam<RatioCase> {};
+
+TEST_P(RatioFormatTest, PerCentWithOneDecimal) {
+    EXPECT_EQ(Ratio_Format(GetParam().bmp, GetParam().mag), QString::fromLatin1(GetParam().text));
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, RatioFormatTest,
+                         testing::Values(RatioCase{800, 320, "40.%"}, RatioCase{800, 324, "40.5%"},
+                                         RatioCase{1000, 4, ".4%"}, RatioCase{800, 1000, "125.%"},
+                                         RatioCase{3, 1, "33.3%"}, RatioCase{2000, 1, ".1%"},
+                                         RatioCase{100000, 4, ".%"}, RatioCase{5, 5, "100.%"},
+                                         RatioCase{9, 8, "88.9%"}, RatioCase{0, 10, ".%"}));
+
+TEST(CompletionTextTest, SizesArrowAndRatio) {
+    EXPECT_EQ(Completion_Text(800, 320),
+              QStringLiteral("コンバートが完了しました。\r\n\r\n 800 → 320 [40.%] )"));
+    EXPECT_EQ(Size_Text(-5), QStringLiteral("-5"));
+}
+
+class FileProbeTest : public testing::Test {
+protected:
+    QString Make(const QString& name, qint64 size) {
+        QFile file(dir_.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(size, 'B'));
+        return file.fileName();
+    }
+    QTemporaryDir dir_;
+};
+
+TEST_F(FileProbeTest, BmpIsOnlyRead) {
+    const QString missing = dir_.filePath("missing.bmp");
+    EXPECT_FALSE(File_Probe(missing, ProbeKind::bmp));
+    EXPECT_FALSE(QFileInfo::exists(missing));
+
+    const QString short_file = Make("short.bmp", 53);
+    EXPECT_FALSE(File_Probe(short_file, ProbeKind::bmp));
+    EXPECT_EQ(QFileInfo(short_file).size(), 53);
+
+    const QString empty = Make("empty.bmp", 0);
+    EXPECT_FALSE(File_Probe(empty, ProbeKind::bmp));
+    EXPECT_TRUE(QFileInfo::exists(empty));
+
+    const QString enough = Make("enough.bmp", 54);
+    ASSERT_EQ(::chmod(QFile::encodeName(enough).constData(), 0444), 0);
+    EXPECT_TRUE(File_Probe(enough, ProbeKind::bmp));
+
+    EXPECT_FALSE(File_Probe(dir_.path(), ProbeKind::bmp));
+    EXPECT_FALSE(File_Probe(QString(), ProbeKind::bmp));
+}
+
+TEST_F(FileProbeTest, PipeFailsWithoutWaiting) {
+    const QString pipe = dir_.filePath("pipe.bmp");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    EXPECT_FALSE(File_Probe(pipe, ProbeKind::bmp));
+}
+
+TEST_F(FileProbeTest, MagIsCreatedAndNotTruncated) {
+    const QString created = dir_.filePath("new.mag");
+    EXPECT_TRUE(File_Probe(created, ProbeKind::mag));
+    EXPECT_TRUE(QFileInfo::exists(created));
+
+    const QString existing = Make("old.mag", 10);
+    EXPECT_TRUE(File_Probe(existing, ProbeKind::mag));
+    EXPECT_EQ(QFileInfo(existing).size(), 10);
+
+    EXPECT_FALSE(File_Probe(dir_.filePath("no/dir/x.mag"), ProbeKind::mag));
+    EXPECT_FALSE(File_Probe(dir_.path(), ProbeKind::mag));
+    EXPECT_FALSE(File_Probe(QString(), ProbeKind::mag));
+}
+
+TEST(NameAbsoluteTest, RelativeNamesAgainstCurrentDirectory) {
+    EXPECT_EQ(Name_Absolute("x.bmp"), QDir::current().absoluteFilePath("x.bmp"));
+    EXPECT_EQ(Name_Absolute("/a/b.bmp"), QString("/a/b.bmp"));
+    EXPECT_EQ(Name_Absolute(QString()), QString());
+}
+
+TEST(KorumiLibraryTest, BindsTheUpperCaseExportOfTheRealLibrary) {
+    KorumiLibrary library;
+    ASSERT_EQ(library.Load(KORUMI_LIBRARY), KorumiLibrary::Status::bound);
+    ASSERT_NE(library.CNV_tomag(), nullptr);
+    QTemporaryDir dir;
+    // A BMP that is not one: the library refuses it with -1.
+    QFile junk(dir.filePath("junk.bmp"));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write(QByteArray(100, 'J'));
+    junk.close();
+    EXPECT_EQ(
+        library.CNV_tomag()(QFile::encodeName(junk.fileName()).constData(),
+                            QFile::encodeName(dir.filePath("out.mag")).constData(), "MAKI02  ", ""),
+        -1);
+}
+
+TEST(KorumiLibraryTest, BindsALowerCaseExport) {
+    KorumiLibrary library;
+    EXPECT_EQ(library.Load(FAKE_KORUMI_LOWER), KorumiLibrary::Status::bound);
+    EXPECT_NE(library.CNV_tomag(), nullptr);
+}
+
+TEST(KorumiLibraryTest, MissingLibraryOrFunctionIsReportedAndRetried) {
+    KorumiLibrary library;
+    EXPECT_EQ(library.Load("/nonexistent/libkorumi.so"), KorumiLibrary::Status::no_library);
+    EXPECT_FALSE(library.Failure_Text().isEmpty());
+    EXPECT_EQ(library.Load(FAKE_KORUMI_NONE), KorumiLibrary::Status::no_function);
+    EXPECT_EQ(library.CNV_tomag(), nullptr);
+    EXPECT_EQ(library.Load(FAKE_KORUMI_LOWER), KorumiLibrary::Status::bound);
+}
+
+}  // namespace
+}  // namespace wkaprone

@@ -1,0 +1,54 @@
+// Helpers of the window tests: a scripted answerer for the message boxes and a program
+// directory with its own settings file and conversion library.
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QTemporaryDir>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "message_box.hpp"
+#include "module.hpp"
+
+namespace wkaprone {
+
+class FrmKAPRONE;
+
+// Records every box and answers it from the script: an OK box with OK, a Yes/No box with
+// the next scripted answer (No when none is left, and `unscripted` is set).
+class ScriptedBoxes {
+public:
+    ScriptedBoxes();
+    void Answer_Next(MsgAnswer answer) { answers_.push_back(answer); }
+    QList<MsgRequest> boxes;
+    bool unscripted = false;
+    std::function<void(const MsgRequest&)> on_box;  // sees the window while the box is up
+
+private:
+    std::deque<MsgAnswer> answers_;
+    MsgAnswererScope scope_;
+};
+
+// A directory standing in for the program's own one.
+class ProgramDir {
+public:
+    QString path() const { return dir_.path(); }
+    void Ini_Write(const std::string& utf8_content, bool as_cp932 = true);
+    // Places a library file beside the "program" under the library's file name.
+    void Library_Place(const QString& source);
+
+private:
+    QTemporaryDir dir_;
+};
+
+// A main window started from the program directory, shown and active.
+std::unique_ptr<FrmKAPRONE> Window_Start(const ProgramDir& program,
+                                         PathSyntax syntax = host_path_syntax);
+
+// A copy of a fixture from the test data in dir; returns the full name.
+QString Fixture_Copy(const QString& fixture, const QString& dir, const QString& name);
+
+}  // namespace wkaprone
