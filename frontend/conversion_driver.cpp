@@ -11,6 +11,7 @@
 #include <QGuiApplication>
 #include <optional>
 
+#include "builtin_run.hpp"
 #include "frm_kaprone.hpp"
 #include "message_box.hpp"
 #include "module.hpp"
@@ -31,6 +32,12 @@ const QString kDoneTitle = QStringLiteral("完了表示");
 QString Name_Line(const QString& label, const QString& name) {
     return QStringLiteral("\r\n\r\n  ( ") + label + QStringLiteral(" : ") + name +
            QStringLiteral(" )");
+}
+
+// A conversion that did not complete, naming the BMP file.
+QString Failure_Text(const QString& name) {
+    return QStringLiteral("コンバート出来ませんでした。") +
+           Name_Line(QStringLiteral("FileName"), name);
 }
 
 QString Probe_Text(const QString& name) {
@@ -93,8 +100,10 @@ std::string MagPreamble(const std::string& machine_name, const std::string& user
 }
 
 QString Ratio_Format(qint64 bmp_size, qint64 mag_size) {
+    // A BMP header may give the file size as 0: no ratio can be formed then.
+    if (bmp_size <= 0) return QStringLiteral("---%");
     // Tenths of a per cent, rounded half up, in whole numbers: 324 / 800 is 405.
-    const qint64 tenths = bmp_size > 0 ? (mag_size * 2000 + bmp_size) / (2 * bmp_size) : 0;
+    const qint64 tenths = (mag_size * 2000 + bmp_size) / (2 * bmp_size);
     QString text;
     if (tenths / 10 != 0) text += QString::number(tenths / 10);
     text += QChar('.');
@@ -212,10 +221,8 @@ void ConversionDriver::Library_Convert(std::int16_t& RunStatus) {
         return;
     }
     if (result != 0) {
-        Msg_Box(&window_,
-                QStringLiteral("コンバート出来ませんでした。") +
-                    Name_Line(QStringLiteral("FileName"), window_.BmpFileName()),
-                kFileErrorTitle, MsgButtons::ok, MsgIcon::exclamation);
+        Msg_Box(&window_, Failure_Text(window_.BmpFileName()), kFileErrorTitle, MsgButtons::ok,
+                MsgIcon::exclamation);
         RunStatus = result;
         return;
     }
@@ -226,13 +233,52 @@ void ConversionDriver::Library_Convert(std::int16_t& RunStatus) {
 }
 
 void ConversionDriver::Builtin_Convert(std::int16_t& RunStatus) {
-    // The built-in converter comes with a later version; the low-speed run is refused
-    // rather than reported as done.
-    Msg_Box(&window_,
-            QStringLiteral("低速処理は、このバージョンではまだ使用出来ません。\r\n\r\n"
-                           "処理速度に高速を選択してください。"),
-            QStringLiteral("実行エラー"), MsgButtons::ok, MsgIcon::exclamation);
-    RunStatus = 1;
+    const QString bmp_path = Name_Absolute(window_.BmpFileName());
+    const QString mag_path = Name_Absolute(window_.MagFileName());
+    if (!Files_Probe(bmp_path, mag_path)) {
+        RunStatus = 1;
+        return;
+    }
+    BusyState busy(window_);
+    window_.Message_Show(QString());
+    QCoreApplication::processEvents();
+
+    SharedValues& shared = window_.Shared();
+    const BuiltinRequest request{QFile::encodeName(bmp_path).toStdString(),
+                                 QFile::encodeName(mag_path).toStdString(),
+                                 MagPreamble(shared.MachineName, shared.UserName, shared.MemoText),
+                                 QFile::encodeName(shared.TempDir).toStdString()};
+    BuiltinResult result;
+    {
+        WindowBuiltinView view(window_);
+        korumi::Platform platform;
+        result = Builtin_Run(request, view, platform);
+    }
+    switch (result.outcome) {
+        case BuiltinOutcome::not_bmp:
+            Msg_Box(&window_, QStringLiteral("このファイルはＢＭＰ形式ファイルではありません。"),
+                    kFileErrorTitle, MsgButtons::ok, MsgIcon::exclamation);
+            RunStatus = 1;
+            return;
+        case BuiltinOutcome::cannot_convert:
+            Msg_Box(&window_, QStringLiteral("このファイルはコンバート出来ません。"),
+                    kFileErrorTitle, MsgButtons::ok, MsgIcon::exclamation);
+            RunStatus = 1;
+            return;
+        case BuiltinOutcome::failed:
+            Msg_Box(&window_, Failure_Text(window_.BmpFileName()), kFileErrorTitle, MsgButtons::ok,
+                    MsgIcon::exclamation);
+            RunStatus = -1;
+            return;
+        case BuiltinOutcome::completed:
+            break;
+    }
+    Msg_Box(
+        &window_,
+        Completion_Text(static_cast<qint64>(result.bmp_size), static_cast<qint64>(result.mag_size)),
+        kDoneTitle, MsgButtons::ok, MsgIcon::information);
+    RunStatus = 0;
+    shared.MemoText = shared.MemoInitial;
 }
 
 }  // namespace wkaprone

@@ -21,7 +21,8 @@ std::string MagPreamble(const std::string& machine_name, const std::string& user
                         const std::string& memo_text);
 
 // The ratio mag_size / bmp_size in the form "###.#%": per cent rounded to one decimal,
-// no leading zero, the decimal point always written, a zero decimal left out.
+// no leading zero, the decimal point always written, a zero decimal left out; "---%"
+// when the BMP size is 0.
 QString Ratio_Format(qint64 bmp_size, qint64 mag_size);
 
 // A size in decimal with a blank where a minus sign would stand.

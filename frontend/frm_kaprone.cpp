@@ -13,6 +13,7 @@
 
 #include "access_keys.hpp"
 #include "conversion_driver.hpp"
+#include "counter_box.hpp"
 #include "frm_about.hpp"
 #include "frm_header.hpp"
 #include "message_box.hpp"
@@ -97,8 +98,7 @@ void FrmKAPRONE::Controls_Create() {
     LblMessage = Control_Create<QLabel>(client, "LblMessage", twips(240, 2112, 5892, 672));
     LblMessage->setWordWrap(true);
     LblMessage->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    PicCounter = Control_Create<QFrame>(client, "PicCounter", twips(600, 2736, 4332, 312));
-    static_cast<QFrame*>(PicCounter)->setFrameShape(QFrame::Box);
+    PicCounter = Control_Create<CounterBox>(client, "PicCounter", twips(600, 2736, 4332, 312));
     PicCounter->hide();
     LblCounter = Control_Create<QLabel>(client, "LblCounter", twips(5040, 2784, 852, 252));
     FraSpeed = Control_Create<QGroupBox>(client, "FraSpeed", twips(240, 3168, 1692, 1068));
@@ -243,6 +243,30 @@ void FrmKAPRONE::Busy_Set(bool busy) {
 void FrmKAPRONE::Message_Show(const QString& text) {
     LblMessage->setText(text);
     LblMessage->show();
+}
+
+void FrmKAPRONE::Counter_Begin() {
+    PicCounter->show();
+    PicCounter->Counter_Clear();
+}
+
+void FrmKAPRONE::Counter_Point(double fraction) {
+    PicCounter->Counter_Draw(fraction);
+    LblCounter->setText(Counter_Text(fraction));
+}
+
+void FrmKAPRONE::Counter_End() {
+    PicCounter->Counter_Clear();
+    PicCounter->hide();
+    LblCounter->clear();
+}
+
+void FrmKAPRONE::Pointer_Wait(bool wait) {
+    if (wait) {
+        setCursor(Qt::WaitCursor);
+    } else {
+        unsetCursor();
+    }
 }
 
 void FrmKAPRONE::Names_Clear() {

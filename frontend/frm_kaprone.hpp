@@ -19,6 +19,7 @@ class QRadioButton;
 namespace wkaprone {
 
 class ConversionDriver;
+class CounterBox;
 class KanaMenu;
 
 struct StartOptions {
@@ -62,6 +63,13 @@ public:
     void Busy_Set(bool busy);
     bool Busy() const { return busy_; }
     void Message_Show(const QString& text);
+    // The low-speed run's progress: PicCounter and LblCounter shown and cleared, a
+    // progress point drawn, and both cleared and hidden again at the end.
+    void Counter_Begin();
+    void Counter_Point(double fraction);
+    void Counter_End();
+    // The main window's mouse pointer: the hourglass, or the normal one.
+    void Pointer_Wait(bool wait);
     void Names_Clear();
     void BmpBox_Focus();
 
@@ -112,7 +120,7 @@ private:
     QLineEdit* TxtMAGName = nullptr;
     QPushButton* CmdMagSearch = nullptr;
     QLabel* LblMessage = nullptr;
-    QWidget* PicCounter = nullptr;
+    CounterBox* PicCounter = nullptr;
     QLabel* LblCounter = nullptr;
     QGroupBox* FraSpeed = nullptr;
     QRadioButton* OptSpeed[2] = {nullptr, nullptr};

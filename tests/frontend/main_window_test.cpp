@@ -545,23 +545,6 @@ private slots:
         QCOMPARE(lines[3], QFile::encodeName(temp_.path() + "/"));
     }
 
-    void low_speed_is_refused() {
-        program_->Ini_Write("[コンバート]\r\n処理速度=1\r\n");
-        QTemporaryDir work;
-        const QString bmp_path = Fixture_Copy("logo_160x120_4bit.bmp", work.path(), "in.bmp");
-        const QString mag_path = work.filePath("out.mag");
-        ScriptedBoxes boxes;
-        auto w = Window_Start(*program_);
-        QVERIFY(w);
-        Find<QLineEdit>(w.get(), "TxtBMPName")->setText(bmp_path);
-        Find<QLineEdit>(w.get(), "TxtMAGName")->setText(mag_path);
-        w->CmdRun_Click();
-        QCOMPARE(boxes.boxes.size(), 1);
-        QCOMPARE(boxes.boxes[0].title, QStringLiteral("実行エラー"));
-        QVERIFY(!QFileInfo::exists(mag_path));
-        QCOMPARE(Find<QLineEdit>(w.get(), "TxtBMPName")->text(), bmp_path);
-    }
-
     void menu_access_keys_data() {
         QTest::addColumn<int>("menu_key");
         QTest::addColumn<QString>("item_key");

@@ -46,7 +46,7 @@ INSTANTIATE_TEST_SUITE_P(Forms, RatioFormatTest,
                                          RatioCase{1000, 4, ".4%"}, RatioCase{800, 1000, "125.%"},
                                          RatioCase{3, 1, "33.3%"}, RatioCase{2000, 1, ".1%"},
                                          RatioCase{100000, 4, ".%"}, RatioCase{5, 5, "100.%"},
-                                         RatioCase{9, 8, "88.9%"}, RatioCase{0, 10, ".%"}));
+                                         RatioCase{9, 8, "88.9%"}, RatioCase{0, 10, "---%"}));
 
 TEST(CompletionTextTest, SizesArrowAndRatio) {
     EXPECT_EQ(Completion_Text(800, 320),
