@@ -1,4 +1,4 @@
-// korumi: converts BMP files to MAG from the command line.
+// korumi: converts BMP files to MAG and MAG files to BMP from the command line.
 #include <unistd.h>
 
 #include <cstdio>
@@ -16,14 +16,17 @@ namespace {
 
 constexpr const char* usage_text =
     "usage: korumi tomag BMP MAG [--machine TEXT] [--user TEXT] [--memo TEXT] [--temp DIR]\n"
+    "       korumi tobmp MAG BMP\n"
     "\n"
-    "Converts an uncompressed 16- or 256-colour BMP file into a MAG file.\n"
+    "tomag converts an uncompressed 16- or 256-colour BMP file into a MAG file.\n"
+    "tobmp converts a MAG file into an uncompressed 16- or 256-colour BMP file.\n"
     "  --machine TEXT  machine code of the header (4 bytes, padded or cut)\n"
     "  --user TEXT     user name of the header (18 bytes, padded or cut; default KAPRONE)\n"
     "  --memo TEXT     comment of the header\n"
     "  --temp DIR      directory for temporary files (default: $TMPDIR or /tmp)\n"
     "\n"
-    "example: korumi tomag picture.bmp picture.mag --user TARO --memo \"first try\"\n";
+    "examples: korumi tomag picture.bmp picture.mag --user TARO --memo \"first try\"\n"
+    "          korumi tobmp picture.mag picture.bmp\n";
 
 int usage_error(const std::string& message) {
     std::fprintf(stderr, "korumi: %s\n%s", message.c_str(), usage_text);
@@ -33,7 +36,7 @@ int usage_error(const std::string& message) {
 // A private directory for one conversion's temporary files, so that no two runs share the
 // library's fixed temporary names and no other user can plant a file under them.
 class PrivateTempDir {
-public:
+  public:
     explicit PrivateTempDir(const std::string& parent) {
         std::string pattern = (std::filesystem::path(parent) / "korumi.XXXXXX").string();
         if (::mkdtemp(pattern.data())) path_ = pattern;
@@ -46,7 +49,7 @@ public:
     }
     const std::string& path() const { return path_; }
 
-private:
+  private:
     std::string path_;
 };
 
@@ -64,10 +67,14 @@ bool parse_tomag(int argc, char** argv, TomagArgs& args, std::string& error) {
     for (int i = 2; i < argc; ++i) {
         const std::string_view arg = argv[i];
         std::string* value = nullptr;
-        if (arg == "--machine") value = &args.machine;
-        else if (arg == "--user") value = &args.user;
-        else if (arg == "--memo") value = &args.memo;
-        else if (arg == "--temp") value = &args.temp;
+        if (arg == "--machine")
+            value = &args.machine;
+        else if (arg == "--user")
+            value = &args.user;
+        else if (arg == "--memo")
+            value = &args.memo;
+        else if (arg == "--temp")
+            value = &args.temp;
         else if (arg.size() > 1 && arg[0] == '-') {
             error = "unknown option " + std::string(arg);
             return false;
@@ -117,6 +124,22 @@ int run_tomag(int argc, char** argv) {
     return 0;
 }
 
+int run_tobmp(int argc, char** argv) {
+    if (argc != 4) return usage_error("tobmp needs a MAG and a BMP file");
+    const korumi::DecodeRequest request{argv[2], argv[3]};
+    const korumi::Result result = korumi::decode_bmp(request);
+    if (!result) {
+        // Failures of the destination name the destination, all others the source.
+        const korumi::Error e = result.error();
+        const bool destination =
+            e == korumi::Error::cannot_create_destination || e == korumi::Error::write_error;
+        const std::string& file = destination ? request.bmp_path : request.mag_path;
+        std::fprintf(stderr, "korumi: %s: %s\n", file.c_str(), result.text());
+        return 1;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -130,5 +153,6 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (command == "tomag") return run_tomag(argc, argv);
+    if (command == "tobmp") return run_tobmp(argc, argv);
     return usage_error("unknown command " + std::string(command));
 }

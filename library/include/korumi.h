@@ -29,6 +29,10 @@ KORUMI_EXPORT int16_t WEP(int16_t reason);
 KORUMI_EXPORT int16_t CNV_TOMAG(const char* bmp_path, const char* mag_path,
                                 const char* header_text, const char* temp_dir);
 
+/* Reads the MAG file mag_path and writes the BMP file bmp_path (uncompressed, 16 or 256
+ * colours). A source that is not a MAG file leaves bmp_path as it was. */
+KORUMI_EXPORT int16_t CNV_TOBMP(const char* mag_path, const char* bmp_path);
+
 #ifdef __cplusplus
 }
 #endif

@@ -40,4 +40,9 @@ int16_t CNV_TOMAG(const char* bmp_path, const char* mag_path, const char* header
     });
 }
 
+int16_t CNV_TOBMP(const char* mag_path, const char* bmp_path) {
+    if (!mag_path || !bmp_path) return -1;
+    return run_exported([&] { return korumi::decode_bmp({mag_path, bmp_path}); });
+}
+
 }  // extern "C"

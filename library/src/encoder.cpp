@@ -46,6 +46,8 @@ private:
     Result set_up() {
         bmp_ = File::open_read(platform_, request_.bmp_path);
         if (!bmp_) return Error::cannot_open_source;
+        // Writing the MAG file over its own source would lose the picture on any failure.
+        if (bmp_.is_same_file(request_.mag_path)) return Error::same_file;
         std::array<std::uint8_t, bmp_header_size> header{};
         const std::int32_t got = bmp_.read(header.data(), bmp_header_size);
         if (got < 0) return Error::read_error;

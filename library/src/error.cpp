@@ -40,6 +40,8 @@ const char* error_text(Error error) {
             return "truncated MAG header";
         case Error::inconsistent_mag:
             return "damaged MAG file (sections do not agree)";
+        case Error::same_file:
+            return "the destination is the source file itself";
         case Error::seek_error:
             return "seek error";
     }

@@ -147,6 +147,13 @@ std::int32_t File::read_at(std::uint32_t position, void* buffer, std::uint32_t c
     return static_cast<std::int32_t>(done);
 }
 
+bool File::is_same_file(const std::string& path) const {
+    struct stat mine {};
+    struct stat other {};
+    return fd_ >= 0 && ::fstat(fd_, &mine) == 0 && ::stat(path.c_str(), &other) == 0 &&
+           mine.st_dev == other.st_dev && mine.st_ino == other.st_ino;
+}
+
 void File::close() {
     if (fd_ < 0) return;
     ::close(fd_);

@@ -571,3 +571,30 @@ TEST(BmpInfo, TellsTheHeaderAndTheEncodersVerdict) {
 
 }  // namespace
 }  // namespace korumi
+
+namespace korumi {
+namespace {
+
+TEST(SameFile, AConversionOntoItsOwnSourceIsRefusedAndChangesNothing) {
+    test::ScratchDir dir;
+    test::write_file(dir.file("a.bmp"),
+                     test::make_bmp(test::make_picture(16, 4, 8, [](int x, int) { return x; })));
+    ASSERT_TRUE(encode_mag({dir.file("a.bmp"), dir.file("a.mag"), "MAKI02  ", dir.path()}).ok());
+    const test::Bytes bmp = test::read_file(dir.file("a.bmp"));
+    const test::Bytes mag = test::read_file(dir.file("a.mag"));
+    std::filesystem::create_hard_link(dir.file("a.bmp"), dir.file("link.mag"));
+    std::filesystem::create_symlink(dir.file("a.mag"), dir.file("link.bmp"));
+
+    EXPECT_EQ(encode_mag({dir.file("a.bmp"), dir.file("a.bmp"), "MAKI02  ", dir.path()}).error(),
+              Error::same_file);
+    EXPECT_EQ(encode_mag({dir.file("a.bmp"), dir.file("link.mag"), "MAKI02  ", dir.path()}).error(),
+              Error::same_file);
+    EXPECT_EQ(decode_bmp({dir.file("a.mag"), dir.file("a.mag")}).error(), Error::same_file);
+    EXPECT_EQ(decode_bmp({dir.file("a.mag"), dir.file("link.bmp")}).error(), Error::same_file);
+    EXPECT_EQ(CNV_TOBMP(dir.file("a.mag").c_str(), dir.file("a.mag").c_str()), -1);
+    EXPECT_EQ(test::read_file(dir.file("a.bmp")), bmp);
+    EXPECT_EQ(test::read_file(dir.file("a.mag")), mag);
+}
+
+}  // namespace
+}  // namespace korumi

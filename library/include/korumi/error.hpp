@@ -26,6 +26,7 @@ enum class Error : std::uint8_t {
     short_mag_header,  // fewer than 32 header bytes
     inconsistent_mag,  // sections that do not agree with the flags or the file
     seek_error,        // the platform reported a failed seek
+    same_file,         // the destination is the source itself
 };
 
 const char* error_text(Error error);

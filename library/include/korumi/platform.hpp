@@ -95,6 +95,8 @@ public:
     // A seek and a read in one call; counted as both.
     std::int32_t read_at(std::uint32_t position, void* buffer, std::uint32_t count);
     void close();
+    // Whether `path` names this very file (the same device and inode).
+    bool is_same_file(const std::string& path) const;
 
 private:
     File(Platform& platform, int fd) : platform_(&platform), fd_(fd) {}

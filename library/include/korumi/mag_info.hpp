@@ -1,0 +1,28 @@
+// What a MAG file says about itself before any picture data is read: the texts of the
+// preamble and the 32-byte MagHeader. The command-line tool's `info` and the desktop
+// converter's preview use it; the checks are the decoder's own.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "korumi/error.hpp"
+#include "korumi/mag_format.hpp"
+#include "korumi/platform.hpp"
+
+namespace korumi {
+
+struct MagInfo {
+    MagHeader header;
+    std::uint32_t header_pos = 0;  // file position of header_top: one past the comment's 0x1A
+    std::string machine_code;      // bytes 8 to 11, as stored
+    std::string user_name;         // bytes 12 to 29, as stored
+    std::string comment;           // from offset 30 up to the 0x1A, without it
+    std::uint64_t file_size = 0;
+};
+
+// Reads the preamble and the header of `mag_path`: the magic, the end of the comment and
+// the whole 32-byte header must be there. Nothing else of the file is checked.
+Result read_mag_info(const std::string& mag_path, MagInfo& info, Platform* platform = nullptr);
+
+}  // namespace korumi

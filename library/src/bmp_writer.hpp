@@ -1,0 +1,40 @@
+// The BMP file the decoder writes: a BITMAPFILEHEADER and a BITMAPINFOHEADER (54 bytes,
+// little-endian), the colour table, then the rows, bottom line first.
+//
+//   off size field            value written
+//    0   2   bfType           "BM" (0x42, 0x4D)
+//    2   4   bfSize           bfOffBits + stride * height
+//    6   4   bfReserved1/2    0
+//   10   4   bfOffBits        54 + 4 * colours: 118 at 16 colours, 1078 at 256
+//   14   4   biSize           40
+//   18   4   biWidth          width
+//   22   4   biHeight         height, positive: rows stored bottom-up
+//   26   2   biPlanes         1
+//   28   2   biBitCount       4 or 8
+//   30   4   biCompression    0 (BI_RGB)
+//   34   4   biSizeImage      0
+//   38   8   biX/YPelsPerMeter 0
+//   46   4   biClrUsed        16 or 256
+//   50   4   biClrImportant   0
+//
+// Colour table entries (RGBQUAD) are blue, green, red, 0; MAG palette entries are green,
+// red, blue. Levels are copied unchanged.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace korumi {
+
+struct DecodePlan;
+
+inline constexpr std::uint32_t bmp_header_bytes = 54;
+inline constexpr std::uint32_t bmp_info_size = 40;
+
+std::array<std::uint8_t, bmp_header_bytes> bmp_file_header(const DecodePlan& plan);
+
+// Turns `colours` palette entries (3 bytes each) into colour-table entries (4 bytes each).
+void colour_table_from_palette(const std::uint8_t* palette, std::uint32_t colours,
+                               std::uint8_t* table);
+
+}  // namespace korumi

@@ -1,0 +1,65 @@
+#include "decode_plan.hpp"
+
+#include <algorithm>
+
+#include "bmp_writer.hpp"
+
+namespace korumi {
+
+namespace {
+
+// The 16-bit differences of the format: an end before its start wraps to a huge size, and
+// 0 to 65,535 wraps to 0; neither is a picture the format can hold.
+Result check_extent(const MagHeader& h) {
+    if (h.x_end < h.x_start || h.y_end < h.y_start) return Error::too_large;
+    if (h.width() == 0 || h.height() == 0) return Error::too_large;
+    return {};
+}
+
+// Every block is addressed with 16-bit offsets: the 17 lines of the window must fit in one.
+Result check_window(const LineGeometry& geometry) {
+    if (std::uint64_t{window_lines} * geometry.stride > block_limit) return Error::too_large;
+    return {};
+}
+
+// flag_a lies between its own offset and flag_b's, is read whole with a 16-bit count, and
+// must hold a bit for every stored flag byte.
+Result check_flag_a(const MagHeader& h, std::uint64_t flag_bytes) {
+    if (h.flag_b_offset < h.flag_a_offset) return Error::inconsistent_mag;
+    const std::uint32_t size = h.flag_b_offset - h.flag_a_offset;
+    if (size > block_limit) return Error::too_large;
+    if (std::uint64_t{size} * 8 < flag_bytes) return Error::inconsistent_mag;
+    return {};
+}
+
+// Palette entries that the header leaves room for before flag_a.
+std::uint32_t entries_before(std::uint32_t flag_a_offset, std::uint32_t colours) {
+    if (flag_a_offset <= mag_header_size) return 0;
+    return std::min(colours, (flag_a_offset - static_cast<std::uint32_t>(mag_header_size)) / 3);
+}
+
+}  // namespace
+
+Result plan_decoding(const MagHeader& h, DecodePlan& plan) {
+    KORUMI_TRY(check_extent(h));
+    DecodePlan p;
+    p.width = h.width();
+    p.height = h.height();
+    p.bits_per_pixel = h.colours_256() ? 8 : 4;
+    p.colours = h.colours_256() ? 256 : 16;
+    p.geometry = LineGeometry::from_width(p.width, p.bits_per_pixel);
+    KORUMI_TRY(check_window(p.geometry));
+    const std::uint64_t flag_bytes = std::uint64_t{p.geometry.flag_width} * p.height;
+    KORUMI_TRY(check_flag_a(h, flag_bytes));
+    p.flag_bytes = static_cast<std::uint32_t>(flag_bytes);  // at most 8 * 65,535 bits
+    p.flag_a_size = h.flag_b_offset - h.flag_a_offset;
+    p.palette_entries = entries_before(h.flag_a_offset, p.colours);
+    p.pixels_by_line = h.pixel_size > in_memory_limit;
+    p.flag_b_by_line = h.flag_b_size > in_memory_limit;
+    p.off_bits = bmp_header_bytes + 4 * p.colours;
+    p.file_size = p.off_bits + p.geometry.stride * p.height;  // at most 3,852 * 65,535 + 1078
+    plan = p;
+    return {};
+}
+
+}  // namespace korumi

@@ -1,0 +1,200 @@
+// MAG to BMP. The header is located and checked before the BMP file is created, so a file
+// that is not a MAG file, or whose header cannot be decoded, leaves the destination as it
+// was. The picture is then rebuilt one line at a time in the 17-line line_window and every
+// finished line is written straight to its row, seeking backwards from the end of the BMP
+// file. Every file and block belongs to the session object and goes away with it.
+#include <cstdint>
+#include <cstring>
+#include <optional>
+
+#include "bmp_writer.hpp"
+#include "decode_plan.hpp"
+#include "korumi/convert.hpp"
+#include "mag_reader.hpp"
+#include "section_reader.hpp"
+
+namespace korumi {
+
+namespace {
+
+// The line being built is the last of the window; the 16 above it are what copies reach.
+constexpr std::uint32_t current_line = window_lines - 1;
+
+class DecoderSession {
+public:
+    DecoderSession(Platform& platform, const DecodeRequest& request)
+        : platform_(platform), request_(request) {}
+
+    Result run() {
+        KORUMI_TRY(read_header());
+        KORUMI_TRY(start_bmp());
+        KORUMI_TRY(allocate_blocks());
+        KORUMI_TRY(read_palette());
+        KORUMI_TRY(read_sections());
+        for (std::uint32_t y = 0; y < plan_.height; ++y) KORUMI_TRY(decode_line(y));
+        return {};
+    }
+
+private:
+    Result read_header() {
+        mag_ = File::open_read(platform_, request_.mag_path);
+        if (!mag_) return Error::cannot_open_source;
+        // Creating the BMP would empty the MAG file before it is read.
+        if (mag_.is_same_file(request_.bmp_path)) return Error::same_file;
+        KORUMI_TRY(locate_mag_header(mag_, location_));
+        KORUMI_TRY(plan_decoding(location_.header, plan_));
+        const MagHeader& h = location_.header;
+        const std::uint64_t base = location_.header_pos;
+        const LineGeometry& g = plan_.geometry;
+        flag_b_.emplace(base + h.flag_b_offset, h.flag_b_size, plan_.flag_b_by_line,
+                        2 * g.flag_width);
+        pixels_.emplace(base + h.pixel_offset, h.pixel_size, plan_.pixels_by_line, g.stride);
+        distances_ = back_distance(g.stride);
+        return {};
+    }
+
+    Result start_bmp() {
+        bmp_ = File::create(platform_, request_.bmp_path);
+        if (!bmp_) return Error::cannot_create_destination;
+        const auto header = bmp_file_header(plan_);
+        if (bmp_.write(header.data(), bmp_header_bytes) !=
+            static_cast<std::int32_t>(bmp_header_bytes)) {
+            return Error::write_error;
+        }
+        write_position_ = plan_.file_size;
+        return {};
+    }
+
+    Result allocate_blocks() {
+        const LineGeometry& g = plan_.geometry;
+        window_ = Block::allocate(platform_, window_lines * g.stride);
+        pixels_->block() = Block::allocate(platform_, pixels_->block_size());
+        flag_lines_ = Block::allocate(platform_, 2 * g.flag_width);
+        flag_a_ = Block::allocate(platform_, plan_.flag_a_size);
+        flag_b_->block() = Block::allocate(platform_, flag_b_->block_size());
+        colour_table_ = Block::allocate(platform_, 4 * plan_.colours);
+        palette_ = Block::allocate(platform_, 3 * plan_.colours);
+        const bool all = window_ && pixels_->block() && flag_lines_ && flag_a_ &&
+                         flag_b_->block() && colour_table_ && palette_;
+        return all ? Result() : Error::out_of_memory;
+    }
+
+    // The palette follows the header; entries for which flag_a_offset leaves no room stay 0.
+    Result read_palette() {
+        if (plan_.palette_entries > 0 &&
+            mag_.read(palette_.data(), 3 * plan_.palette_entries) < 0) {
+            return Error::read_error;
+        }
+        colour_table_from_palette(palette_.data(), plan_.colours, colour_table_.data());
+        if (bmp_.write(colour_table_.data(), colour_table_.size()) !=
+            static_cast<std::int32_t>(colour_table_.size())) {
+            return Error::write_error;
+        }
+        return {};
+    }
+
+    // Every section is read at the position its offset gives, counted from header_top.
+    Result read_sections() {
+        const std::uint64_t at =
+            std::uint64_t{location_.header_pos} + location_.header.flag_a_offset;
+        if (at > UINT32_MAX) return Error::inconsistent_mag;
+        if (!mag_.seek(static_cast<std::uint32_t>(at))) return Error::seek_error;
+        const std::int32_t got = mag_.read(flag_a_.data(), plan_.flag_a_size);
+        if (got < 0) return Error::read_error;
+        // Every stored flag byte needs its bit; a flag_a cut short by the end of the file
+        // would silently turn the rest of the picture into copies of nothing.
+        if (std::uint64_t{static_cast<std::uint32_t>(got)} * 8 < plan_.flag_bytes) {
+            return Error::inconsistent_mag;
+        }
+        KORUMI_TRY(flag_b_->read_whole(mag_));
+        return pixels_->read_whole(mag_);
+    }
+
+    Result decode_line(std::uint32_t y) {
+        KORUMI_TRY(flag_b_->start_line(mag_));
+        KORUMI_TRY(pixels_->start_line(mag_));
+        KORUMI_TRY(build_flag_line(y));
+        KORUMI_TRY(build_pixel_line());
+        KORUMI_TRY(write_line());
+        const std::uint32_t stride = plan_.geometry.stride;
+        std::memmove(window_.data(), window_.data() + stride, current_line * stride);
+        return {};
+    }
+
+    // One bit of flag_a per flag byte, the bit stream running on across lines; a set bit
+    // takes the next byte of flag_b. Every line but the first is XORed with the true
+    // flags of the line above.
+    Result build_flag_line(std::uint32_t y) {
+        const std::uint32_t width = plan_.geometry.flag_width;
+        std::uint8_t* line = flag_lines_.data();
+        const std::uint8_t* previous = line + width;
+        for (std::uint32_t x = 0; x < width; ++x, ++flag_bit_) {
+            const std::uint8_t mask = static_cast<std::uint8_t>(0x80 >> (flag_bit_ % 8));
+            std::uint8_t stored = 0;
+            if ((flag_a_.data()[flag_bit_ / 8] & mask) != 0) {
+                const std::uint8_t* byte = flag_b_->take(1);
+                if (!byte) return Error::inconsistent_mag;
+                stored = *byte;
+            }
+            line[x] = y > 0 ? static_cast<std::uint8_t>(stored ^ previous[x]) : stored;
+        }
+        std::memcpy(flag_lines_.data() + width, line, width);
+        return {};
+    }
+
+    // Flag 0 takes the next unit of the pixel data; flags 1 to 15 copy the unit that
+    // stands back_distance units before, counted through the window as one run. The
+    // farthest source (16 lines up) is the window's first unit, so every source lies in it.
+    Result build_pixel_line() {
+        const std::uint32_t units = plan_.geometry.unit_width;
+        const std::uint8_t* flags = flag_lines_.data();
+        std::uint8_t* window = window_.data();
+        const std::uint32_t first = current_line * units;
+        for (std::uint32_t u = 0; u < units; ++u) {
+            const std::uint8_t pair = flags[u / 2];
+            const unsigned n = u % 2 == 0 ? pair >> 4 : pair & 0x0F;
+            const std::uint8_t* source;
+            if (n == 0) {
+                source = pixels_->take(2);
+                if (!source) return Error::inconsistent_mag;
+            } else {
+                source = window + 2 * (first + u - distances_[n]);
+            }
+            std::memcpy(window + 2 * (first + u), source, 2);
+        }
+        return {};
+    }
+
+    Result write_line() {
+        const std::uint32_t stride = plan_.geometry.stride;
+        write_position_ -= stride;
+        if (!bmp_.seek(write_position_)) return Error::seek_error;
+        const std::uint8_t* line = window_.data() + current_line * stride;
+        if (bmp_.write(line, stride) != static_cast<std::int32_t>(stride))
+            return Error::write_error;
+        return {};
+    }
+
+    Platform& platform_;
+    const DecodeRequest& request_;
+    MagLocation location_;
+    DecodePlan plan_;
+    BackDistances distances_{};
+    // Blocks before files: the files are closed first, the destination before the source.
+    std::optional<SectionReader> flag_b_, pixels_;
+    Block window_, flag_lines_, flag_a_, colour_table_, palette_;
+    File mag_, bmp_;
+    std::uint32_t flag_bit_ = 0;
+    std::uint32_t write_position_ = 0;
+};
+
+}  // namespace
+
+Result decode_bmp(const DecodeRequest& request, const DecodeOptions& options) {
+    Platform own;
+    Platform& platform = options.platform ? *options.platform : own;
+    DecoderSession session(platform, request);
+    return session.run();
+}
+
+}  // namespace korumi

@@ -1,0 +1,37 @@
+// Finding the MagHeader of a MAG file: the magic compared byte by byte, the comment
+// scanned in blocks of 256 bytes from offset 30 up to its first 0x1A, then the 32 bytes
+// of the header at header_pos, one past that 0x1A.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "korumi/error.hpp"
+#include "korumi/mag_format.hpp"
+#include "korumi/platform.hpp"
+
+namespace korumi {
+
+inline constexpr std::uint32_t comment_scan_block = 256;
+
+struct MagLocation {
+    MagHeader header;
+    std::uint32_t header_pos = 0;
+};
+
+// The preamble's texts, for callers that show them; the decoder does not keep them.
+struct PreambleTexts {
+    std::string machine_code;
+    std::string user_name;
+    std::string comment;
+};
+
+// Reads from the start of `mag`, which must be freshly opened. Leaves the file at
+// header_pos + 32, where the palette begins.
+//   not_a_mag         fewer than 8 bytes, or not "MAKI02  "
+//   no_comment_end    the file ends before a 0x1A at or after offset 30
+//   too_large         header_pos beyond 32-bit file positions
+//   short_mag_header  fewer than 32 bytes at header_pos
+Result locate_mag_header(File& mag, MagLocation& location, PreambleTexts* texts = nullptr);
+
+}  // namespace korumi

@@ -1,0 +1,39 @@
+#include "section_reader.hpp"
+
+#include <algorithm>
+#include <limits>
+
+namespace korumi {
+
+Result SectionReader::read_whole(File& mag) {
+    if (by_line_) return {};
+    return fill(mag, position_, size_);
+}
+
+Result SectionReader::start_line(File& mag) {
+    if (!by_line_) return {};
+    consumed_ += cursor_;
+    cursor_ = 0;
+    const std::uint32_t left = size_ - consumed_;
+    return fill(mag, position_ + consumed_, std::min(line_bytes_, left));
+}
+
+const std::uint8_t* SectionReader::take(std::uint32_t n) {
+    if (n > available_ - cursor_) return nullptr;
+    const std::uint8_t* bytes = block_.data() + cursor_;
+    cursor_ += n;
+    return bytes;
+}
+
+// A section that starts beyond 32-bit file positions holds nothing the platform can read.
+Result SectionReader::fill(File& mag, std::uint64_t at, std::uint32_t want) {
+    available_ = 0;
+    if (want == 0 || at > std::numeric_limits<std::uint32_t>::max()) return {};
+    if (!mag.seek(static_cast<std::uint32_t>(at))) return Error::seek_error;
+    const std::int32_t got = mag.read(block_.data(), std::min(want, block_.size()));
+    if (got < 0) return Error::read_error;
+    available_ = static_cast<std::uint32_t>(got);
+    return {};
+}
+
+}  // namespace korumi

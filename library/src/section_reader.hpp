@@ -1,0 +1,46 @@
+// One data section of a MAG file (flag_b or the pixel data), read either whole into its
+// block before the line loop or a window at a time, at the start of every line. Bytes are
+// handed out only as far as both the section's size and the file reach, so flags that ask
+// for more than the file holds are seen as such instead of being fed zeros.
+#pragma once
+
+#include <cstdint>
+
+#include "korumi/error.hpp"
+#include "korumi/platform.hpp"
+
+namespace korumi {
+
+class SectionReader {
+public:
+    // `position` is the file position of the section's first byte (header_pos + offset);
+    // `line_bytes` the window read per line when `by_line`.
+    SectionReader(std::uint64_t position, std::uint32_t size, bool by_line,
+                  std::uint32_t line_bytes)
+        : position_(position), size_(size), by_line_(by_line), line_bytes_(line_bytes) {}
+
+    std::uint32_t block_size() const { return by_line_ ? line_bytes_ : size_; }
+    // The block must be allocated with block_size() bytes before the first read.
+    Block& block() { return block_; }
+
+    // A whole section is read once, before the line loop; a per-line one does nothing here.
+    Result read_whole(File& mag);
+    // A per-line section reads the window that starts after the bytes taken so far.
+    Result start_line(File& mag);
+    // The next n bytes of the section, or null when the section or the file ends first.
+    const std::uint8_t* take(std::uint32_t n);
+
+private:
+    Result fill(File& mag, std::uint64_t at, std::uint32_t want);
+
+    std::uint64_t position_;
+    std::uint32_t size_;
+    bool by_line_;
+    std::uint32_t line_bytes_;
+    Block block_;
+    std::uint32_t consumed_ = 0;   // bytes taken before the block's current contents
+    std::uint32_t cursor_ = 0;     // bytes taken from the block's current contents
+    std::uint32_t available_ = 0;  // bytes of the block that hold section data
+};
+
+}  // namespace korumi
