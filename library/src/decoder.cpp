@@ -3,6 +3,7 @@
 // was. The picture is then rebuilt one line at a time in the 17-line line_window and every
 // finished line is written straight to its row, seeking backwards from the end of the BMP
 // file. Every file and block belongs to the session object and goes away with it.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -10,6 +11,7 @@
 #include "bmp_writer.hpp"
 #include "decode_plan.hpp"
 #include "korumi/convert.hpp"
+#include "line_window.hpp"
 #include "mag_reader.hpp"
 #include "section_reader.hpp"
 
@@ -17,8 +19,9 @@ namespace korumi {
 
 namespace {
 
-// The line being built is the last of the window; the 16 above it are what copies reach.
-constexpr std::uint32_t current_line = window_lines - 1;
+// Finished lines are collected in one block, from its end backwards as they lie in the
+// BMP file, and written together when the block is full: one write for many rows.
+constexpr std::uint32_t row_buffer_limit = block_limit;
 
 class DecoderSession {
 public:
@@ -31,8 +34,9 @@ public:
         KORUMI_TRY(allocate_blocks());
         KORUMI_TRY(read_palette());
         KORUMI_TRY(read_sections());
-        for (std::uint32_t y = 0; y < plan_.height; ++y) KORUMI_TRY(decode_line(y));
-        return {};
+        LineWindow window(window_.data(), plan_.geometry.stride);
+        for (std::uint32_t y = 0; y < plan_.height; ++y) KORUMI_TRY(decode_line(y, window));
+        return flush_rows();
     }
 
 private:
@@ -49,7 +53,6 @@ private:
         flag_b_.emplace(base + h.flag_b_offset, h.flag_b_size, plan_.flag_b_by_line,
                         2 * g.flag_width);
         pixels_.emplace(base + h.pixel_offset, h.pixel_size, plan_.pixels_by_line, g.stride);
-        distances_ = back_distance(g.stride);
         return {};
     }
 
@@ -68,13 +71,16 @@ private:
     Result allocate_blocks() {
         const LineGeometry& g = plan_.geometry;
         window_ = Block::allocate(platform_, window_lines * g.stride);
+        const std::uint32_t rows =
+            std::max<std::uint32_t>(1, std::min(plan_.height, row_buffer_limit / g.stride));
+        rows_ = Block::allocate(platform_, rows * g.stride);
         pixels_->block() = Block::allocate(platform_, pixels_->block_size());
         flag_lines_ = Block::allocate(platform_, 2 * g.flag_width);
         flag_a_ = Block::allocate(platform_, plan_.flag_a_size);
         flag_b_->block() = Block::allocate(platform_, flag_b_->block_size());
         colour_table_ = Block::allocate(platform_, 4 * plan_.colours);
         palette_ = Block::allocate(platform_, 3 * plan_.colours);
-        const bool all = window_ && pixels_->block() && flag_lines_ && flag_a_ &&
+        const bool all = window_ && rows_ && pixels_->block() && flag_lines_ && flag_a_ &&
                          flag_b_->block() && colour_table_ && palette_;
         return all ? Result() : Error::out_of_memory;
     }
@@ -110,14 +116,13 @@ private:
         return pixels_->read_whole(mag_);
     }
 
-    Result decode_line(std::uint32_t y) {
+    Result decode_line(std::uint32_t y, LineWindow& window) {
         KORUMI_TRY(flag_b_->start_line(mag_));
         KORUMI_TRY(pixels_->start_line(mag_));
         KORUMI_TRY(build_flag_line(y));
-        KORUMI_TRY(build_pixel_line());
-        KORUMI_TRY(write_line());
-        const std::uint32_t stride = plan_.geometry.stride;
-        std::memmove(window_.data(), window_.data() + stride, current_line * stride);
+        KORUMI_TRY(build_pixel_line(window));
+        KORUMI_TRY(keep_row(window.current()));
+        window.advance();
         return {};
     }
 
@@ -142,14 +147,15 @@ private:
         return {};
     }
 
-    // Flag 0 takes the next unit of the pixel data; flags 1 to 15 copy the unit that
-    // stands back_distance units before, counted through the window as one run. The
-    // farthest source (16 lines up) is the window's first unit, so every source lies in it.
-    Result build_pixel_line() {
+    // Flag 0 takes the next unit of the pixel data; flags 1 to 15 copy the unit dx units
+    // left and dy lines up. A source left of the line's first unit is a unit at the end
+    // of the line above that one, as if the window were one run of units; lines above the
+    // picture are zeros.
+    Result build_pixel_line(LineWindow& window) {
         const std::uint32_t units = plan_.geometry.unit_width;
         const std::uint8_t* flags = flag_lines_.data();
-        std::uint8_t* window = window_.data();
-        const std::uint32_t first = current_line * units;
+        const std::uint8_t* const* lines = window.lines();
+        std::uint8_t* line = window.current();
         for (std::uint32_t u = 0; u < units; ++u) {
             const std::uint8_t pair = flags[u / 2];
             const unsigned n = u % 2 == 0 ? pair >> 4 : pair & 0x0F;
@@ -158,20 +164,40 @@ private:
                 source = pixels_->take(2);
                 if (!source) return Error::inconsistent_mag;
             } else {
-                source = window + 2 * (first + u - distances_[n]);
+                const CopyPosition p = position_table[n];
+                if (u >= p.dx) {
+                    source = lines[p.dy] + 2 * std::size_t{u - p.dx};
+                } else {
+                    // Borrow whole lines: with 2 units a line, 4 to the left is two lines up.
+                    const std::uint32_t borrow = (p.dx - u + units - 1) / units;
+                    source = lines[p.dy + borrow] + 2 * std::size_t{u + borrow * units - p.dx};
+                }
             }
-            std::memcpy(window + 2 * (first + u), source, 2);
+            std::memcpy(line + 2 * std::size_t{u}, source, 2);
         }
         return {};
     }
 
-    Result write_line() {
+    // Rows land from the end of the BMP file towards bfOffBits; they gather in the row
+    // block in the same order and go out in one write when it is full.
+    Result keep_row(const std::uint8_t* line) {
         const std::uint32_t stride = plan_.geometry.stride;
-        write_position_ -= stride;
+        if (rows_kept_ * stride == rows_.size()) KORUMI_TRY(flush_rows());
+        ++rows_kept_;
+        std::memcpy(rows_.data() + rows_.size() - rows_kept_ * stride, line, stride);
+        return {};
+    }
+
+    Result flush_rows() {
+        if (rows_kept_ == 0) return {};
+        const std::uint32_t bytes = rows_kept_ * plan_.geometry.stride;
+        write_position_ -= bytes;
+        rows_kept_ = 0;
         if (!bmp_.seek(write_position_)) return Error::seek_error;
-        const std::uint8_t* line = window_.data() + current_line * stride;
-        if (bmp_.write(line, stride) != static_cast<std::int32_t>(stride))
+        if (bmp_.write(rows_.data() + rows_.size() - bytes, bytes) !=
+            static_cast<std::int32_t>(bytes)) {
             return Error::write_error;
+        }
         return {};
     }
 
@@ -179,13 +205,13 @@ private:
     const DecodeRequest& request_;
     MagLocation location_;
     DecodePlan plan_;
-    BackDistances distances_{};
     // Blocks before files: the files are closed first, the destination before the source.
     std::optional<SectionReader> flag_b_, pixels_;
-    Block window_, flag_lines_, flag_a_, colour_table_, palette_;
+    Block window_, rows_, flag_lines_, flag_a_, colour_table_, palette_;
     File mag_, bmp_;
     std::uint32_t flag_bit_ = 0;
     std::uint32_t write_position_ = 0;
+    std::uint32_t rows_kept_ = 0;  // rows in the row block not yet written
 };
 
 }  // namespace

@@ -8,16 +8,6 @@
 
 namespace korumi {
 
-LineWindow::LineWindow(std::uint8_t* block, std::uint32_t stride) {
-    for (std::uint32_t d = 0; d < window_lines; ++d) lines_[d] = block + std::size_t{d} * stride;
-}
-
-void LineWindow::advance() {
-    std::uint8_t* oldest = lines_[window_lines - 1];
-    for (std::uint32_t d = window_lines - 1; d > 0; --d) lines_[d] = lines_[d - 1];
-    lines_[0] = oldest;
-}
-
 static inline void put_flag(std::uint8_t* flags, std::uint32_t x, std::uint8_t flag) {
     flags[x / 2] |= (x % 2 == 0) ? static_cast<std::uint8_t>(flag << 4) : flag;
 }

@@ -8,26 +8,9 @@
 #include "bmp_reader.hpp"
 #include "korumi/mag_format.hpp"
 #include "korumi/platform.hpp"
+#include "line_window.hpp"
 
 namespace korumi {
-
-// The 17 lines a search sees, kept in one block of 17 x stride bytes: the current line and
-// the 16 lines above it. Moving on to the next line turns the slots instead of moving the
-// bytes; every slot's bytes beyond the picture's row stay 0.
-class LineWindow {
-public:
-    LineWindow(std::uint8_t* block, std::uint32_t stride);
-
-    std::uint8_t* current() { return lines_[0]; }
-    // lines()[d] is the line d lines above the current one (0: the current line).
-    const std::uint8_t* const* lines() const { return lines_.data(); }
-    // The current line becomes the line above; the oldest slot becomes the current line,
-    // still holding the bytes of the line just finished (copied when a read falls short).
-    void advance();
-
-private:
-    std::array<std::uint8_t*, window_lines> lines_;
-};
 
 // Finds the flags of line y (counted from the top). The first position in search_order
 // whose source lies inside the picture (dx not above the unit's index, dy not above y)

@@ -12,10 +12,15 @@ Result SectionReader::read_whole(File& mag) {
 
 Result SectionReader::start_line(File& mag) {
     if (!by_line_) return {};
+    const std::uint32_t left = size_ - consumed_ - cursor_;
+    const std::uint32_t held = available_ - cursor_;
+    // A block that came back short met the end of the file: reading again gives no more.
+    if (held >= std::min(line_bytes_, left) || (short_read_ && consumed_ + available_ < size_)) {
+        return {};
+    }
     consumed_ += cursor_;
     cursor_ = 0;
-    const std::uint32_t left = size_ - consumed_;
-    return fill(mag, position_ + consumed_, std::min(line_bytes_, left));
+    return fill(mag, position_ + consumed_, std::min(block_.size(), left));
 }
 
 const std::uint8_t* SectionReader::take(std::uint32_t n) {
@@ -33,6 +38,7 @@ Result SectionReader::fill(File& mag, std::uint64_t at, std::uint32_t want) {
     const std::int32_t got = mag.read(block_.data(), std::min(want, block_.size()));
     if (got < 0) return Error::read_error;
     available_ = static_cast<std::uint32_t>(got);
+    short_read_ = available_ < std::min(want, block_.size());
     return {};
 }
 

@@ -1,12 +1,16 @@
 // One data section of a MAG file (flag_b or the pixel data), read either whole into its
-// block before the line loop or a window at a time, at the start of every line. Bytes are
-// handed out only as far as both the section's size and the file reach, so flags that ask
-// for more than the file holds are seen as such instead of being fed zeros.
+// block before the line loop or, when it is larger than a block holds, a block at a time:
+// at the start of every line the block is refilled when it holds less than a line may
+// take. Bytes are handed out only as far as both the section's size and the file reach,
+// so flags that ask for more than the file holds are seen as such instead of being fed
+// zeros.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "korumi/error.hpp"
+#include "korumi/mag_format.hpp"
 #include "korumi/platform.hpp"
 
 namespace korumi {
@@ -19,13 +23,16 @@ public:
                   std::uint32_t line_bytes)
         : position_(position), size_(size), by_line_(by_line), line_bytes_(line_bytes) {}
 
-    std::uint32_t block_size() const { return by_line_ ? line_bytes_ : size_; }
+    std::uint32_t block_size() const {
+        return by_line_ ? std::max(line_bytes_, in_memory_limit) : size_;
+    }
     // The block must be allocated with block_size() bytes before the first read.
     Block& block() { return block_; }
 
     // A whole section is read once, before the line loop; a per-line one does nothing here.
     Result read_whole(File& mag);
-    // A per-line section reads the window that starts after the bytes taken so far.
+    // A per-line section makes sure the block holds what one line may take (or the rest
+    // of the section), reading on after the bytes taken so far.
     Result start_line(File& mag);
     // The next n bytes of the section, or null when the section or the file ends first.
     const std::uint8_t* take(std::uint32_t n);
@@ -41,6 +48,7 @@ private:
     std::uint32_t consumed_ = 0;   // bytes taken before the block's current contents
     std::uint32_t cursor_ = 0;     // bytes taken from the block's current contents
     std::uint32_t available_ = 0;  // bytes of the block that hold section data
+    bool short_read_ = false;      // the last fill met the end of the file
 };
 
 }  // namespace korumi

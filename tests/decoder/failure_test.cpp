@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
@@ -62,8 +63,10 @@ struct FaultCase {
 // Calls in order for a file with a short comment: read 1 magic and names, read 2 the
 // comment block, seek 1 and read 3 the header, create 1, write 1 the BMP header, allocate
 // 1 to 7, read 4 the palette, write 2 the colour table, seek 2 and read 5 flag_a, seek 3
-// and read 6 flag_b, seek 4 and read 7 the pixels (whole sections), then per line seek and
-// write the row (and, line by line, seek and read flag_b and the pixels first).
+// and read 6 flag_b, seek 4 and read 7 the pixels (whole sections), then seek 5 and write 3
+// the rows, which gather in one block and go out together (line by line, flag_b and the
+// pixels are read at the first line instead, each with one seek and one read that takes
+// as much as the block holds).
 const FaultCase kFaults[] = {
     {"open_source", three_lines, PlatformOp::open, 1, Error::cannot_open_source, absent},
     {"read_magic", three_lines, PlatformOp::read, 1, Error::read_error, absent},
@@ -80,11 +83,10 @@ const FaultCase kFaults[] = {
     {"seek_flag_a", three_lines, PlatformOp::seek, 2, Error::seek_error, tables},
     {"read_flag_b", three_lines, PlatformOp::read, 6, Error::read_error, tables},
     {"read_pixels", three_lines, PlatformOp::read, 7, Error::read_error, tables},
-    {"write_first_line", three_lines, PlatformOp::write, 3, Error::write_error, tables},
-    {"write_second_line", three_lines, PlatformOp::write, 4, Error::write_error, whole},
-    {"seek_last_line", three_lines, PlatformOp::seek, 7, Error::seek_error, whole},
+    {"write_rows", three_lines, PlatformOp::write, 3, Error::write_error, tables},
+    {"seek_rows", three_lines, PlatformOp::seek, 5, Error::seek_error, tables},
     {"read_flag_b_of_line_0", three_lines_by_line, PlatformOp::read, 6, Error::read_error, tables},
-    {"read_pixels_of_line_1", three_lines_by_line, PlatformOp::read, 9, Error::read_error, whole},
+    {"read_pixels_of_line_0", three_lines_by_line, PlatformOp::read, 7, Error::read_error, tables},
 };
 
 class PlatformFailures : public ::testing::TestWithParam<FaultCase> {};
@@ -118,6 +120,34 @@ TEST_P(PlatformFailures, GiveTheirReasonAndLeaveTheBmpAsFarAsWritten) {
 
 INSTANTIATE_TEST_SUITE_P(Table, PlatformFailures, ::testing::ValuesIn(kFaults),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PlatformFailures, RowsWrittenBeforeAFailedWriteStayInPlace) {
+    // 3,852 bytes a row: the row block holds 17 rows, so 40 rows go out in three writes,
+    // the bottom of the picture (the end of the file) first.
+    ScratchDir dir;
+    std::mt19937 rng(5);
+    const test::Picture p = test::make_picture(3852, 40, 8, [&](int, int) { return rng() % 3; });
+    test::write_file(dir.file("in.bmp"), test::make_bmp(p));
+    ASSERT_TRUE(encode_mag({dir.file("in.bmp"), dir.file("in.mag"),
+                            build_header_text({"PC98", "ROWS", ""}), dir.path()})
+                    .ok());
+    const Result decoded = decode_bmp({dir.file("in.mag"), dir.file("good.bmp")});
+    ASSERT_TRUE(decoded.ok()) << decoded.text();
+    const Bytes good = test::read_file(dir.file("good.bmp"));
+    const std::size_t rows_start = 54 + 1024, stride = 3852;
+
+    Platform platform;
+    platform.fail_nth(PlatformOp::write, 4);  // header, colour table, rows 0-16, rows 17-33
+    EXPECT_EQ(decode_bmp({dir.file("in.mag"), dir.file("out.bmp")}, {&platform}).error(),
+              Error::write_error);
+    const Bytes out = test::read_file(dir.file("out.bmp"));
+    ASSERT_EQ(out.size(), good.size());
+    const std::size_t first_batch = rows_start + (40 - 17) * stride;  // where line 0..16 went
+    EXPECT_TRUE(std::equal(out.begin(), out.begin() + rows_start, good.begin()));
+    EXPECT_TRUE(std::equal(out.begin() + first_batch, out.end(), good.begin() + first_batch));
+    EXPECT_TRUE(std::all_of(out.begin() + rows_start, out.begin() + first_batch,
+                            [](std::uint8_t b) { return b == 0; }));
+}
 
 TEST(PlatformFailures, DestinationInAMissingDirectoryClosesTheSource) {
     ScratchDir dir;
@@ -278,8 +308,8 @@ TEST(CommandLine, TobmpDecodesAndNamesTheFileOfAFailure) {
     EXPECT_EQ(no_dir.status, 1);
     EXPECT_EQ(no_dir.output,
               "korumi: " + dir.file("no/x.bmp") + ": cannot create the destination file\n");
-    const ToolRun usage = run_tool(tool + " tobmp " + dir.file("in.mag"));
-    EXPECT_NE(usage.status, 0);
+    const ToolRun usage = run_tool(tool + " tobmp");
+    EXPECT_EQ(usage.status, 2);
     EXPECT_NE(run_tool(tool + " --help").output.find("korumi tobmp MAG BMP"), std::string::npos);
 }
 
