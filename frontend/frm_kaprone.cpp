@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QEventLoop>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLayout>
@@ -14,7 +15,9 @@
 #include "access_keys.hpp"
 #include "conversion_driver.hpp"
 #include "counter_box.hpp"
+#include "file_search.hpp"
 #include "frm_about.hpp"
+#include "frm_file_search2.hpp"
 #include "frm_header.hpp"
 #include "message_box.hpp"
 #include "module.hpp"
@@ -199,6 +202,9 @@ void FrmKAPRONE::Form_Load() {
 
     FontSize_Reset(this);
     Enabled_Update();
+
+    // The search dialog is loaded once, hidden, and keeps its place between searches.
+    search_ = std::make_unique<FrmFileSearch2>(shared_, TxtBMPName, TxtMAGName);
 }
 
 void FrmKAPRONE::Form_Show() {
@@ -303,7 +309,12 @@ void FrmKAPRONE::Control_GotFocus(QWidget* widget) {
     } else {
         return;
     }
-    if (rule.check && (focus_box_ == 1 || focus_box_ == 2) && Name_Check() != 0) return;
+    if (rule.check && (focus_box_ == 1 || focus_box_ == 2)) {
+        if (Name_Check() != 0) return;
+        // A search opened by the check has given the focus back to its name box, whose
+        // own handler has run: this control no longer has the focus.
+        if (QApplication::focusWidget() != widget) return;
+    }
     LblMessage->setText(*rule.help);
     if (rule.focus_box != kKeep) focus_box_ = rule.focus_box;
     if (auto* box = qobject_cast<QLineEdit*>(widget)) box->selectAll();
@@ -336,11 +347,28 @@ int FrmKAPRONE::Name_Check() {
 }
 
 void FrmKAPRONE::Search_Open(int mode) {
-    // The file search dialog comes with its own window; until then a request only
-    // records its drive, directory and pattern and is announced.
     focus_box_ = 0;
-    search_requested_ = false;
     emit Search_Opened(mode);
+    const SearchPlan plan = Search_Plan(mode, search_drive_, search_dir_, search_pattern_,
+                                        search_->Drives(), options_.syntax);
+    search_pattern_ = plan.pattern;
+    if (!search_->Search_Prepare(plan)) {
+        Msg_Box(this, kDriveInvalidText, kDriveErrorTitle, MsgButtons::ok, MsgIcon::exclamation);
+    } else {
+        // The dialog stands in for the main window until it reports that it has closed;
+        // its events run in this loop.
+        shared_.SearchState = 0;
+        QEventLoop wait;
+        connect(search_.get(), &FrmFileSearch2::Search_Closed, &wait, &QEventLoop::quit);
+        hide();
+        search_->Form_Show();
+        while (shared_.SearchState != 2) wait.exec();
+        search_->hide();
+        show();
+        activateWindow();
+    }
+    search_requested_ = false;
+    (mode == kSearchMag ? TxtMAGName : TxtBMPName)->setFocus(Qt::OtherFocusReason);
 }
 
 void FrmKAPRONE::CmdBMPSearch_Click() {
@@ -395,6 +423,8 @@ void FrmKAPRONE::closeEvent(QCloseEvent* event) {
         return;
     }
     event->accept();
+    // The hidden search dialog goes with the main window, so that the program ends.
+    search_->Form_Unload();
 }
 
 }  // namespace wkaprone

@@ -20,6 +20,7 @@ namespace wkaprone {
 
 class ConversionDriver;
 class CounterBox;
+class FrmFileSearch2;
 class KanaMenu;
 
 struct StartOptions {
@@ -55,6 +56,7 @@ public:
     const QString& SearchDrive() const { return search_drive_; }
     const QString& SearchDir() const { return search_dir_; }
     const QString& SearchPattern() const { return search_pattern_; }
+    FrmFileSearch2* FileSearch() const { return search_.get(); }
 
     bool HighSpeed() const;
 
@@ -83,8 +85,8 @@ public:
     void MnuHelp1_Click(int index);
 
 signals:
-    // The file search dialog's entry point: a search in mode 1 (BMP) or 2 (MAG) with
-    // SearchDrive, SearchDir and SearchPattern.
+    // A search in mode 1 (BMP) or 2 (MAG) with SearchDrive, SearchDir and SearchPattern
+    // begins.
     void Search_Opened(int mode);
 
 protected:
@@ -136,6 +138,7 @@ private:
     QAction* MnuHelp1[6] = {};    // item 5
 
     std::unique_ptr<ConversionDriver> driver_;
+    std::unique_ptr<FrmFileSearch2> search_;  // loaded hidden at start-up, kept until exit
 };
 
 }  // namespace wkaprone

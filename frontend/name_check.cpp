@@ -64,7 +64,12 @@ NameCheckResult Name_Complete(const QString& text, NameKind kind, PathSyntax syn
         parts.file = QStringLiteral("*");
     }
     const qsizetype dot = parts.file.indexOf(QChar('.'));
-    if (dot < 0) {
+    const QString wanted = QChar('.') + Extension_Of(kind);
+    if (syntax == PathSyntax::posix && parts.file.endsWith(wanted, Qt::CaseInsensitive) &&
+        parts.file.size() > wanted.size()) {
+        // POSIX names keep their letter case and may hold several dots: a name that
+        // already ends in the extension names its file as typed ("A.BMP", "photo.v2.bmp").
+    } else if (dot < 0) {
         parts.file += QChar('.') + Extension_Of(kind);
     } else {
         parts.file = parts.file.left(dot + 1) + Extension_Of(kind);

@@ -18,6 +18,7 @@
 
 #include "conversion_driver.hpp"
 #include "cp932_text.hpp"
+#include "frm_file_search2.hpp"
 #include "frm_header.hpp"
 #include "frm_kaprone.hpp"
 #include "window_test_support.hpp"
@@ -307,12 +308,19 @@ private slots:
         QCOMPARE(w->SearchDrive(), QStringLiteral("c:"));
         QCOMPARE(w->SearchDir(), QStringLiteral("\\pics\\"));
         QCOMPARE(w->SearchPattern(), QStringLiteral("*.bmp"));
+        // This host's drive list has no "c:": the search ends with the drive error.
+        QCOMPARE(boxes.boxes.size(), 1);
+        QCOMPARE(boxes.boxes[0].title, QStringLiteral("ドライブエラー"));
+        // The focus is back in the BMP box; leaving it with its wildcard name would search
+        // again.
+        QCOMPARE(QApplication::focusWidget(), bmp);
+        bmp->clear();
         auto* mag = Find<QLineEdit>(w.get(), "TxtMAGName");
         mag->setFocus();
         QTest::keyClicks(mag, "c:x:y");
         QTest::keyClick(mag, Qt::Key_Return);
         QCOMPARE(mag->text(), QStringLiteral("c:x:y.mag"));
-        QVERIFY(boxes.boxes.isEmpty());
+        QCOMPARE(boxes.boxes.size(), 1);
     }
 
     void search_requests() {
@@ -320,6 +328,9 @@ private slots:
         auto w = Window_Start(*program_);
         QVERIFY(w);
         QSignalSpy spy(w.get(), &FrmKAPRONE::Search_Opened);
+        // Each search is cancelled as soon as its dialog is up.
+        connect(w->FileSearch(), &FrmFileSearch2::Search_Shown, w->FileSearch(),
+                &FrmFileSearch2::CmdExit_Click);
         auto* bmp = Find<QLineEdit>(w.get(), "TxtBMPName");
         QTest::keyClicks(bmp, "/pics/");
         QTest::keyClick(bmp, Qt::Key_Tab);
@@ -337,7 +348,8 @@ private slots:
         QCOMPARE(spy[1][0].toInt(), 2);
         QCOMPARE(mag->text(), QStringLiteral("/out/x.mag"));
         QCOMPARE(w->SearchDir(), QStringLiteral("/out/"));
-        QCOMPARE(w->SearchPattern(), QStringLiteral("x.mag"));
+        // A name without a wildcard searches with the mode's pattern.
+        QCOMPARE(w->SearchPattern(), QStringLiteral("*.mag"));
         QVERIFY(boxes.boxes.isEmpty());
     }
 

@@ -1,0 +1,239 @@
+// The logic of the file search dialog without windows: how a search opens, the drive
+// list, the names handed back, the data line of a picture and its fitting, and the MAG
+// preview through the library.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+#include <cstdlib>
+
+#include "file_search.hpp"
+#include "korumi/convert.hpp"
+#include "korumi/mag_format.hpp"
+#include "picture_show.hpp"
+
+using namespace wkaprone;
+
+namespace {
+
+QString Data(const char* name) {
+    return QStringLiteral(KORUMI_TEST_DATA "/") + QString::fromLatin1(name);
+}
+
+QByteArray File_Bytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void Put_Long(QByteArray& bytes, int offset, std::int32_t value) {
+    for (int i = 0; i < 4; ++i) bytes[offset + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+struct PlanCase {
+    const char* name;
+    PathSyntax syntax;
+    int mode;
+    const char* drive;
+    const char* directory;
+    const char* pattern;
+    QStringList drives;
+    // expected
+    const char* plan_pattern;
+    int drive_index;
+    bool drive_error;
+    const char* path;
+};
+
+}  // namespace
+
+TEST(SearchPlan, OpensWithTheModeAndTheGivenPlace) {
+    const QStringList dos_drives{"a:", "c: [SYSTEM]", "d:"};
+    const QStringList posix_drives{"/", "/media/usb"};
+    const PlanCase cases[] = {
+        {"DOS directory", PathSyntax::dos, 1, "c:", "\\pics\\", "*.bmp", dos_drives, "*.bmp", 1,
+         false, "c:\\pics\\"},
+        {"DOS drive in upper case", PathSyntax::dos, 2, "C:", "\\out\\", "pic.mag", dos_drives,
+         "*.mag", 1, false, "C:\\out\\"},
+        {"DOS drive not offered", PathSyntax::dos, 1, "x:", "\\", "*.bmp", dos_drives, "*.bmp", -1,
+         true, ""},
+        {"DOS no drive keeps it", PathSyntax::dos, 1, "", "pics\\", "a.bmp", dos_drives, "*.bmp",
+         -1, false, "pics\\"},
+        {"POSIX directory", PathSyntax::posix, 1, "", "/pics/", "*.bmp", posix_drives, "*.bmp", -1,
+         false, "/pics/"},
+        {"POSIX complete MAG name", PathSyntax::posix, 2, "", "/out/", "pic.mag", posix_drives,
+         "*.mag", -1, false, "/out/"},
+        {"POSIX wildcard kept", PathSyntax::posix, 2, "", "", "p?c.mag", posix_drives, "p?c.mag",
+         -1, false, ""},
+        {"POSIX star kept", PathSyntax::posix, 1, "", "/pics/", "a*.bmp", posix_drives, "a*.bmp",
+         -1, false, "/pics/"},
+    };
+    for (const PlanCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SearchPlan plan =
+            Search_Plan(c.mode, c.drive, c.directory, c.pattern, c.drives, c.syntax);
+        const bool bmp = c.mode == kSearchBmp;
+        EXPECT_EQ(plan.caption, bmp ? QStringLiteral("ＢＭＰファイル検索")
+                                    : QStringLiteral("ＭＡＧファイル検索"));
+        EXPECT_EQ(plan.tag, bmp ? QStringLiteral("0") : QStringLiteral("1"));
+        EXPECT_EQ(plan.ret_enabled, !bmp);
+        EXPECT_EQ(plan.pattern, QString::fromUtf8(c.plan_pattern));
+        EXPECT_EQ(plan.drive_index, c.drive_index);
+        EXPECT_EQ(plan.drive_error, c.drive_error);
+        EXPECT_EQ(plan.path, QString::fromUtf8(c.path));
+    }
+}
+
+TEST(SearchPlan, DrivesAndTheirMessages) {
+    EXPECT_EQ(Drive_Find({"/", "/home"}, "/home", PathSyntax::posix), 1);
+    EXPECT_EQ(Drive_Find({"/", "/home"}, "/HOME", PathSyntax::posix), -1);
+    EXPECT_EQ(Drive_Find({"a:", "c: [SYS]"}, "c:", PathSyntax::dos), 1);
+    EXPECT_TRUE(Drive_Entries().contains("/"));
+    const QStringList roots{"/", "/home", "/home/x"};
+    EXPECT_EQ(Drive_Of("/home/x/pics", roots), "/home/x");
+    EXPECT_EQ(Drive_Of("/home", roots), "/home");
+    EXPECT_EQ(Drive_Of("/homework", roots), "/");
+    EXPECT_EQ(Drive_ErrorText("/media/cd"),
+              QStringLiteral("ドライブ/media/cdにエラーが発生しました。\r\n\r\n"
+                             "ドライブが準備されていない、または初期化されていない、\r\n"
+                             "もしくはディスクが破損しています。"));
+}
+
+TEST(SearchNames, FullNameAndItsMagName) {
+    struct Case {
+        PathSyntax syntax;
+        const char* directory;
+        const char* file;
+        const char* full;
+    };
+    const Case cases[] = {
+        {PathSyntax::dos, "C:\\PICS", "A.BMP", "C:\\PICS\\A.BMP"},
+        {PathSyntax::dos, "C:\\", "A.BMP", "C:\\A.BMP"},
+        {PathSyntax::posix, "/pics", "a.bmp", "/pics/a.bmp"},
+        {PathSyntax::posix, "/", "a.bmp", "/a.bmp"},
+        {PathSyntax::posix, "/out", "", "/out/"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Full_Name(c.directory, c.file, c.syntax), QString::fromLatin1(c.full));
+    }
+    EXPECT_EQ(Mag_NameOf("C:\\PICS\\A.BMP"), "C:\\PICS\\A.mag");
+    EXPECT_EQ(Mag_NameOf("/pics/photo.bmp"), "/pics/photo.mag");
+    EXPECT_EQ(Mag_NameOf("ab"), "mag");
+}
+
+TEST(PictureShow, DataLineOfEveryDepthAndWhatIsDrawn) {
+    struct Case {
+        const char* fixture;
+        const char* line;
+        bool drawable;
+    };
+    const Case cases[] = {
+        {"wizard_61x77_4bit.bmp", "61×77×16", true},
+        {"plasma_640x400_8bit.bmp", "640×400×256", true},
+        {"logo_64x48_1bit.bmp", "64×48×2", false},
+        {"rose_70x46_24bit.bmp", "70×46×16777216", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        const PictureData data = Bmp_HeaderRead(Data(c.fixture));
+        EXPECT_EQ(Picture_DataText(data), QString::fromUtf8(c.line));
+        EXPECT_EQ(Picture_Drawable(data), c.drawable);
+    }
+}
+
+TEST(PictureShow, BrokenHeaders) {
+    const QByteArray good = File_Bytes(Data("wizard_61x77_4bit.bmp"));
+    ASSERT_GE(good.size(), kBmpHeaderBytes);
+
+    EXPECT_EQ(Picture_DataText(Bmp_HeaderParse(good.left(kBmpHeaderBytes - 1))), QString());
+    EXPECT_EQ(Picture_DataText(Bmp_HeaderRead(Data("no_such_file.bmp"))), QString());
+
+    QByteArray top_down = good;
+    Put_Long(top_down, 22, -77);
+    EXPECT_EQ(Picture_DataText(Bmp_HeaderParse(top_down)), QStringLiteral("61×77×16"));
+    EXPECT_TRUE(Picture_Drawable(Bmp_HeaderParse(top_down)));
+
+    QByteArray not_bm = good;
+    not_bm[0] = 'X';
+    EXPECT_EQ(Picture_DataText(Bmp_HeaderParse(not_bm)), QStringLiteral("61×77×16"));
+    EXPECT_FALSE(Picture_Drawable(Bmp_HeaderParse(not_bm)));
+
+    QByteArray no_width = good;
+    Put_Long(no_width, 18, 0);
+    EXPECT_FALSE(Picture_Drawable(Bmp_HeaderParse(no_width)));
+
+    // 32 bits per pixel is the most a bitmap has; a larger count is no colour count.
+    QByteArray deep = good;
+    deep[28] = 32;
+    EXPECT_EQ(Picture_DataText(Bmp_HeaderParse(deep)), QStringLiteral("61×77×4294967296"));
+    deep[28] = 64;
+    EXPECT_EQ(Picture_DataText(Bmp_HeaderParse(deep)), QString());
+    EXPECT_FALSE(Picture_Drawable(Bmp_HeaderParse(deep)));
+}
+
+TEST(PictureShow, FitKeepsSmallPicturesAndShrinksLargeOnes) {
+    struct Case {
+        QSize picture;
+        QSize area;
+        QSize image;
+    };
+    const Case cases[] = {
+        {{100, 50}, {422, 220}, {100, 50}},    // fits: its own size
+        {{100, 50}, {2000, 1500}, {100, 50}},  // never enlarged
+        {{422, 220}, {422, 220}, {422, 220}},  // exactly the area
+        {{640, 400}, {422, 220}, {352, 220}},  // height limits
+        {{640, 400}, {300, 220}, {300, 188}},  // width limits, rounded
+        {{640, 480}, {300, 1000}, {300, 225}}, {{0, 50}, {422, 220}, {0, 0}},  // nothing to scale
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Picture_Fit(c.picture, c.area), c.image)
+            << c.picture.width() << "x" << c.picture.height() << " in " << c.area.width() << "x"
+            << c.area.height();
+    }
+}
+
+TEST(PictureShow, MagFileDataAndPicture) {
+    QTemporaryDir work;
+    ASSERT_TRUE(work.isValid());
+    struct Case {
+        const char* fixture;
+        const char* line;
+    };
+    const Case cases[] = {{"wizard_61x77_4bit.bmp", "61×77×16"},
+                          {"rose_70x46_8bit.bmp", "70×46×256"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        const QString mag = work.filePath(QString::fromLatin1(c.fixture) + ".mag");
+        ASSERT_TRUE(korumi::encode_mag({QFile::encodeName(Data(c.fixture)).toStdString(),
+                                        QFile::encodeName(mag).toStdString(),
+                                        korumi::build_header_text({"TEST", "KORUMI", ""}),
+                                        QFile::encodeName(work.path()).toStdString()}));
+        EXPECT_EQ(Picture_DataText(Mag_HeaderRead(mag)), QString::fromUtf8(c.line));
+        const QImage shown = Mag_ImageLoad(mag);
+        const QImage source(Data(c.fixture));
+        ASSERT_FALSE(shown.isNull());
+        ASSERT_EQ(shown.size(), source.size());
+        for (int y = 0; y < source.height(); ++y) {
+            for (int x = 0; x < source.width(); ++x) {
+                // The MAG palette fills the low bits of each level: a channel may differ
+                // from the source by less than 16.
+                const QRgb a = shown.pixel(x, y);
+                const QRgb b = source.pixel(x, y);
+                ASSERT_LT(std::abs(qRed(a) - qRed(b)), 16) << x << "," << y;
+                ASSERT_LT(std::abs(qGreen(a) - qGreen(b)), 16) << x << "," << y;
+                ASSERT_LT(std::abs(qBlue(a) - qBlue(b)), 16) << x << "," << y;
+            }
+        }
+    }
+    // A file that is not a MAG file: no data and no picture. The decoder's own temporary
+    // files are gone afterwards.
+    const QString junk = work.filePath("junk.mag");
+    QFile file(junk);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(100, 'J'));
+    file.close();
+    EXPECT_EQ(Picture_DataText(Mag_HeaderRead(junk)), QString());
+    EXPECT_TRUE(Mag_ImageLoad(junk).isNull());
+    EXPECT_TRUE(Mag_ImageLoad(work.filePath("missing.mag")).isNull());
+}

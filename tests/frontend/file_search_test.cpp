@@ -1,0 +1,592 @@
+// The file search dialog on the offscreen platform: opened from the main window's name
+// boxes, selecting and cancelling, the drive and directory lists, and the picture preview.
+#include "file_search.hpp"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTest>
+#include <functional>
+
+#include "frm_file_search2.hpp"
+#include "frm_kaprone.hpp"
+#include "korumi/convert.hpp"
+#include "korumi/mag_format.hpp"
+#include "window_test_support.hpp"
+
+using namespace wkaprone;
+
+namespace {
+
+const QString kHelpBmp = QStringLiteral(
+    "ＢＭＰ形式のファイル名を入力してください。\r\n＊や？を入力すると自動的に検索画面になります。");
+const QString kHelpMag =
+    QStringLiteral("コンバートされるＭＡＧ形式のファイル名を入力してください。");
+
+template <typename T = QWidget>
+T* Find(QWidget* window, const char* name) {
+    return window->findChild<T*>(QString::fromLatin1(name));
+}
+
+void File_Write(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly)) file.write(bytes);
+}
+
+// An uncompressed 4-bit BMP file of the given size with a grey ramp for its colours.
+QByteArray Bmp4_Bytes(int width, int height) {
+    const int stride = ((width + 1) / 2 + 3) / 4 * 4;
+    const int offset = 54 + 16 * 4;
+    QByteArray bytes(offset + stride * height, '\0');
+    auto put = [&bytes](int at, std::uint32_t value, int size) {
+        for (int i = 0; i < size; ++i) bytes[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+    };
+    bytes[0] = 'B';
+    bytes[1] = 'M';
+    put(2, static_cast<std::uint32_t>(bytes.size()), 4);
+    put(10, offset, 4);
+    put(14, 40, 4);
+    put(18, static_cast<std::uint32_t>(width), 4);
+    put(22, static_cast<std::uint32_t>(height), 4);
+    put(26, 1, 2);
+    put(28, 4, 2);
+    for (int n = 0; n < 16; ++n) put(54 + 4 * n, 0x111111u * static_cast<std::uint32_t>(n), 4);
+    for (int i = offset; i < bytes.size(); ++i) bytes[i] = static_cast<char>(0x5A);
+    return bytes;
+}
+
+class CurrentDirScope {
+public:
+    CurrentDirScope() : previous_(QDir::currentPath()) {}
+    ~CurrentDirScope() { QDir::setCurrent(previous_); }
+
+private:
+    QString previous_;
+};
+
+// Starts a search with `start` and runs `body` while the dialog is up. A search that the
+// body leaves open (a failed check returns early) is cancelled, so the test never waits.
+int Search_While(FrmKAPRONE* w, const std::function<void()>& start,
+                 const std::function<void(FrmFileSearch2*)>& body) {
+    FrmFileSearch2* dialog = w->FileSearch();
+    int shown = 0;
+    const QMetaObject::Connection connection =
+        QObject::connect(dialog, &FrmFileSearch2::Search_Shown, dialog, [&] {
+            ++shown;
+            QVERIFY(QTest::qWaitForWindowActive(dialog));
+            body(dialog);
+            if (w->Shared().SearchState != 2) dialog->CmdExit_Click();
+        });
+    start();
+    QObject::disconnect(connection);
+    if (!QTest::qWaitForWindowActive(w)) return -1;
+    return shown;
+}
+
+// Alt and a katakana key, as the JIS keyboard types it with kana input on.
+void Kana_Press(QWidget* window, char16_t kana) {
+    const QString text(QChar{kana});
+    QTest::sendKeyEvent(QTest::Press, window, Qt::Key(kana), text, Qt::AltModifier);
+    QTest::sendKeyEvent(QTest::Release, window, Qt::Key(kana), text, Qt::AltModifier);
+}
+
+int Row_Of(QListWidget* list, const QString& text) {
+    for (int i = 0; i < list->count(); ++i) {
+        if (list->item(i)->text().trimmed() == text) return i;
+    }
+    return -1;
+}
+
+QStringList Items(QListWidget* list) {
+    QStringList items;
+    for (int i = 0; i < list->count(); ++i) items << list->item(i)->text();
+    return items;
+}
+
+}  // namespace
+
+class FileSearchTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() {
+        cwd_ = std::make_unique<CurrentDirScope>();
+        work_ = std::make_unique<QTemporaryDir>();
+        QDir work(work_->path());
+        work.mkpath("pics/sub");
+        work.mkpath("out");
+        work.mkpath("volume");
+        Fixture_Copy("wizard_61x77_4bit.bmp", pics(), "A.BMP");
+        Fixture_Copy("logo_160x120_4bit.bmp", pics(), "b.bmp");
+        File_Write(pics() + "/c.txt", "text");
+        File_Write(out() + "/fake.mag", QByteArray(100, 'J'));
+        const korumi::Result encoded = korumi::encode_mag(
+            {QFile::encodeName(QStringLiteral(KORUMI_TEST_DATA "/wizard_61x77_4bit.bmp"))
+                 .toStdString(),
+             QFile::encodeName(out() + "/pic.mag").toStdString(),
+             korumi::build_header_text({"TEST", "KORUMI", ""}),
+             QFile::encodeName(work_->path()).toStdString()});
+        QVERIFY(encoded.ok());
+        program_ = std::make_unique<ProgramDir>();
+    }
+    void cleanup() {
+        program_.reset();
+        cwd_.reset();
+        work_.reset();
+    }
+
+    void loaded_hidden_with_its_layout() {
+        auto w = Window_Start(*program_);
+        QVERIFY(w);
+        FrmFileSearch2* dialog = w->FileSearch();
+        QVERIFY(dialog);
+        QVERIFY(!dialog->isVisible());
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("検索"));
+        QVERIFY(!(dialog->windowFlags() & Qt::WindowMinimizeButtonHint));
+        QVERIFY(dialog->minimumSize() != dialog->maximumSize());
+        QCOMPARE(dialog->size(), QSize(422, 345));
+        const QRect screen = dialog->screen()->geometry();
+        QCOMPARE(dialog->pos(), QPoint((screen.width() - 422) / 2, (screen.height() - 345) / 2));
+        // The lists arranged side by side, the picture area below them.
+        const QList<QPair<const char*, QRect>> layout = {
+            {"DriveListBox", {0, 0, 177, 24}},   {"DirListBox", {0, 24, 177, 101}},
+            {"FileListBox", {177, 0, 113, 125}}, {"CmdRet", {312, 3, 89, 23}},
+            {"CmdExit", {312, 32, 89, 23}},      {"ChkDraw", {304, 64, 105, 18}},
+            {"LblBMPData", {296, 86, 121, 36}},  {"ImgBMP", {0, 125, 422, 220}}};
+        for (const auto& [name, rect] : layout) {
+            QWidget* control = Find(dialog, name);
+            QVERIFY2(control, name);
+            QCOMPARE(control->geometry(), rect);
+        }
+        QVERIFY(!Find(dialog, "ImgBMP")->isVisibleTo(dialog));
+        QCOMPARE(Find<QPushButton>(dialog, "CmdRet")->text(), QStringLiteral("選択(&S&ﾄ)"));
+        QCOMPARE(Find<QPushButton>(dialog, "CmdExit")->text(), QStringLiteral("取消(&Q&ﾀ)"));
+        QCOMPARE(Find<QCheckBox>(dialog, "ChkDraw")->text(), QStringLiteral("画像の表示"));
+        QVERIFY(dialog->Drives().contains("/"));
+        QVERIFY(Find<QComboBox>(dialog, "DriveListBox")->findText("/") >= 0);
+    }
+
+    void opens_where_the_name_points_data() {
+        QTest::addColumn<bool>("mag_box");
+        QTest::addColumn<QString>("typed");      // %1: the work directory
+        QTest::addColumn<bool>("tab");           // leave the box with Tab, else click 検索
+        QTest::addColumn<QString>("directory");  // in the work directory
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<QStringList>("files");
+        QTest::newRow("BMP box, directory") << false << "%1/pics/" << true << "pics"
+                                            << "*.bmp" << QStringList{"A.BMP", "b.bmp"};
+        QTest::newRow("BMP box, complete name") << false << "%1/pics/b.bmp" << false << "pics"
+                                                << "*.bmp" << QStringList{"A.BMP", "b.bmp"};
+        QTest::newRow("BMP box, wildcard") << false << "%1/pics/a*" << true << "pics"
+                                           << "a*.bmp" << QStringList{"A.BMP"};
+        QTest::newRow("MAG box, full name") << true << "%1/out/pic.mag" << false << "out"
+                                            << "*.mag" << QStringList{"fake.mag", "pic.mag"};
+    }
+    void opens_where_the_name_points() {
+        QFETCH(bool, mag_box);
+        QFETCH(QString, typed);
+        QFETCH(bool, tab);
+        QFETCH(QString, directory);
+        QFETCH(QString, pattern);
+        QFETCH(QStringList, files);
+        ScriptedBoxes boxes;
+        auto w = Window_Start(*program_);
+        QVERIFY(w);
+        auto* box = Find<QLineEdit>(w.get(), mag_box ? "TxtMAGName" : "TxtBMPName");
+        const QString expected_dir = work_->path() + "/" + directory;
+        const int shown = Search_While(
+            w.get(),
+            [&] {
+                box->setFocus();
+                box->setText(typed.arg(work_->path()));
+                if (tab) {
+                    QTest::keyClick(box, Qt::Key_Tab);
+                } else {
+                    w->findChild<QPushButton*>(mag_box ? "CmdMagSearch" : "CmdBMPSearch")->click();
+                }
+            },
+            [&](FrmFileSearch2* dialog) {
+                QVERIFY(dialog->isVisible());
+                QVERIFY(!w->isVisible());
+                QCOMPARE(w->Shared().SearchState, 0);
+                QCOMPARE(w->FocusBox(), 0);
+                QCOMPARE(dialog->windowTitle(), mag_box ? QStringLiteral("ＭＡＧファイル検索")
+                                                        : QStringLiteral("ＢＭＰファイル検索"));
+                QCOMPARE(dialog->Tag(), mag_box ? QStringLiteral("1") : QStringLiteral("0"));
+                QCOMPARE(Find(dialog, "CmdRet")->isEnabled(), mag_box);
+                QCOMPARE(dialog->Path(), expected_dir);
+                QCOMPARE(dialog->FilePath(), expected_dir);
+                QCOMPARE(QDir::currentPath(), expected_dir);
+                QCOMPARE(dialog->Pattern(), pattern);
+                QCOMPARE(Items(Find<QListWidget>(dialog, "FileListBox")), files);
+                QVERIFY(Row_Of(Find<QListWidget>(dialog, "DirListBox"), "sub") >= 0 || mag_box);
+            });
+        QCOMPARE(shown, 1);
+        QVERIFY(boxes.boxes.isEmpty());
+        QVERIFY(!w->FileSearch()->isVisible());
+        QVERIFY(w->isVisible());
+        QCOMPARE(w->Shared().SearchState, 2);
+        QCOMPARE(QApplication::focusWidget(), box);
+        QCOMPARE(w->FocusBox(), mag_box ? 2 : 1);
+        QCOMPARE(Find<QLabel>(w.get(), "LblMessage")->text(), mag_box ? kHelpMag : kHelpBmp);
+    }
+
+    void select_fills_the_boxes_data() {
+        QTest::addColumn<bool>("mag_mode");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("how");
+        QTest::newRow("BMP, button") << false << "A.BMP"
+                                     << "button";
+        QTest::newRow("BMP, double-click") << false << "A.BMP"
+                                           << "double-click";
+        QTest::newRow("BMP, Enter") << false << "b.bmp"
+                                    << "Enter";
+        QTest::newRow("BMP, katakana key") << false << "A.BMP"
+                                           << "kana";
+        QTest::newRow("MAG, button") << true << "pic.mag"
+                                     << "button";
+    }
+    void select_fills_the_boxes() {
+        QFETCH(bool, mag_mode);
+        QFETCH(QString, file);
+        QFETCH(QString, how);
+        auto w = Window_Start(*program_);
+        QVERIFY(w);
+        auto* bmp = Find<QLineEdit>(w.get(), "TxtBMPName");
+        auto* mag = Find<QLineEdit>(w.get(), "TxtMAGName");
+        const QString dir = mag_mode ? out() : pics();
+        (mag_mode ? mag : bmp)->setText(dir + "/");
+        if (mag_mode) bmp->setText("kept.bmp");
+        Search_While(
+            w.get(), [&] { mag_mode ? w->CmdMagSearch_Click() : w->CmdBMPSearch_Click(); },
+            [&](FrmFileSearch2* dialog) {
+                auto* files = Find<QListWidget>(dialog, "FileListBox");
+                const int row = Row_Of(files, file);
+                QVERIFY(row >= 0);
+                const QPoint at = files->visualItemRect(files->item(row)).center();
+                QTest::mouseClick(files->viewport(), Qt::LeftButton, {}, at);
+                QVERIFY(Find(dialog, "CmdRet")->isEnabled());
+                if (how == "button") {
+                    QTest::mouseClick(Find(dialog, "CmdRet"), Qt::LeftButton);
+                } else if (how == "double-click") {
+                    QTest::mouseDClick(files->viewport(), Qt::LeftButton, {}, at);
+                } else if (how == "Enter") {
+                    QTest::keyClick(files, Qt::Key_Return);
+                } else {
+                    Kana_Press(dialog, u'ﾄ');
+                }
+                QCOMPARE(w->Shared().SearchState, 2);
+            });
+        const QString full = dir + "/" + file;
+        if (mag_mode) {
+            QCOMPARE(bmp->text(), QStringLiteral("kept.bmp"));
+            QCOMPARE(mag->text(), full);
+        } else {
+            QCOMPARE(bmp->text(), full);
+            QCOMPARE(mag->text(), full.chopped(3) + "mag");
+        }
+    }
+
+    void cancel_keeps_the_boxes_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("取消") << "button";
+        QTest::newRow("title bar") << "close";
+        QTest::newRow("katakana key") << "kana";
+    }
+    void cancel_keeps_the_boxes() {
+        QFETCH(QString, how);
+        auto w = Window_Start(*program_);
+        QVERIFY(w);
+        auto* bmp = Find<QLineEdit>(w.get(), "TxtBMPName");
+        auto* mag = Find<QLineEdit>(w.get(), "TxtMAGName");
+        bmp->setText(pics() + "/");
+        mag->setText("before.mag");
+        FrmFileSearch2* dialog = w->FileSearch();
+        Search_While(
+            w.get(), [&] { w->CmdBMPSearch_Click(); },
+            [&](FrmFileSearch2* shown) {
+                Find<QListWidget>(shown, "FileListBox")->setCurrentRow(0);
+                if (how == "button") {
+                    QTest::mouseClick(Find(shown, "CmdExit"), Qt::LeftButton);
+                } else if (how == "close") {
+                    QVERIFY(!shown->close());  // refused: the dialog stays loaded
+                } else {
+                    Kana_Press(shown, u'ﾀ');
+                }
+                QCOMPARE(w->Shared().SearchState, 2);
+            });
+        QCOMPARE(bmp->text(), pics() + "/*.bmp");
+        QCOMPARE(mag->text(), QStringLiteral("before.mag"));
+        QCOMPARE(w->FileSearch(), dialog);
+        QVERIFY(!dialog->isVisible());
+        QVERIFY(w->isVisible());
+    }
+
+    void keeps_its_place_and_the_check_box() {
+        auto w = Window_Start(*program_);
+        QVERIFY(w);
+        auto* bmp = Find<QLineEdit>(w.get(), "TxtBMPName");
+        QCOMPARE(w->Shared().ImageDisplay, 0);
+        bmp->setText(pics() + "/");
+        Search_While(
+            w.get(), [&] { w->CmdBMPSearch_Click(); },
+            [&](FrmFileSearch2* dialog) {
+                auto* check = Find<QCheckBox>(dialog, "ChkDraw");
+                QVERIFY(!check->isChecked());
+                QTest::mouseClick(check, Qt::LeftButton);
+                QCOMPARE(w->Shared().ImageDisplay, 1);
+                QCOMPARE(QApplication::focusWidget(), Find(dialog, "FileListBox"));
+                dialog->CmdExit_Click();
+            });
+        QCOMPARE(w->Shared().ImageDisplay, 1);
+        // An empty box and a missing directory both leave the lists where they were.
+        for (const QString& text : {QString(), work_->path() + "/missing/"}) {
+            bmp->setText(text);
+            Search_While(
+                w.get(), [&] { w->CmdBMPSearch_Click(); },
+                [&](FrmFileSearch2* dialog) {
+                    QCOMPARE(dialog->Path(), pics());
+                    QVERIFY(Find<QCheckBox>(dialog, "ChkDraw")->isChecked());
+                });
+        }
+        w->Shared().ImageDisplay = 0;
+        Search_While(
+            w.get(), [&] { w->CmdBMPSearch_Click(); },
+            [&](FrmFileSearch2* dialog) {
+                QVERIFY(!Find<QCheckBox>(dialog, "ChkDraw")->isChecked());
+            });
+    }
+
+    void drive_errors() {
+        ScriptedBoxes boxes;
+        {
+            // A drive the list does not offer: the box, and no dialog.
+            auto dos = Window_Start(*program_, PathSyntax::dos);
+            QVERIFY(dos);
+            Find<QLineEdit>(dos.get(), "TxtBMPName")->setText("q:\\pics\\");
+            const int shown = Search_While(
+                dos.get(), [&] { dos->CmdBMPSearch_Click(); }, [](FrmFileSearch2*) {});
+            QCOMPARE(shown, 0);
+            QCOMPARE(boxes.boxes.size(), 1);
+            QCOMPARE(boxes.boxes[0].text, QStringLiteral("指定されたドライブは無効です。"));
+            QCOMPARE(boxes.boxes[0].title, QStringLiteral("ドライブエラー"));
+            QCOMPARE(boxes.boxes[0].icon, MsgIcon::exclamation);
+            QVERIFY(dos->isVisible());
+            QCOMPARE(QApplication::focusWidget(), Find(dos.get(), "TxtBMPName"));
+        }
+        boxes.boxes.clear();
+        auto w = Window_Start(*program_);
+        QVERIFY(w);
+        const QString volume = work_->path() + "/volume";
+        const QString gone = work_->path() + "/gone";
+        w->FileSearch()->Drives_Set({"/", volume, gone});
+        Find<QLineEdit>(w.get(), "TxtBMPName")->setText(pics() + "/");
+        Search_While(
+            w.get(), [&] { w->CmdBMPSearch_Click(); },
+            [&](FrmFileSearch2* dialog) {
+                auto* drives = Find<QComboBox>(dialog, "DriveListBox");
+                QCOMPARE(drives->currentText(), QStringLiteral("/"));
+                drives->setCurrentIndex(2);
+                QCOMPARE(boxes.boxes.size(), 1);
+                QCOMPARE(boxes.boxes[0].title, QStringLiteral("ドライブエラー"));
+                QCOMPARE(boxes.boxes[0].text, Drive_ErrorText(gone));
+                QCOMPARE(drives->currentText(), QStringLiteral("/"));
+                QCOMPARE(dialog->Path(), pics());
+                drives->setCurrentIndex(1);
+                QCOMPARE(boxes.boxes.size(), 1);
+                QCOMPARE(dialog->Path(), volume);
+                QCOMPARE(dialog->LastDrive(), volume);
+                drives->setCurrentIndex(2);
+                QCOMPARE(boxes.boxes.size(), 2);
+                QCOMPARE(drives->currentText(), volume);
+            });
+    }
+
+    void directory_list_opens_directories_data() {
+        QTest::addColumn<bool>("mag_mode");
+        QTest::newRow("BMP") << false;
+        QTest::newRow("MAG") << true;
+    }
+    void directory_list_opens_directories() {
+        QFETCH(bool, mag_mode);
+        auto w = Window_Start(*program_);
+        QVERIFY(w);
+        Find<QLineEdit>(w.get(), mag_mode ? "TxtMAGName" : "TxtBMPName")->setText(pics() + "/");
+        Search_While(
+            w.get(), [&] { mag_mode ? w->CmdMagSearch_Click() : w->CmdBMPSearch_Click(); },
+            [&](FrmFileSearch2* dialog) {
+                auto* dirs = Find<QListWidget>(dialog, "DirListBox");
+                auto* files = Find<QListWidget>(dialog, "FileListBox");
+                auto* ret = Find(dialog, "CmdRet");
+                files->setCurrentRow(0);
+                dirs->setCurrentRow(Row_Of(dirs, "sub"));
+                QTest::keyClick(dirs, Qt::Key_Return);
+                QCOMPARE(dialog->Path(), pics() + "/sub");
+                QCOMPARE(dialog->FilePath(), pics() + "/sub");
+                QCOMPARE(QDir::currentPath(), pics() + "/sub");
+                QCOMPARE(files->count(), 0);
+                QCOMPARE(ret->isEnabled(), mag_mode);
+                // The entry of the parent directory, opened with a double-click.
+                dirs->doItemsLayout();
+                const int up = Row_Of(dirs, "pics");
+                QVERIFY(up >= 0);
+                const QPoint at = dirs->visualItemRect(dirs->item(up)).center();
+                QTest::mouseClick(dirs->viewport(), Qt::LeftButton, {}, at);
+                QTest::mouseDClick(dirs->viewport(), Qt::LeftButton, {}, at);
+                QCOMPARE(dialog->Path(), pics());
+                QCOMPARE(files->count(), mag_mode ? 0 : 2);
+            });
+    }
+
+    void picture_show_data() {
+        QTest::addColumn<QString>("fixture");  // "" writes a 20-byte file
+        QTest::addColumn<bool>("display");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QSize>("image");  // empty: no picture
+        QTest::newRow("4-bit") << "wizard_61x77_4bit.bmp" << true << "61×77×16" << QSize(61, 77);
+        QTest::newRow("8-bit, scaled")
+            << "plasma_640x400_8bit.bmp" << true << "640×400×256" << QSize(352, 220);
+        QTest::newRow("1-bit") << "logo_64x48_1bit.bmp" << true << "64×48×2" << QSize();
+        QTest::newRow("24-bit") << "rose_70x46_24bit.bmp" << true << "70×46×16777216" << QSize();
+        QTest::newRow("unreadable") << "" << true << "" << QSize();
+        QTest::newRow("4-bit, display off")
+            << "wizard_61x77_4bit.bmp" << false << "61×77×16" << QSize();
+    }
+    void picture_show() {
+        QFETCH(QString, fixture);
+        QFETCH(bool, display);
+        QFETCH(QString, line);
+        QFETCH(QSize, image);
+        ScriptedBoxes boxes;
+        if (fixture.isEmpty()) {
+            File_Write(out() + "/x.bmp", QByteArray(20, 'B'));
+        } else {
+            Fixture_Copy(fixture, out(), "x.bmp");
+        }
+        auto w = Window_Start(*program_);
+        QVERIFY(w);
+        w->Shared().ImageDisplay = display ? 1 : 0;
+        Find<QLineEdit>(w.get(), "TxtBMPName")->setText(out() + "/x.bmp");
+        Search_While(
+            w.get(), [&] { w->CmdBMPSearch_Click(); },
+            [&](FrmFileSearch2* dialog) {
+                // A picture shown before must not stay when the next one has none.
+                Find<QListWidget>(dialog, "FileListBox")->setCurrentRow(0);
+                auto* picture = Find<QLabel>(dialog, "ImgBMP");
+                QCOMPARE(Find<QLabel>(dialog, "LblBMPData")->text(), line);
+                QCOMPARE(picture->isVisible(), !image.isEmpty());
+                QCOMPARE(dialog->PreviewShown(), !image.isEmpty());
+                if (!image.isEmpty()) {
+                    QCOMPARE(picture->geometry(), QRect(QPoint(0, 125), image));
+                    QVERIFY(!picture->pixmap().isNull());
+                }
+                // Switching the check box off hides it, on shows it again.
+                if (display) {
+                    QTest::mouseClick(Find(dialog, "ChkDraw"), Qt::LeftButton);
+                    QVERIFY(!picture->isVisible());
+                    QTest::mouseClick(Find(dialog, "ChkDraw"), Qt::LeftButton);
+                    QCOMPARE(picture->isVisible(), !image.isEmpty());
+                }
+            });
+        QVERIFY(boxes.boxes.isEmpty());
+    }
+
+    void picture_fits_the_dialog() {
+        File_Write(out() + "/small.bmp", Bmp4_Bytes(100, 50));
+        Fixture_Copy("plasma_640x400_8bit.bmp", out(), "large.bmp");
+        auto w = Window_Start(*program_);
+        QVERIFY(w);
+        w->Shared().ImageDisplay = 1;
+        Find<QLineEdit>(w.get(), "TxtBMPName")->setText(out() + "/");
+        Search_While(
+            w.get(), [&] { w->CmdBMPSearch_Click(); },
+            [&](FrmFileSearch2* dialog) {
+                auto* files = Find<QListWidget>(dialog, "FileListBox");
+                auto* picture = Find<QLabel>(dialog, "ImgBMP");
+                dialog->resize(800, 700);
+                files->setCurrentRow(Row_Of(files, "small.bmp"));
+                QCOMPARE(Find<QLabel>(dialog, "LblBMPData")->text(), QStringLiteral("100×50×16"));
+                QCOMPARE(picture->geometry(), QRect(0, 125, 100, 50));
+                dialog->resize(1200, 900);
+                QCOMPARE(picture->geometry(), QRect(0, 125, 100, 50));
+                files->setCurrentRow(Row_Of(files, "large.bmp"));
+                QCOMPARE(picture->geometry(), QRect(0, 125, 640, 400));
+                dialog->resize(300, 345);  // 300 x 220 below the lists
+                QCOMPARE(picture->geometry(), QRect(0, 125, 300, 188));
+                dialog->resize(300, 100);  // no room below the lists: left as it was
+                QCOMPARE(picture->geometry(), QRect(0, 125, 300, 188));
+                // The lists keep their size.
+                QCOMPARE(files->geometry(), QRect(177, 0, 113, 125));
+            });
+    }
+
+    void mag_mode_preview() {
+        ScriptedBoxes boxes;
+        auto w = Window_Start(*program_);
+        QVERIFY(w);
+        w->Shared().ImageDisplay = 1;
+        Find<QLineEdit>(w.get(), "TxtMAGName")->setText(out() + "/");
+        Search_While(
+            w.get(), [&] { w->CmdMagSearch_Click(); },
+            [&](FrmFileSearch2* dialog) {
+                auto* files = Find<QListWidget>(dialog, "FileListBox");
+                auto* data = Find<QLabel>(dialog, "LblBMPData");
+                auto* picture = Find<QLabel>(dialog, "ImgBMP");
+                files->setCurrentRow(Row_Of(files, "pic.mag"));
+                QCOMPARE(data->text(), QStringLiteral("61×77×16"));
+                QVERIFY(picture->isVisible());
+                QCOMPARE(picture->geometry(), QRect(0, 125, 61, 77));
+                QCOMPARE(picture->pixmap().size(), QSize(61, 77));
+                files->setCurrentRow(Row_Of(files, "fake.mag"));
+                QCOMPARE(data->text(), QString());
+                QVERIFY(!picture->isVisible());
+            });
+        QVERIFY(boxes.boxes.isEmpty());
+    }
+
+    void closing_the_main_window_unloads_the_dialog() {
+        auto w = Window_Start(*program_);
+        QVERIFY(w);
+        FrmFileSearch2* dialog = w->FileSearch();
+        QVERIFY(w->close());
+        // Once unloaded the dialog accepts its own closing.
+        dialog->show();
+        QVERIFY(dialog->close());
+        QCOMPARE(w->Shared().SearchState, 2);
+    }
+
+    void screenshot_with_preview() {
+        auto w = Window_Start(*program_);
+        QVERIFY(w);
+        w->Shared().ImageDisplay = 1;
+        Find<QLineEdit>(w.get(), "TxtBMPName")->setText(pics() + "/");
+        Search_While(
+            w.get(), [&] { w->CmdBMPSearch_Click(); },
+            [&](FrmFileSearch2* dialog) {
+                auto* files = Find<QListWidget>(dialog, "FileListBox");
+                files->setCurrentRow(Row_Of(files, "b.bmp"));
+                QVERIFY(Find(dialog, "ImgBMP")->isVisible());
+                QDir().mkpath(SCREENSHOT_DIR);
+                const QString path = QStringLiteral(SCREENSHOT_DIR "/frm_file_search2.png");
+                QVERIFY2(dialog->grab().save(path), qPrintable(path));
+            });
+    }
+
+private:
+    QString pics() const { return work_->path() + "/pics"; }
+    QString out() const { return work_->path() + "/out"; }
+
+    std::unique_ptr<CurrentDirScope> cwd_;
+    std::unique_ptr<QTemporaryDir> work_;
+    std::unique_ptr<ProgramDir> program_;
+};
+
+QTEST_MAIN(FileSearchTest)
+#include "file_search_test.moc"
