@@ -1,0 +1,355 @@
+#include "command_line.hpp"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <charconv>
+#include <string_view>
+
+#include "cp932_text.hpp"
+#include "korumi/mag_format.hpp"
+
+namespace korumi::cli {
+namespace {
+
+// More workers than this could not all be busy on any machine we run on; the limit keeps
+// a mistyped number from asking for millions of threads.
+constexpr unsigned max_jobs = 1024;
+
+enum class Opt {
+    output,
+    directory,
+    recursive,
+    files_from,
+    force,
+    no_clobber,
+    jobs,
+    quiet,
+    verbose,
+    temp,
+    machine,
+    user,
+    memo,
+    json,
+    help
+};
+enum class Scope { convert, tomag, info, all };
+
+struct OptionSpec {
+    Opt opt;
+    std::string_view long_name;
+    char short_name;  // 0: none
+    bool takes_value;
+    Scope scope;
+};
+
+constexpr std::array<OptionSpec, 15> option_specs = {{
+    {Opt::output, "output", 'o', true, Scope::convert},
+    {Opt::directory, "directory", 'd', true, Scope::convert},
+    {Opt::recursive, "recursive", 'r', false, Scope::convert},
+    {Opt::files_from, "files-from", 0, true, Scope::convert},
+    {Opt::force, "force", 'f', false, Scope::convert},
+    {Opt::no_clobber, "no-clobber", 'n', false, Scope::convert},
+    {Opt::jobs, "jobs", 'j', true, Scope::convert},
+    {Opt::quiet, "quiet", 'q', false, Scope::convert},
+    {Opt::verbose, "verbose", 'v', false, Scope::convert},
+    {Opt::temp, "temp", 0, true, Scope::convert},
+    {Opt::machine, "machine", 0, true, Scope::tomag},
+    {Opt::user, "user", 0, true, Scope::tomag},
+    {Opt::memo, "memo", 0, true, Scope::tomag},
+    {Opt::json, "json", 0, false, Scope::info},
+    {Opt::help, "help", 'h', false, Scope::all},
+}};
+
+bool applies(Scope scope, Command command) {
+    switch (scope) {
+        case Scope::convert:
+            return command == Command::tomag || command == Command::tobmp;
+        case Scope::tomag:
+            return command == Command::tomag;
+        case Scope::info:
+            return command == Command::info;
+        case Scope::all:
+            return true;
+    }
+    return false;
+}
+
+const char* command_name(Command command) {
+    switch (command) {
+        case Command::tomag:
+            return "tomag";
+        case Command::tobmp:
+            return "tobmp";
+        default:
+            return "info";
+    }
+}
+
+bool has_extension(std::string_view name, std::string_view ext) {
+    if (name.size() <= ext.size()) return false;
+    return std::equal(ext.begin(), ext.end(), name.end() - static_cast<std::ptrdiff_t>(ext.size()),
+                      [](char a, char b) {
+                          return std::tolower(static_cast<unsigned char>(a)) ==
+                                 std::tolower(static_cast<unsigned char>(b));
+                      });
+}
+
+struct HeaderTexts {
+    std::string machine, user, memo;
+};
+
+// Walks the arguments after the command, option by option.
+class Parser {
+public:
+    Parser(int argc, const char* const* argv, ParsedCommandLine& out)
+        : argc_(argc), argv_(argv), out_(out) {}
+
+    void run(int first) {
+        bool options_done = false;
+        for (int i = first; i < argc_ && ok(); ++i) {
+            const std::string_view arg = argv_[i];
+            if (!options_done && arg == "--")
+                options_done = true;
+            else if (options_done || arg == "-" || arg.empty() || arg[0] != '-')
+                operands().emplace_back(arg);
+            else if (arg.starts_with("--"))
+                i = long_option(arg.substr(2), i);
+            else
+                i = short_options(arg.substr(1), i);
+        }
+    }
+    bool ok() const { return out_.usage_error.empty(); }
+    HeaderTexts texts;
+
+private:
+    std::vector<std::string>& operands() {
+        CommandLine& line = out_.line;
+        return line.command == Command::info ? line.info.operands : line.convert.operands;
+    }
+    void fail(std::string message) {
+        if (ok()) out_.usage_error = std::move(message);
+    }
+
+    int long_option(std::string_view body, int i) {
+        const std::size_t eq = body.find('=');
+        const std::string_view name = body.substr(0, eq);
+        const auto spec = std::find_if(option_specs.begin(), option_specs.end(),
+                                       [&](const OptionSpec& s) { return s.long_name == name; });
+        const std::string shown = "--" + std::string(name);
+        if (spec == option_specs.end()) {
+            fail("unknown option " + shown);
+            return i;
+        }
+        if (!spec->takes_value) {
+            if (eq != std::string_view::npos) fail("option " + shown + " takes no value");
+            apply(*spec, shown, {});
+            return i;
+        }
+        if (eq != std::string_view::npos) {
+            apply(*spec, shown, body.substr(eq + 1));
+            return i;
+        }
+        return take_value(*spec, shown, i);
+    }
+
+    int short_options(std::string_view cluster, int i) {
+        for (std::size_t k = 0; k < cluster.size() && ok(); ++k) {
+            const auto spec =
+                std::find_if(option_specs.begin(), option_specs.end(),
+                             [&](const OptionSpec& s) { return s.short_name == cluster[k]; });
+            const std::string shown = std::string("-") + cluster[k];
+            if (spec == option_specs.end()) {
+                fail("unknown option " + shown);
+            } else if (!spec->takes_value) {
+                apply(*spec, shown, {});
+            } else if (k + 1 < cluster.size()) {
+                apply(*spec, shown, cluster.substr(k + 1));
+                return i;
+            } else {
+                return take_value(*spec, shown, i);
+            }
+        }
+        return i;
+    }
+
+    int take_value(const OptionSpec& spec, const std::string& shown, int i) {
+        if (i + 1 >= argc_) {
+            fail("option " + shown + " needs a value");
+            return i;
+        }
+        apply(spec, shown, argv_[i + 1]);
+        return i + 1;
+    }
+
+    void apply(const OptionSpec& spec, const std::string& shown, std::string_view value) {
+        CommandLine& line = out_.line;
+        if (!applies(spec.scope, line.command)) {
+            fail("option " + shown + " does not apply to " + command_name(line.command));
+            return;
+        }
+        ConvertOptions& c = line.convert;
+        switch (spec.opt) {
+            case Opt::output:
+                c.has_output = true;
+                c.output = value;
+                break;
+            case Opt::directory:
+                c.directory = value;
+                if (value.empty()) fail("option " + shown + " needs a directory");
+                break;
+            case Opt::recursive:
+                c.recursive = true;
+                break;
+            case Opt::files_from:
+                c.has_files_from = true;
+                c.files_from = value;
+                if (value.empty()) fail("option " + shown + " needs a file name");
+                break;
+            case Opt::force:
+                c.clobber = Clobber::force;
+                seen_force_ = true;
+                break;
+            case Opt::no_clobber:
+                c.clobber = Clobber::skip;
+                seen_skip_ = true;
+                break;
+            case Opt::jobs:
+                c.jobs = parse_jobs(shown, value);
+                break;
+            case Opt::quiet:
+                c.verbosity = Verbosity::quiet;
+                break;
+            case Opt::verbose:
+                c.verbosity = Verbosity::verbose;
+                break;
+            case Opt::temp:
+                c.temp_parent = value;
+                break;
+            case Opt::machine:
+                texts.machine = value;
+                break;
+            case Opt::user:
+                texts.user = value;
+                break;
+            case Opt::memo:
+                texts.memo = value;
+                break;
+            case Opt::json:
+                line.info.json = true;
+                break;
+            case Opt::help:
+                line.command = Command::help;
+                break;
+        }
+        if (seen_force_ && seen_skip_) fail("options -f and -n exclude each other");
+    }
+
+    unsigned parse_jobs(const std::string& shown, std::string_view value) {
+        unsigned n = 0;
+        const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), n);
+        if (ec != std::errc() || end != value.data() + value.size() || n < 1 || n > max_jobs)
+            fail("option " + shown + " needs a number from 1 to " + std::to_string(max_jobs));
+        return n;
+    }
+
+    int argc_;
+    const char* const* argv_;
+    ParsedCommandLine& out_;
+    bool seen_force_ = false;
+    bool seen_skip_ = false;
+};
+
+// The header text of tomag in CP932, or a usage error that names the option.
+std::string build_header(const HeaderTexts& texts, std::string& error) {
+    const auto convert = [&](const std::string& text, const char* option) -> std::string {
+        Cp932Text result = locale_to_cp932(text);
+        if (!result.bytes && error.empty()) error = std::string(option) + ": " + result.problem;
+        return result.bytes.value_or("");
+    };
+    const std::string machine = convert(texts.machine, "--machine");
+    const std::string user = convert(texts.user.empty() ? "KAPRONE" : texts.user, "--user");
+    const std::string memo = convert(texts.memo, "--memo");
+    if (!error.empty()) return {};
+    if (memo.find(static_cast<char>(comment_end)) != std::string::npos) {
+        error = "--memo: the text contains the byte 0x1A, which would end the comment";
+        return {};
+    }
+    return build_header_text({machine, user, memo});
+}
+
+// The first version's form "tomag BMP MAG" / "tobmp MAG BMP": two names, the second with
+// the output's extension. As an input that second file would be its own output, so the
+// two readings never compete.
+void take_short_form(CommandLine& line) {
+    ConvertOptions& c = line.convert;
+    const std::string_view ext = line.command == Command::tomag ? ".mag" : ".bmp";
+    if (c.has_output || !c.directory.empty() || c.recursive || c.has_files_from ||
+        c.operands.size() != 2 || !has_extension(c.operands[1], ext))
+        return;
+    c.has_output = true;
+    c.output = c.operands[1];
+    c.operands.pop_back();
+}
+
+std::string check_convert(const ConvertOptions& c) {
+    const auto stdin_inputs = std::count(c.operands.begin(), c.operands.end(), "-");
+    if (c.operands.empty() && !c.has_files_from) return "no input files";
+    if (c.has_output && !c.directory.empty()) return "options -o and -d exclude each other";
+    if (c.has_output && (c.operands.size() != 1 || c.has_files_from || c.recursive))
+        return "option -o takes exactly one input";
+    if (c.has_output && c.output.empty()) return "option -o needs a file name";
+    if (stdin_inputs > 1 || (stdin_inputs == 1 && c.has_files_from && c.files_from == "-"))
+        return "standard input can be read only once";
+    if (stdin_inputs == 1 && !c.has_output)
+        return "the input - (standard input) needs -o FILE or -o -";
+    if (c.has_output && c.output == "-" && ::isatty(STDOUT_FILENO))
+        return "will not write binary output to a terminal";
+    return {};
+}
+
+Command command_of(std::string_view word, bool& known) {
+    known = true;
+    if (word == "tomag") return Command::tomag;
+    if (word == "tobmp") return Command::tobmp;
+    if (word == "info") return Command::info;
+    if (word == "--help" || word == "-h") return Command::help;
+    if (word == "--version") return Command::version;
+    known = false;
+    return Command::help;
+}
+
+}  // namespace
+
+ParsedCommandLine parse_command_line(int argc, const char* const* argv) {
+    ParsedCommandLine parsed;
+    if (argc < 2) {
+        parsed.usage_error = "no command (tomag, tobmp or info)";
+        return parsed;
+    }
+    bool known = false;
+    parsed.line.command = command_of(argv[1], known);
+    if (!known) {
+        parsed.usage_error = "unknown command " + std::string(argv[1]);
+        return parsed;
+    }
+    if (parsed.line.command == Command::help || parsed.line.command == Command::version)
+        return parsed;
+    Parser parser(argc, argv, parsed);
+    parser.run(2);
+    CommandLine& line = parsed.line;
+    if (!parser.ok() || line.command == Command::help) return parsed;
+    if (line.command == Command::info) {
+        if (line.info.operands.empty()) parsed.usage_error = "no input files";
+        return parsed;
+    }
+    take_short_form(line);
+    parsed.usage_error = check_convert(line.convert);
+    if (parsed.usage_error.empty() && line.command == Command::tomag)
+        line.convert.header_text = build_header(parser.texts, parsed.usage_error);
+    return parsed;
+}
+
+}  // namespace korumi::cli

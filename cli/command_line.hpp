@@ -1,0 +1,47 @@
+// The command line of korumi, parsed and checked. Nothing here touches a file except the
+// list of --files-from, which is read later by the job list.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace korumi::cli {
+
+enum class Command { help, version, tomag, tobmp, info };
+enum class Clobber { refuse, force, skip };  // default, -f, -n
+enum class Verbosity { quiet, normal, verbose };
+
+struct ConvertOptions {
+    std::vector<std::string> operands;
+    bool has_output = false;  // -o FILE
+    std::string output;
+    std::string directory;  // -d DIR; empty: beside the input
+    bool has_files_from = false;
+    std::string files_from;  // --files-from LIST; "-" for standard input
+    bool recursive = false;
+    Clobber clobber = Clobber::refuse;
+    Verbosity verbosity = Verbosity::normal;
+    unsigned jobs = 0;  // 0: one per processor
+    std::string temp_parent;
+    std::string header_text;  // tomag: the complete header text, CP932
+};
+
+struct InfoOptions {
+    std::vector<std::string> operands;
+    bool json = false;
+};
+
+struct CommandLine {
+    Command command = Command::help;
+    ConvertOptions convert;
+    InfoOptions info;
+};
+
+struct ParsedCommandLine {
+    CommandLine line;
+    std::string usage_error;  // not empty: the command line is wrong, and why
+};
+
+ParsedCommandLine parse_command_line(int argc, const char* const* argv);
+
+}  // namespace korumi::cli

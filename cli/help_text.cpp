@@ -1,0 +1,44 @@
+#include "help_text.hpp"
+
+namespace korumi::cli {
+
+const char* const help_text =
+    "usage: korumi tomag [OPTIONS] BMP...   BMP files (16 or 256 colours) to MAG\n"
+    "       korumi tobmp [OPTIONS] MAG...   MAG files to BMP\n"
+    "       korumi info [--json] FILE...    what a BMP or MAG file holds\n"
+    "       korumi tomag BMP MAG            the same as: korumi tomag -o MAG BMP\n"
+    "       korumi tobmp MAG BMP            the same as: korumi tobmp -o BMP MAG\n"
+    "\n"
+    "Each output goes beside its input with the extension changed (.mag / .bmp).\n"
+    "  -o FILE            the output of the one input; '-' writes standard output\n"
+    "  -d DIR             put the outputs into DIR\n"
+    "  -r                 convert the matching files below the directories given,\n"
+    "                     keeping their layout under -d DIR\n"
+    "  --files-from LIST  take the inputs from LIST, one a line ('-': standard input)\n"
+    "  -f, --force        replace existing outputs\n"
+    "  -n, --no-clobber   skip files whose output exists\n"
+    "  -j, --jobs N       convert N files at a time (default: one per processor)\n"
+    "  -q, --quiet        print nothing but errors\n"
+    "  -v, --verbose      name every file\n"
+    "  --temp DIR         directory for temporary files (default: $TMPDIR or /tmp)\n"
+    "  --                 the end of the options\n"
+    "tomag only:\n"
+    "  --machine TEXT     machine code of the header (4 bytes, padded or cut)\n"
+    "  --user TEXT        user name of the header (18 bytes; default KAPRONE)\n"
+    "  --memo TEXT        comment of the header\n"
+    "info only:\n"
+    "  --json             one JSON array for scripts\n"
+    "\n"
+    "An input '-' reads standard input and needs -o. Texts are taken in the locale's\n"
+    "encoding and written as CP932. Exit status: 0 every file converted or skipped,\n"
+    "1 a file failed, 2 a usage error.\n"
+    "\n"
+    "examples: korumi tomag --user TARO --memo \"first try\" picture.bmp\n"
+    "          korumi tobmp -r -d bmp/ mag/\n"
+    "          korumi tomag - -o - < a.bmp > a.mag\n";
+
+std::string version_text() {
+    return std::string("korumi ") + program_version + " (library " KORUMI_LIBRARY_VERSION ")\n";
+}
+
+}  // namespace korumi::cli

@@ -1,0 +1,33 @@
+// korumi info: what a BMP or a MAG file says about itself, as text or as JSON.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "command_line.hpp"
+#include "korumi/bmp_info.hpp"
+#include "korumi/mag_info.hpp"
+
+namespace korumi::cli {
+
+// The facts of one file, from its headers only.
+struct FileFacts {
+    std::string file;
+    enum class Kind { bmp, mag } kind = Kind::bmp;
+    BmpInfo bmp;
+    MagInfo mag;
+    // MAG: the sizes of the parts, and the size of the BMP the file decodes to.
+    std::uint32_t palette_bytes = 0;
+    std::uint32_t flag_a_bytes = 0;
+    std::uint64_t bmp_size = 0;
+    std::string error;  // not empty: the file could not be described
+};
+
+FileFacts read_file_facts(const std::string& file);
+
+// Prints the facts to standard output, errors to standard error; 0 when every file was
+// described, 1 otherwise.
+int run_info(const InfoOptions& options);
+
+}  // namespace korumi::cli

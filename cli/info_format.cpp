@@ -1,0 +1,145 @@
+#include "info_format.hpp"
+
+#include <cstdio>
+#include <string_view>
+
+#include "cp932_text.hpp"
+
+namespace korumi::cli {
+namespace {
+
+std::string_view trim_blanks(std::string_view text) {
+    const std::size_t first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos) return {};
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+std::string compression_name(std::uint32_t compression) {
+    switch (compression) {
+        case 0:
+            return "none";
+        case 1:
+            return "RLE8";
+        case 2:
+            return "RLE4";
+        case 3:
+            return "bit fields";
+        default:
+            return std::to_string(compression);
+    }
+}
+
+std::uint32_t mag_colours(const FileFacts& f) {
+    return f.mag.header.colours_256() ? 256 : 16;
+}
+
+double ratio(const FileFacts& f) {
+    return f.bmp_size ? static_cast<double>(f.mag.file_size) / static_cast<double>(f.bmp_size) : 0;
+}
+
+std::string format(const char* pattern, auto... values) {
+    char buffer[256];
+    std::snprintf(buffer, sizeof buffer, pattern, values...);
+    return buffer;
+}
+
+std::string bmp_text(const FileFacts& f) {
+    const BmpInfo& b = f.bmp;
+    std::string out = f.file + ": BMP\n";
+    out += format("  width        %d\n  height       %d\n", b.width, b.height);
+    out += format("  bit depth    %u\n", unsigned{b.bit_count});
+    out += "  compression  " + compression_name(b.compression) + "\n";
+    out += format("  palette      %u colours\n", b.colours);
+    out += std::string("  convertible  ") +
+           (b.convertible.ok() ? "yes" : std::string("no: ") + b.convertible.text()) + "\n";
+    return out;
+}
+
+std::string mag_text(const FileFacts& f) {
+    const MagHeader& h = f.mag.header;
+    const auto shown = [](const std::string& t) { return cp932_to_locale(trim_blanks(t)); };
+    std::string out = f.file + ": MAG\n";
+    out +=
+        format("  width        %u\n  height       %u\n", unsigned{h.width()}, unsigned{h.height()});
+    out += format("  colours      %u\n", mag_colours(f));
+    out += "  machine      " + shown(f.mag.machine_code) + "\n";
+    out += "  user         " + shown(f.mag.user_name) + "\n";
+    out += "  comment      " + shown(f.mag.comment) + "\n";
+    out += format("  sections     header %zu, palette %u, flag A %u, flag B %u, pixels %u bytes\n",
+                  mag_header_size, f.palette_bytes, f.flag_a_bytes, h.flag_b_size, h.pixel_size);
+    out += format("  size         %llu bytes, %.1f%% of the %llu-byte BMP it decodes to\n",
+                  static_cast<unsigned long long>(f.mag.file_size), 100 * ratio(f),
+                  static_cast<unsigned long long>(f.bmp_size));
+    return out;
+}
+
+std::string json_string(std::string_view text) {
+    std::string out = "\"";
+    for (const char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\')
+            out += std::string("\\") + c;
+        else if (u < 0x20)
+            out += format("\\u%04x", unsigned{u});
+        else
+            out += c;
+    }
+    return out + "\"";
+}
+
+std::string bmp_json(const FileFacts& f) {
+    const BmpInfo& b = f.bmp;
+    std::string out = format(R"("type": "bmp", "width": %d, "height": %d, "bit_depth": %u, )",
+                             b.width, b.height, unsigned{b.bit_count});
+    out += R"("compression": )" + json_string(compression_name(b.compression));
+    out += format(R"(, "palette": %u, "convertible": %s)", b.colours,
+                  b.convertible.ok() ? "true" : "false");
+    if (!b.convertible.ok()) out += R"(, "reason": )" + json_string(b.convertible.text());
+    return out;
+}
+
+std::string mag_json(const FileFacts& f) {
+    const MagHeader& h = f.mag.header;
+    const auto text = [](const std::string& t) {
+        return json_string(cp932_to_utf8(trim_blanks(t)));
+    };
+    std::string out = format(R"("type": "mag", "width": %u, "height": %u, "colours": %u, )",
+                             unsigned{h.width()}, unsigned{h.height()}, mag_colours(f));
+    out += R"("machine": )" + text(f.mag.machine_code) + R"(, "user": )" + text(f.mag.user_name) +
+           R"(, "comment": )" + text(f.mag.comment);
+    out += format(R"(, "sections": {"header": %zu, "palette": %u, "flag_a": %u, "flag_b": %u, )"
+                  R"("pixels": %u})",
+                  mag_header_size, f.palette_bytes, f.flag_a_bytes, h.flag_b_size, h.pixel_size);
+    out += format(R"(, "file_size": %llu, "bmp_size": %llu, "ratio": %.4f)",
+                  static_cast<unsigned long long>(f.mag.file_size),
+                  static_cast<unsigned long long>(f.bmp_size), ratio(f));
+    return out;
+}
+
+}  // namespace
+
+std::string facts_as_text(const std::vector<FileFacts>& all) {
+    std::string out;
+    for (const FileFacts& f : all) {
+        if (!f.error.empty()) continue;
+        out += f.kind == FileFacts::Kind::mag ? mag_text(f) : bmp_text(f);
+    }
+    return out;
+}
+
+std::string facts_as_json(const std::vector<FileFacts>& all) {
+    std::string out = "[";
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        const FileFacts& f = all[i];
+        out += i ? ",\n " : "\n ";
+        out += R"({"file": )" + json_string(f.file) + ", ";
+        if (!f.error.empty())
+            out += R"("error": )" + json_string(f.error);
+        else
+            out += f.kind == FileFacts::Kind::mag ? mag_json(f) : bmp_json(f);
+        out += "}";
+    }
+    return out + "\n]\n";
+}
+
+}  // namespace korumi::cli

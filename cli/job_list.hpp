@@ -1,0 +1,36 @@
+// The list of conversions a command line asks for: each input with its output, from the
+// operands, the directories below -r and the names of --files-from.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "command_line.hpp"
+
+namespace korumi::cli {
+
+struct Direction {
+    const char* input_extension;   // ".bmp": the files -r picks (any letter case)
+    const char* output_extension;  // ".mag": put in place of the input's extension
+};
+inline constexpr Direction to_mag{".bmp", ".mag"};
+inline constexpr Direction to_bmp{".mag", ".bmp"};
+
+struct Job {
+    std::string input;  // as named on the command line or found below a directory
+    bool from_stdin = false;
+    std::string output;
+    bool to_stdout = false;
+    bool make_parent = false;  // -r with -d: the output's directory may have to be made
+    std::string problem;       // not empty: the job fails without converting, for this reason
+};
+
+struct JobList {
+    std::vector<Job> jobs;
+    bool batch = false;       // more than one input possible: a summary line at the end
+    std::string usage_error;  // not empty: nothing may be converted
+};
+
+JobList build_job_list(const ConvertOptions& options, Direction direction);
+
+}  // namespace korumi::cli

@@ -1,0 +1,17 @@
+// Runs the conversions of a job list, N at a time. Every conversion has its own private
+// temporary directory, so the outputs are the same whatever N is.
+#pragma once
+
+#include <vector>
+
+#include "convert_job.hpp"
+#include "job_list.hpp"
+#include "reporter.hpp"
+
+namespace korumi::cli {
+
+// `workers`: 0 for one per processor.
+void run_jobs(const std::vector<Job>& jobs, const ConvertSettings& settings, unsigned workers,
+              Reporter& reporter);
+
+}  // namespace korumi::cli

@@ -1,0 +1,50 @@
+// Everything korumi says on standard error while converting: failures as
+// "korumi: FILE: reason", with -v every file, a progress line while a batch runs on a
+// terminal, and the summary at the end of a batch. Safe to call from several workers.
+#pragma once
+
+#include <cstddef>
+#include <mutex>
+#include <string>
+
+#include "command_line.hpp"
+#include "convert_job.hpp"
+#include "job_list.hpp"
+
+namespace korumi::cli {
+
+struct Tally {
+    std::size_t converted = 0;
+    std::size_t skipped = 0;
+    std::size_t failed = 0;
+};
+
+class Reporter {
+public:
+    // `progress`: whether a progress line may be shown (standard error is a terminal).
+    Reporter(Verbosity verbosity, std::size_t total, bool progress);
+
+    void finished(const Job& job, const JobResult& result);
+    // The summary line (for batches) and the end of the progress line.
+    void close(bool batch);
+    Tally tally() const;
+
+private:
+    void clear_progress();
+    void show_progress(const Job& job);
+
+    mutable std::mutex mutex_;
+    Verbosity verbosity_;
+    std::size_t total_;
+    bool progress_;
+    bool progress_shown_ = false;
+    Tally tally_;
+};
+
+// Batches with more files than this show a progress line.
+inline constexpr std::size_t progress_min_files = 4;
+
+// A failure message outside a conversion (usage errors, info).
+void report_error(const std::string& file, const std::string& reason);
+
+}  // namespace korumi::cli

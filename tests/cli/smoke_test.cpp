@@ -1,0 +1,39 @@
+// The program starts, helps and says its version.
+#include <gtest/gtest.h>
+
+#include "tool_runner.hpp"
+
+namespace korumi::test {
+namespace {
+
+TEST(Smoke, HasHelp) {
+    for (const char* help : {"--help", "-h"}) {
+        const ToolResult r = run_korumi({help});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_NE(r.out.find("usage: korumi tomag [OPTIONS] BMP..."), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("korumi tobmp [OPTIONS] MAG..."), std::string::npos);
+        EXPECT_NE(r.out.find("korumi info"), std::string::npos);
+        EXPECT_EQ(r.err, "");
+    }
+    EXPECT_EQ(run_korumi({"tobmp", "--help"}).out, run_korumi({"--help"}).out);
+}
+
+TEST(Smoke, VersionMatches) {
+    const ToolResult r = run_korumi({"--version"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "korumi 2.12 (library " KORUMI_LIBRARY_VERSION ")\n");
+    EXPECT_EQ(std::string(KORUMI_LIBRARY_VERSION), "0.1");
+}
+
+TEST(Smoke, NoCommandIsAUsageError) {
+    const ToolResult none = run_korumi({});
+    EXPECT_EQ(none.status, 2);
+    EXPECT_EQ(none.out, "");
+    EXPECT_EQ(none.err,
+              "korumi: no command (tomag, tobmp or info)\nTry 'korumi --help' for the options.\n");
+    EXPECT_EQ(run_korumi({"tojpeg", "a.bmp"}).err,
+              "korumi: unknown command tojpeg\nTry 'korumi --help' for the options.\n");
+}
+
+}  // namespace
+}  // namespace korumi::test

@@ -1,0 +1,35 @@
+// Runs the built korumi program as a child process, without a shell, and collects its
+// exit status, standard output and standard error.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace korumi::test {
+
+struct ToolOptions {
+    std::string cwd;                  // empty: the test's own working directory
+    std::string input;                // fed to standard input
+    std::vector<std::string> env;     // "NAME=value" added to the environment
+    long file_size_limit = 0;         // > 0: RLIMIT_FSIZE in bytes, SIGXFSZ ignored
+    bool stdout_is_terminal = false;  // standard output is a pseudo-terminal
+    bool stderr_is_terminal = false;  // standard error is a pseudo-terminal (read as `err`)
+
+    ToolOptions& in(const std::string& dir) { return cwd = dir, *this; }
+    ToolOptions& feed(const std::string& bytes) { return input = bytes, *this; }
+    ToolOptions& with(const std::string& variable) { return env.push_back(variable), *this; }
+    ToolOptions& limit(long bytes) { return file_size_limit = bytes, *this; }
+    ToolOptions& terminal() { return stdout_is_terminal = true, *this; }
+    ToolOptions& error_terminal() { return stderr_is_terminal = true, *this; }
+};
+
+struct ToolResult {
+    int status = -1;  // exit status; -1 when the child did not exit normally
+    std::string out;
+    std::string err;
+};
+
+// `args` are the arguments after the program name.
+ToolResult run_korumi(const std::vector<std::string>& args, const ToolOptions& options = {});
+
+}  // namespace korumi::test
