@@ -74,20 +74,26 @@ JobResult convert_job(const Job& job, const ConvertSettings& settings) {
     if (!job.problem.empty()) return failed(job.input, job.problem);
     if (std::optional<JobResult> refused = check_output(job, settings.clobber)) return *refused;
 
-    PrivateTempDir temp(settings.temp_parent);
-    if (!temp.created())
-        return failed(settings.temp_parent,
-                      errno_reason("cannot create a temporary directory", temp.error()));
+    // A private directory for the encoder's temporary files and for copies of standard
+    // input and output; a decode between two files needs none.
+    std::optional<PrivateTempDir> private_dir;
+    if (settings.to_mag || job.from_stdin || job.to_stdout) {
+        private_dir.emplace(settings.temp_parent);
+        if (!private_dir->created())
+            return failed(settings.temp_parent, errno_reason("cannot create a temporary directory",
+                                                             private_dir->error()));
+    }
+    const std::string temp_path = private_dir ? private_dir->path() : std::string();
     std::string input = job.input;
     if (job.from_stdin) {
-        input = temp.file("stdin");
+        input = private_dir->file("stdin");
         if (const int e = copy_fd_to_file(STDIN_FILENO, input))
             return failed(stdin_name, errno_reason("cannot copy to a temporary file", e));
     }
 
     if (job.to_stdout) {
-        const std::string output = temp.file("stdout");
-        if (Result r = run_library(settings, input, output, temp.path()); !r)
+        const std::string output = private_dir->file("stdout");
+        if (Result r = run_library(settings, input, output, temp_path); !r)
             return library_failure(job, r);
         if (const int e = copy_file_to_fd(output, STDOUT_FILENO))
             return failed(stdout_name, errno_reason("write error", e));
@@ -100,7 +106,7 @@ JobResult convert_job(const Job& job, const ConvertSettings& settings) {
     }
     PendingOutput pending(job.output, settings.file_mode);
     if (!pending.created()) return failed(job.output, error_text(Error::cannot_create_destination));
-    if (Result r = run_library(settings, input, pending.temp_path(), temp.path()); !r)
+    if (Result r = run_library(settings, input, pending.temp_path(), temp_path); !r)
         return library_failure(job, r);
     return commit(job, pending, settings.clobber);
 }
