@@ -191,8 +191,7 @@ void ConversionDriver::Library_Convert(std::int16_t& RunStatus) {
 
     SharedValues& shared = window_.Shared();
     const std::string preamble = MagPreamble(shared.MachineName, shared.UserName, shared.MemoText);
-    const QString library_path =
-        QDir(window_.ProgramDir()).absoluteFilePath(QString::fromLatin1(kLibraryFile));
+    const QString library_path = Library_Locate(window_.ProgramDir());
     const KorumiLibrary::Status loaded = library_.Load(library_path);
     std::int16_t result = -1;
     if (loaded == KorumiLibrary::Status::bound) {

@@ -2,7 +2,13 @@
 
 #include <dlfcn.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+
+#ifndef KORUMI_INSTALLED_LIBRARY
+#error "KORUMI_INSTALLED_LIBRARY: the installed library relative to the installed program"
+#endif
 
 namespace wkaprone {
 namespace {
@@ -17,6 +23,20 @@ void* Symbol_Find(void* handle, const QByteArray& name) {
 }
 
 }  // namespace
+
+QStringList Library_Candidates(const QString& program_dir) {
+    const QDir dir(program_dir);
+    return {dir.absoluteFilePath(QString::fromLatin1(kLibraryFile)),
+            QDir::cleanPath(dir.absoluteFilePath(QStringLiteral(KORUMI_INSTALLED_LIBRARY)))};
+}
+
+QString Library_Locate(const QString& program_dir) {
+    const QStringList candidates = Library_Candidates(program_dir);
+    for (const QString& candidate : candidates) {
+        if (QFileInfo::exists(candidate)) return candidate;
+    }
+    return candidates.front();
+}
 
 KorumiLibrary::KorumiLibrary() = default;
 KorumiLibrary::~KorumiLibrary() = default;

@@ -21,6 +21,7 @@
 #include "frm_file_search2.hpp"
 #include "frm_header.hpp"
 #include "frm_kaprone.hpp"
+#include "korumi_library.hpp"
 #include "window_test_support.hpp"
 
 using namespace wkaprone;
@@ -532,6 +533,29 @@ private slots:
                                           bare.path() + QStringLiteral("/libkorumi.so )"));
         QCOMPARE(Find<QLineEdit>(w.get(), "TxtBMPName")->text(), bmp_path);
         QVERIFY(Find(w.get(), "CmdRun")->isEnabled());
+    }
+
+    // Installed, the program stands in bin/ with no library beside it and converts through
+    // the one in the installation's library directory.
+    void high_speed_conversion_through_the_installed_library() {
+        QTemporaryDir root;
+        const QString program_dir = root.filePath("bin");
+        QVERIFY(QDir().mkpath(program_dir));
+        const QString installed = Library_Candidates(program_dir).last();
+        QVERIFY(QDir().mkpath(QFileInfo(installed).path()));
+        QVERIFY(QFile::copy(KORUMI_LIBRARY, installed));
+        QTemporaryDir work;
+        const QString bmp_path = Fixture_Copy("logo_160x120_4bit.bmp", work.path(), "in.bmp");
+        ScriptedBoxes boxes;
+        auto w = std::make_unique<FrmKAPRONE>(StartOptions{program_dir, host_path_syntax});
+        w->Form_Show();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        Find<QLineEdit>(w.get(), "TxtBMPName")->setText(bmp_path);
+        Find<QLineEdit>(w.get(), "TxtMAGName")->setText(work.filePath("out.mag"));
+        w->CmdRun_Click();
+        QCOMPARE(boxes.boxes.size(), 1);
+        QCOMPARE(boxes.boxes[0].title, QStringLiteral("完了表示"));
+        QVERIFY(File_Read(work.filePath("out.mag")).startsWith("MAKI02  "));
     }
 
     void library_gets_absolute_names_and_preamble() {

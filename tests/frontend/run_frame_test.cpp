@@ -1,5 +1,5 @@
-// The run frame without windows: the preamble, the completion text, the file probes and
-// the binding of the conversion library.
+// The run frame without windows: the preamble, the completion text, the file probes, and
+// where the conversion library is found and how it is bound.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -142,6 +142,59 @@ TEST(KorumiLibraryTest, MissingLibraryOrFunctionIsReportedAndRetried) {
     EXPECT_EQ(library.CNV_tomag(), nullptr);
     EXPECT_EQ(library.Load(FAKE_KORUMI_LOWER), KorumiLibrary::Status::bound);
 }
+
+// Where the library is looked for. The program stands in bin/ of a stand-in installation;
+// the real library is placed at the candidates the case names, and the current directory
+// always holds one as well, which must never be taken.
+struct LocateCase {
+    const char* name;
+    bool beside;     // a library in the program's own directory
+    bool installed;  // a library in the installation's library directory
+    int expected;    // the candidate chosen: 0 beside, 1 installed
+};
+
+class LibraryLocateTest : public testing::TestWithParam<LocateCase> {};
+
+TEST_P(LibraryLocateTest, OwnDirectoryFirstThenTheInstalledOne) {
+    const LocateCase& c = GetParam();
+    QTemporaryDir root;
+    const QString program_dir = root.filePath("bin");
+    ASSERT_TRUE(QDir().mkpath(program_dir));
+    const QStringList candidates = Library_Candidates(program_dir);
+    ASSERT_EQ(candidates.size(), 2);
+    EXPECT_EQ(candidates[0], program_dir + "/libkorumi.so");
+    EXPECT_TRUE(QDir::isAbsolutePath(candidates[1]));
+    EXPECT_TRUE(candidates[1].startsWith(root.path() + "/")) << candidates[1].toStdString();
+    EXPECT_NE(QFileInfo(candidates[1]).path(), program_dir);
+    if (c.beside) {
+        ASSERT_TRUE(QFile::copy(KORUMI_LIBRARY, candidates[0]));
+    }
+    if (c.installed) {
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(candidates[1]).path()));
+        ASSERT_TRUE(QFile::copy(KORUMI_LIBRARY, candidates[1]));
+    }
+    QTemporaryDir cwd;
+    ASSERT_TRUE(QFile::copy(KORUMI_LIBRARY, cwd.filePath("libkorumi.so")));
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(cwd.path()));
+    const QString chosen = Library_Locate(program_dir);
+    QDir::setCurrent(previous);
+
+    EXPECT_EQ(chosen, candidates[c.expected]);
+    if (c.beside || c.installed) {
+        KorumiLibrary library;
+        EXPECT_EQ(library.Load(chosen), KorumiLibrary::Status::bound);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, LibraryLocateTest,
+                         testing::Values(LocateCase{"Beside", true, false, 0},
+                                         LocateCase{"Installed", false, true, 1},
+                                         LocateCase{"BothTakesBeside", true, true, 0},
+                                         LocateCase{"NeitherNamesBeside", false, false, 0}),
+                         [](const testing::TestParamInfo<LocateCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace
 }  // namespace wkaprone

@@ -1,0 +1,75 @@
+# What `cmake --install build --prefix P` puts where (directories from install_layout.cmake).
+#
+#   component    files
+#   runtime      lib/libkorumi.so.0 (the C exports), bin/korumi and its manual page,
+#                bin/wkaprone with its desktop entry and icons, the MIME type of MAG files
+#   development  include/korumi.h, include/korumi/*.hpp (the C++ API), lib/libkorumi.so,
+#                lib/libkorumi_cxx.a, korumi.pc, korumi-cxx.pc, the CMake package "korumi"
+include(CMakePackageConfigHelpers)
+
+set(KORUMI_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/korumi)
+set(KORUMI_STAGE_DIR ${CMAKE_BINARY_DIR}/install_stage)
+
+# The library: the shared one with the C exports, and the static core under the name of
+# what it offers, the C++ API (the shared library hides it on purpose).
+set_target_properties(korumi_core PROPERTIES OUTPUT_NAME korumi_cxx EXPORT_NAME korumi_cxx)
+# The API headers need C++17; the library itself is built as C++20.
+set_property(TARGET korumi_core APPEND PROPERTY INTERFACE_COMPILE_FEATURES cxx_std_17)
+install(TARGETS korumi korumi_core EXPORT korumiTargets
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime
+    NAMELINK_COMPONENT development
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development
+  INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(FILES library/include/korumi.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
+  COMPONENT development)
+install(DIRECTORY library/include/korumi DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
+  COMPONENT development FILES_MATCHING PATTERN "*.hpp")
+
+install(EXPORT korumiTargets NAMESPACE korumi:: DESTINATION ${KORUMI_CMAKE_DIR}
+  COMPONENT development)
+configure_package_config_file(cmake/korumiConfig.cmake.in
+  ${KORUMI_STAGE_DIR}/korumiConfig.cmake INSTALL_DESTINATION ${KORUMI_CMAKE_DIR})
+# Before 1.0 a minor version may change the C++ API: only the same minor version matches.
+write_basic_package_version_file(${KORUMI_STAGE_DIR}/korumiConfigVersion.cmake
+  COMPATIBILITY SameMinorVersion)
+install(FILES ${KORUMI_STAGE_DIR}/korumiConfig.cmake ${KORUMI_STAGE_DIR}/korumiConfigVersion.cmake
+  DESTINATION ${KORUMI_CMAKE_DIR} COMPONENT development)
+
+# The pkg-config files name the prefix that is given when installing, not the configured
+# one: the templates are filled at configure time except for @CMAKE_INSTALL_PREFIX@, which
+# the install step fills.
+set(KORUMI_PC_PREFIX "@CMAKE_INSTALL_PREFIX@")
+foreach(dir LIBDIR INCLUDEDIR)
+  if(IS_ABSOLUTE "${CMAKE_INSTALL_${dir}}")
+    set(KORUMI_PC_${dir} "${CMAKE_INSTALL_${dir}}")
+  else()
+    set(KORUMI_PC_${dir} "\${prefix}/${CMAKE_INSTALL_${dir}}")
+  endif()
+endforeach()
+foreach(pc korumi korumi-cxx)
+  configure_file(cmake/${pc}.pc.in ${KORUMI_STAGE_DIR}/${pc}.pc.in @ONLY)
+  install(CODE "configure_file(\"${KORUMI_STAGE_DIR}/${pc}.pc.in\" \"${KORUMI_STAGE_DIR}/${pc}.pc\" @ONLY)"
+    COMPONENT development)
+  install(FILES ${KORUMI_STAGE_DIR}/${pc}.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig
+    COMPONENT development)
+endforeach()
+
+# The command-line tool and its manual page.
+install(TARGETS korumi_cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime)
+install(FILES cli/korumi.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT runtime)
+
+# File managers recognise MAG files by this type whether or not the desktop converter is
+# built.
+install(FILES packaging/korumi-mag.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages
+  COMPONENT runtime)
+
+# The desktop converter, its menu entry and its icon.
+if(TARGET wkaprone)
+  install(TARGETS wkaprone RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime)
+  install(FILES packaging/wkaprone.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications
+    COMPONENT runtime)
+  install(FILES packaging/wkaprone.svg
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps COMPONENT runtime)
+  install(FILES packaging/wkaprone-48.png RENAME wkaprone.png
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/48x48/apps COMPONENT runtime)
+endif()

@@ -1,0 +1,194 @@
+#!/usr/bin/env bash
+# Installs the build into a temporary prefix with `cmake --install` and uses the result as
+# a library user, a reader of the manual and a desktop would:
+#   - libkorumi.so: its links, the runtime name libkorumi.so.0, only the three C exports;
+#   - a C program built through pkg-config (korumi) and one built through
+#     find_package(korumi) in a CMake project convert a fixture both ways; C++ programs
+#     do the same through korumi-cxx and korumi::korumi_cxx; every installed header
+#     compiles on its own;
+#   - the manual page describes every option that `korumi --help` lists;
+#   - the desktop entry passes desktop-file-validate and names the installed program and
+#     icons; the MIME XML passes xmllint, and the MIME database made from it recognises a
+#     MAG file by its magic and by an upper-case .MAG name;
+#   - the library stands where the installed desktop converter looks for it.
+# The CTest entry passes the build's settings in the environment (tests/install/CMakeLists.txt).
+# Every check runs; the test fails when any failed. The prefix is removed at the end.
+set -euo pipefail
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/korumi-install.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+prefix=$work/prefix
+lib=$prefix/$LIBDIR
+failures=0
+
+fail() {
+    echo "FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+step() { echo "== $*"; }
+# Runs a command quietly; shows its output when it fails.
+quiet() {
+    local log=$work/last.log
+    if ! "$@" > "$log" 2>&1; then
+        cat "$log" >&2
+        return 1
+    fi
+}
+
+step "cmake --install into $prefix"
+quiet "$CMAKE" --install "$BUILD_DIR" --prefix "$prefix"
+
+step "libkorumi.so: links, runtime name, exports"
+[ "$(readlink "$lib/libkorumi.so")" = libkorumi.so.0 ] || fail "libkorumi.so does not link to libkorumi.so.0"
+[ "$(readlink "$lib/libkorumi.so.0")" = "libkorumi.so.$VERSION" ] ||
+    fail "libkorumi.so.0 does not link to libkorumi.so.$VERSION"
+[ -f "$lib/libkorumi.so.$VERSION" ] || fail "libkorumi.so.$VERSION is missing"
+soname=$(readelf -d "$lib/libkorumi.so.0" | sed -n 's/.*Library soname: \[\(.*\)\]/\1/p')
+[ "$soname" = libkorumi.so.0 ] || fail "SONAME is '$soname', not libkorumi.so.0"
+exports=$(nm -D --defined-only "$lib/libkorumi.so.0" | awk '{print $3}' | sort | tr '\n' ' ')
+[ "$exports" = "CNV_TOBMP CNV_TOMAG WEP " ] || fail "exported symbols: $exports"
+
+step "headers compile on their own"
+for header in "$prefix/$INCLUDEDIR/korumi.h" "$prefix/$INCLUDEDIR"/korumi/*.hpp; do
+    name=${header#"$prefix/$INCLUDEDIR/"}
+    languages=(c++)
+    [ "$name" = korumi.h ] && languages=(c c++)
+    for language in "${languages[@]}"; do
+        compiler=$CXX standard=-std=c++17
+        [ "$language" = c ] && compiler=$CC standard=-std=c11
+        echo "#include <$name>" |
+            quiet "$compiler" "$standard" -Wall -Wextra -Werror -fsyntax-only \
+                -I "$prefix/$INCLUDEDIR" -x "$language" - ||
+            fail "$name does not compile on its own as $language"
+    done
+done
+
+step "pkg-config: korumi (C) and korumi-cxx (C++)"
+export PKG_CONFIG_PATH=$lib/pkgconfig
+[ "$(pkg-config --modversion korumi)" = "$VERSION" ] || fail "korumi.pc: wrong version"
+[ "$(pkg-config --variable=includedir korumi)" = "$prefix/$INCLUDEDIR" ] ||
+    fail "korumi.pc does not name the prefix given when installing"
+by_pc=$work/pkg-config
+mkdir "$by_pc"
+# shellcheck disable=SC2046  # the flags are words
+if quiet "$CC" -std=c11 -Wall -Wextra -Werror $(pkg-config --cflags korumi) \
+    "$HERE/round_trip.c" -o "$by_pc/round_trip" $(pkg-config --libs korumi); then
+    readelf -d "$by_pc/round_trip" | grep -q 'NEEDED.*\[libkorumi\.so\.0\]' ||
+        fail "the C program does not record libkorumi.so.0"
+    LD_LIBRARY_PATH=$lib "$by_pc/round_trip" "$DATA/rose_70x46_8bit.bmp" "$by_pc" ||
+        fail "the C program built through pkg-config"
+else
+    fail "the C program does not build through pkg-config"
+fi
+# shellcheck disable=SC2046
+if quiet "$CXX" -std=c++17 -Wall -Wextra -Werror $(pkg-config --cflags korumi-cxx) \
+    "$HERE/api_round_trip.cpp" -o "$by_pc/api_round_trip" $(pkg-config --libs korumi-cxx); then
+    "$by_pc/api_round_trip" "$DATA/wizard_61x77_4bit.bmp" "$by_pc" ||
+        fail "the C++ program built through pkg-config"
+else
+    fail "the C++ program does not build through pkg-config"
+fi
+
+step "find_package(korumi): korumi::korumi (C) and korumi::korumi_cxx (C++)"
+by_cmake=$work/cmake
+if quiet "$CMAKE" -S "$HERE/consumer" -B "$by_cmake" -G "$CMAKE_GENERATOR" \
+    -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_C_COMPILER="$CC" -DCMAKE_CXX_COMPILER="$CXX" \
+    -DCMAKE_C_FLAGS="-Wall -Wextra -Werror" -DCMAKE_CXX_FLAGS="-Wall -Wextra -Werror" &&
+    quiet "$CMAKE" --build "$by_cmake" -j 2; then
+    grep -qx "korumi_DIR:PATH=$lib/cmake/korumi" "$by_cmake/CMakeCache.txt" ||
+        fail "find_package found another korumi: $(grep korumi_DIR "$by_cmake/CMakeCache.txt")"
+    "$by_cmake/round_trip" "$DATA/logo_160x120_4bit.bmp" "$by_cmake" ||
+        fail "the C program built through find_package"
+    "$by_cmake/api_round_trip" "$DATA/rose_70x46_8bit.bmp" "$by_cmake" ||
+        fail "the C++ program built through find_package"
+else
+    fail "the CMake project does not configure or build against the package"
+fi
+
+step "manual page and korumi --help"
+page=$prefix/$MANDIR/man1/korumi.1
+if [ -f "$page" ]; then
+    if command -v groff > /dev/null; then
+        warnings=$(groff -man -Tutf8 -ww -z "$page" 2>&1) || true
+        [ -z "$warnings" ] || fail "groff about korumi.1: $warnings"
+    fi
+    # The headings of the entries: the line after each .TP, without roff escapes.
+    text=$(awk 'heading { print; heading = 0 } /^\.TP/ { heading = 1 }' "$page" |
+        sed -e 's/\\-/-/g' -e 's/\\f[BIRP]//g')
+    options=$("$prefix/$BINDIR/korumi" --help | grep -oE '(^|[ ,])--?[a-z][a-z-]*' | tr -d ' ,' | sort -u)
+    [ -n "$options" ] || fail "korumi --help lists no options"
+    for option in $options; do
+        grep -qE -- "(^|[^a-z-])$option([^a-z-]|\$)" <<< "$text" ||
+            fail "korumi.1 has no entry for $option"
+    done
+else
+    fail "korumi.1 is not installed"
+fi
+
+step "MIME type of MAG files"
+mime_xml=$prefix/$DATADIR/mime/packages/korumi-mag.xml
+quiet xmllint --noout "$mime_xml" || fail "xmllint rejects korumi-mag.xml"
+# What the probe tells for a file: "BY_NAME BY_CONTENT".
+types_of() { awk -v name="$1" '$1 == name { print $2, $3 }' <<< "$seen"; }
+# expect_type FILE BY_NAME BY_CONTENT; a type written "!T" means anything but T.
+expect_type() {
+    local got want
+    read -r -a got <<< "$(types_of "$1")"
+    want=("$2" "$3")
+    for i in 0 1; do
+        case ${want[i]} in
+            !*) [ "${got[i]:-}" != "${want[i]#!}" ] ;;
+            *) [ "${got[i]:-}" = "${want[i]}" ] ;;
+        esac || fail "$1 is typed '${got[*]:-}' (by name, by content), not '${want[*]}'"
+    done
+}
+if command -v update-mime-database > /dev/null; then
+    quiet update-mime-database "$prefix/$DATADIR/mime" || fail "update-mime-database"
+    mime_dir=$prefix/$DATADIR/mime
+    grep -q '^[0-9]*:image/x-mag:\*\.mag$' "$mime_dir/globs2" &&
+        ! grep -q '^[0-9]*:image/x-mag:.*:cs$' "$mime_dir/globs2" ||
+        fail "globs2 has no case-blind *.mag for image/x-mag"
+    grep -aq 'MAKI02  ' "$mime_dir/magic" || fail "the magic file has no MAKI02 entry"
+    if [ -n "$MIME_PROBE" ] && [ -f "$by_pc/picture.mag" ]; then
+        probe=$work/mime
+        mkdir -p "$probe/home"
+        cp "$by_pc/picture.mag" "$probe/PICTURE.MAG"
+        cp "$by_pc/picture.mag" "$probe/picture"
+        echo "just text" > "$probe/text.MAG"
+        cp "$DATA/logo_160x120_4bit.bmp" "$probe/logo"
+        seen=$(cd "$probe" && XDG_DATA_DIRS=$prefix/$DATADIR:/usr/share XDG_DATA_HOME=$probe/home \
+            "$MIME_PROBE" PICTURE.MAG picture text.MAG logo)
+        expect_type PICTURE.MAG image/x-mag image/x-mag
+        expect_type picture '!image/x-mag' image/x-mag
+        expect_type text.MAG image/x-mag '!image/x-mag'
+        expect_type logo '!image/x-mag' '!image/x-mag'
+    fi
+else
+    echo "update-mime-database is not installed: the MIME database is not checked"
+fi
+
+if [ "$WKAPRONE" = 1 ]; then
+    step "desktop entry, icons, the desktop converter and its library"
+    desktop=$prefix/$DATADIR/applications/wkaprone.desktop
+    if ! report=$(desktop-file-validate "$desktop" 2>&1) || [ -n "$report" ]; then
+        fail "desktop-file-validate: $report"
+    fi
+    program=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$desktop")
+    [ -n "$program" ] && [ -x "$prefix/$BINDIR/$program" ] || fail "Exec=$program is not installed"
+    icon=$(sed -n 's/^Icon=//p' "$desktop")
+    icons=$prefix/$DATADIR/icons/hicolor
+    quiet xmllint --noout "$icons/scalable/apps/$icon.svg" || fail "the SVG icon $icon is missing or bad"
+    png=$icons/48x48/apps/$icon.png
+    # The PNG header: the signature, then IHDR with width and height as 32-bit big-endian.
+    [ -f "$png" ] && [ "$(od -An -tx1 -j12 -N12 "$png" | tr -d ' \n')" = 494844520000003000000030 ] ||
+        fail "the 48x48 PNG icon $icon is missing or not 48 x 48"
+    [ -f "$prefix/$BINDIR/$BINDIR_TO_LIBDIR/libkorumi.so.0" ] ||
+        fail "no libkorumi.so.0 at $BINDIR/$BINDIR_TO_LIBDIR, where wkaprone looks for it"
+fi
+
+if [ "$failures" -ne 0 ]; then
+    echo "$failures check(s) failed" >&2
+    exit 1
+fi
+echo "install: every check passed"
