@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "controls.hpp"
 #include "module.hpp"
 
 namespace wkaprone {
@@ -19,10 +20,7 @@ FrmAbout::FrmAbout(QWidget* main_window, const QString& version_text) : QDialog(
     setWindowTitle(QStringLiteral("About KAPRONE"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-    const int dpi = logicalDpiX();
-    auto twips = [dpi](int left, int top, int width, int height) {
-        return Twips_Rect(left, top, width, height, dpi);
-    };
+    const TwipsScale twips(logicalDpiX());
     setFixedSize(twips(0, 0, kFormWidth, kFormHeight).size());
 
     auto label = [this](const char* name, const QString& text, const QRect& geometry) {

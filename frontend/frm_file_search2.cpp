@@ -15,6 +15,7 @@
 #include <QSignalBlocker>
 
 #include "access_keys.hpp"
+#include "controls.hpp"
 #include "file_search.hpp"
 #include "message_box.hpp"
 
@@ -28,14 +29,6 @@ constexpr int kFormHeight = 5172;
 const QString kRetCaption = QStringLiteral("選択(&S&ﾄ)");
 const QString kExitCaption = QStringLiteral("取消(&Q&ﾀ)");
 const QString kIndent = QStringLiteral("  ");
-
-template <typename Widget>
-Widget* Control_Create(QWidget* parent, const char* name, const QRect& geometry) {
-    auto* widget = new Widget(parent);
-    widget->setObjectName(QString::fromLatin1(name));
-    widget->setGeometry(geometry);
-    return widget;
-}
 
 // Alt + the katakana access key of the button's caption clicks it, like its letter does.
 void KanaKey_Install(QWidget* window, QPushButton* button) {
@@ -87,10 +80,7 @@ FrmFileSearch2::FrmFileSearch2(SharedValues& shared, QLineEdit* bmp_box, QLineEd
 }
 
 void FrmFileSearch2::Controls_Create() {
-    const int dpi = logicalDpiX();
-    auto twips = [dpi](int left, int top, int width, int height) {
-        return Twips_Rect(left, top, width, height, dpi);
-    };
+    const TwipsScale twips(logicalDpiX());
     resize(twips(0, 0, kFormWidth, kFormHeight).size());
 
     DriveListBox = Control_Create<QComboBox>(this, "DriveListBox", twips(0, 0, 2652, 360));

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QValidator>
 
+#include "controls.hpp"
 #include "cp932_text.hpp"
 #include "module.hpp"
 
@@ -44,10 +45,7 @@ FrmHeader::FrmHeader(QWidget* main_window, SharedValues& shared)
     setWindowTitle(QStringLiteral("ヘッダ情報入力"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-    const int dpi = logicalDpiX();
-    auto twips = [dpi](int left, int top, int width, int height) {
-        return Twips_Rect(left, top, width, height, dpi);
-    };
+    const TwipsScale twips(logicalDpiX());
     setFixedSize(twips(0, 0, kFormWidth, kFormHeight).size());
 
     const QString captions[] = {QStringLiteral("マ シ ン 名"), QStringLiteral("ユーザー名"),

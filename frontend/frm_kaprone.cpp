@@ -13,6 +13,7 @@
 #include <QScreen>
 
 #include "access_keys.hpp"
+#include "controls.hpp"
 #include "conversion_driver.hpp"
 #include "counter_box.hpp"
 #include "file_search.hpp"
@@ -52,14 +53,6 @@ struct FocusRule {
     int focus_box;
 };
 
-template <typename Widget>
-Widget* Control_Create(QWidget* parent, const char* name, const QRect& geometry) {
-    auto* widget = new Widget(parent);
-    widget->setObjectName(QString::fromLatin1(name));
-    widget->setGeometry(geometry);
-    return widget;
-}
-
 }  // namespace
 
 FrmKAPRONE::FrmKAPRONE(const StartOptions& options) : options_(options) {
@@ -80,10 +73,7 @@ FrmKAPRONE::~FrmKAPRONE() = default;
 void FrmKAPRONE::Controls_Create() {
     auto* client = new QWidget(this);
     client->setObjectName(QStringLiteral("Client"));
-    const int dpi = logicalDpiX();
-    auto twips = [dpi](int left, int top, int width, int height) {
-        return Twips_Rect(left, top, width, height, dpi);
-    };
+    const TwipsScale twips(logicalDpiX());
     client->setFixedSize(twips(0, 0, kFormWidth, kFormHeight).size());
     setCentralWidget(client);
     layout()->setSizeConstraint(QLayout::SetFixedSize);

@@ -22,16 +22,6 @@ namespace {
 const QString kFileError = QStringLiteral("ファイルエラー");
 const QString kWait = QStringLiteral("コンバート中です。しばらくお待ち下さい。");
 
-template <typename T = QWidget>
-T* Find(QWidget* window, const char* name) {
-    return window->findChild<T*>(QString::fromLatin1(name));
-}
-
-QByteArray File_Read(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 void File_Write(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));

@@ -30,11 +30,6 @@ const QString kHelpBmp = QStringLiteral(
 const QString kHelpMag =
     QStringLiteral("コンバートされるＭＡＧ形式のファイル名を入力してください。");
 
-template <typename T = QWidget>
-T* Find(QWidget* window, const char* name) {
-    return window->findChild<T*>(QString::fromLatin1(name));
-}
-
 void File_Write(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     if (file.open(QIODevice::WriteOnly)) file.write(bytes);

@@ -42,11 +42,6 @@ const char* const kBusyControls[] = {"TxtBMPName", "CmdBMPSearch", "TxtMAGName",
 const char* const kMenuItems[] = {"MnuFile1_1",   "MnuFile1_3",   "MnuSearch1_1",
                                   "MnuSearch1_2", "MnuSearch1_4", "MnuHelp1_5"};
 
-template <typename T = QWidget>
-T* Find(QWidget* window, const char* name) {
-    return window->findChild<T*>(QString::fromLatin1(name));
-}
-
 QAction* Item(QWidget* window, const char* name) {
     return window->findChild<QAction*>(QString::fromLatin1(name));
 }
@@ -64,11 +59,6 @@ QString Expected_Ratio(qint64 bmp, qint64 mag) {
     if (text.startsWith("0.")) text.remove(0, 1);
     if (text.endsWith(".0")) text.chop(1);
     return text + "%";
-}
-
-QByteArray File_Read(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 class CurrentDirScope {

@@ -48,4 +48,9 @@ QString Fixture_Copy(const QString& fixture, const QString& dir, const QString& 
     return target;
 }
 
+QByteArray File_Read(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 }  // namespace wkaprone

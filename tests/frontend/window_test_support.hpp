@@ -2,9 +2,11 @@
 // directory with its own settings file and conversion library.
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QTemporaryDir>
+#include <QWidget>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -16,6 +18,15 @@
 namespace wkaprone {
 
 class FrmKAPRONE;
+
+// A control of a window, found by the name the system gives it.
+template <typename T = QWidget>
+T* Find(QWidget* window, const char* name) {
+    return window->findChild<T*>(QString::fromLatin1(name));
+}
+
+// A file's bytes; nothing when it cannot be read.
+QByteArray File_Read(const QString& path);
 
 // Records every box and answers it from the script: an OK box with OK, a Yes/No box with
 // the next scripted answer (No when none is left, and `unscripted` is set).
