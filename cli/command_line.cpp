@@ -7,6 +7,7 @@
 #include <cctype>
 #include <charconv>
 #include <string_view>
+#include <utility>
 
 #include "cp932_text.hpp"
 #include "korumi/mag_format.hpp"
@@ -136,62 +137,62 @@ private:
     int long_option(std::string_view body, int i) {
         const std::size_t eq = body.find('=');
         const std::string_view name = body.substr(0, eq);
-        const auto spec = std::find_if(option_specs.begin(), option_specs.end(),
-                                       [&](const OptionSpec& s) { return s.long_name == name; });
+        const auto entry = std::find_if(option_specs.begin(), option_specs.end(),
+                                        [&](const OptionSpec& s) { return s.long_name == name; });
         const std::string shown = "--" + std::string(name);
-        if (spec == option_specs.end()) {
+        if (entry == option_specs.end()) {
             fail("unknown option " + shown);
             return i;
         }
-        if (!spec->takes_value) {
+        if (!entry->takes_value) {
             if (eq != std::string_view::npos) fail("option " + shown + " takes no value");
-            apply(*spec, shown, {});
+            apply(*entry, shown, {});
             return i;
         }
         if (eq != std::string_view::npos) {
-            apply(*spec, shown, body.substr(eq + 1));
+            apply(*entry, shown, body.substr(eq + 1));
             return i;
         }
-        return take_value(*spec, shown, i);
+        return take_value(*entry, shown, i);
     }
 
     int short_options(std::string_view cluster, int i) {
         for (std::size_t k = 0; k < cluster.size() && ok(); ++k) {
-            const auto spec =
+            const auto entry =
                 std::find_if(option_specs.begin(), option_specs.end(),
                              [&](const OptionSpec& s) { return s.short_name == cluster[k]; });
             const std::string shown = std::string("-") + cluster[k];
-            if (spec == option_specs.end()) {
+            if (entry == option_specs.end()) {
                 fail("unknown option " + shown);
-            } else if (!spec->takes_value) {
-                apply(*spec, shown, {});
+            } else if (!entry->takes_value) {
+                apply(*entry, shown, {});
             } else if (k + 1 < cluster.size()) {
-                apply(*spec, shown, cluster.substr(k + 1));
+                apply(*entry, shown, cluster.substr(k + 1));
                 return i;
             } else {
-                return take_value(*spec, shown, i);
+                return take_value(*entry, shown, i);
             }
         }
         return i;
     }
 
-    int take_value(const OptionSpec& spec, const std::string& shown, int i) {
+    int take_value(const OptionSpec& entry, const std::string& shown, int i) {
         if (i + 1 >= argc_) {
             fail("option " + shown + " needs a value");
             return i;
         }
-        apply(spec, shown, argv_[i + 1]);
+        apply(entry, shown, argv_[i + 1]);
         return i + 1;
     }
 
-    void apply(const OptionSpec& spec, const std::string& shown, std::string_view value) {
+    void apply(const OptionSpec& entry, const std::string& shown, std::string_view value) {
         CommandLine& line = out_.line;
-        if (!applies(spec.scope, line.command)) {
+        if (!applies(entry.scope, line.command)) {
             fail("option " + shown + " does not apply to " + command_name(line.command));
             return;
         }
         ConvertOptions& c = line.convert;
-        switch (spec.opt) {
+        switch (entry.opt) {
             case Opt::output:
                 c.has_output = true;
                 c.output = value;
@@ -273,9 +274,17 @@ std::string build_header(const HeaderTexts& texts, std::string& error) {
     const std::string user = convert(texts.user.empty() ? "KAPRONE" : texts.user, "--user");
     const std::string memo = convert(texts.memo, "--memo");
     if (!error.empty()) return {};
-    if (memo.find(static_cast<char>(comment_end)) != std::string::npos) {
-        error = "--memo: the text contains the byte 0x1A, which would end the comment";
-        return {};
+    // The encoder writes the header text unchanged before the byte 0x1A that ends it: the
+    // same byte inside would end it early (the user name's last byte already lies where
+    // the comment begins), and the file could not be read back.
+    const std::pair<const std::string*, const char*> fields[] = {
+        {&machine, "--machine"}, {&user, "--user"}, {&memo, "--memo"}};
+    for (const auto& [text, option] : fields) {
+        if (text->find(static_cast<char>(comment_end)) != std::string::npos) {
+            error = std::string(option) +
+                    ": the text contains the byte 0x1A, which would end the comment";
+            return {};
+        }
     }
     return build_header_text({machine, user, memo});
 }

@@ -1,5 +1,7 @@
 #include "convert_job.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -10,6 +12,7 @@
 #include "output_commit.hpp"
 #include "private_temp_dir.hpp"
 #include "stream_copy.hpp"
+#include "unique_fd.hpp"
 
 namespace korumi::cli {
 namespace {
@@ -29,6 +32,21 @@ std::string display_input(const Job& job) {
 }
 std::string display_output(const Job& job) {
     return job.to_stdout ? stdout_name : job.output;
+}
+
+// A destination that exists and is no regular file is never renamed over: a character
+// device or a pipe (/dev/null, /dev/full, a FIFO) is a stream, written as standard output
+// is, and anything else is refused before converting.
+std::optional<JobResult> check_special_output(const Job& job, bool& stream) {
+    struct stat st {};
+    stream = false;
+    if (job.to_stdout || ::stat(job.output.c_str(), &st) != 0 || S_ISREG(st.st_mode))
+        return std::nullopt;
+    if (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode)) {
+        stream = true;
+        return std::nullopt;
+    }
+    return failed(job.output, S_ISDIR(st.st_mode) ? "is a directory" : "is not a regular file");
 }
 
 // The checks before anything is written: the input as its own output, an existing output.
@@ -68,16 +86,39 @@ JobResult commit(const Job& job, PendingOutput& pending, Clobber clobber) {
     return failed(job.output, errno_reason("cannot rename into place", pending.error()));
 }
 
+// Converts into the private directory, then copies the result to standard output or to
+// the stream the destination names.
+JobResult convert_to_stream(const Job& job, const ConvertSettings& settings,
+                            const std::string& input, const PrivateTempDir& temp) {
+    const std::string output = temp.file("stream");
+    if (Result r = run_library(settings, input, output, temp.path()); !r)
+        return library_failure(job, r);
+    UniqueFd device;
+    if (!job.to_stdout) {
+        device = UniqueFd(::open(job.output.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC));
+        if (!device) return failed(job.output, errno_reason("cannot open", errno));
+    }
+    const int fd = job.to_stdout ? STDOUT_FILENO : device.get();
+    if (const int e = copy_file_to_fd(output, fd))
+        return failed(display_output(job), errno_reason("write error", e));
+    if (!device.close()) return failed(job.output, errno_reason("write error", errno));
+    return {Outcome::converted, display_output(job), {}};
+}
+
 }  // namespace
 
 JobResult convert_job(const Job& job, const ConvertSettings& settings) {
     if (!job.problem.empty()) return failed(job.input, job.problem);
-    if (std::optional<JobResult> refused = check_output(job, settings.clobber)) return *refused;
+    bool stream = false;
+    if (std::optional<JobResult> refused = check_special_output(job, stream)) return *refused;
+    if (!stream) {
+        if (std::optional<JobResult> refused = check_output(job, settings.clobber)) return *refused;
+    }
 
     // A private directory for the encoder's temporary files and for copies of standard
     // input and output; a decode between two files needs none.
     std::optional<PrivateTempDir> private_dir;
-    if (settings.to_mag || job.from_stdin || job.to_stdout) {
+    if (settings.to_mag || job.from_stdin || job.to_stdout || stream) {
         private_dir.emplace(settings.temp_parent);
         if (!private_dir->created())
             return failed(settings.temp_parent, errno_reason("cannot create a temporary directory",
@@ -91,14 +132,7 @@ JobResult convert_job(const Job& job, const ConvertSettings& settings) {
             return failed(stdin_name, errno_reason("cannot copy to a temporary file", e));
     }
 
-    if (job.to_stdout) {
-        const std::string output = private_dir->file("stdout");
-        if (Result r = run_library(settings, input, output, temp_path); !r)
-            return library_failure(job, r);
-        if (const int e = copy_file_to_fd(output, STDOUT_FILENO))
-            return failed(stdout_name, errno_reason("write error", e));
-        return {Outcome::converted, stdout_name, {}};
-    }
+    if (job.to_stdout || stream) return convert_to_stream(job, settings, input, *private_dir);
 
     if (job.make_parent) {
         std::error_code ec;

@@ -1,5 +1,6 @@
 // korumi: converts BMP files to MAG and MAG files to BMP from the command line, one file
 // or whole collections at a time, and describes both kinds of file.
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <clocale>
@@ -9,6 +10,7 @@
 #include "convert_command.hpp"
 #include "help_text.hpp"
 #include "info_command.hpp"
+#include "interrupt_cleanup.hpp"
 
 int main(int argc, char** argv) {
     using namespace korumi::cli;
@@ -31,5 +33,9 @@ int main(int argc, char** argv) {
         case Command::tobmp:
             break;
     }
+    // A file size limit makes a write fail (and the conversion with it) instead of
+    // ending the program with its temporary files in place; an interruption removes them.
+    ::signal(SIGXFSZ, SIG_IGN);
+    install_interrupt_cleanup();
     return run_convert(parsed.line, mask);
 }

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <filesystem>
 
+#include "interrupt_cleanup.hpp"
 #include "unique_fd.hpp"
 
 namespace korumi::cli {
@@ -41,22 +42,36 @@ int rename_no_replace(const std::string& from, const std::string& to) {
 PendingOutput::PendingOutput(const std::string& destination, mode_t mode)
     : destination_(destination) {
     std::string pattern = temp_pattern(destination);
-    UniqueFd fd(::mkstemp(pattern.data()));
-    if (!fd) {
-        error_ = errno;
-        return;
-    }
+    Leftovers& leftovers = Leftovers::process();
+    UniqueFd fd(leftovers.locked([&] {
+        const int made = ::mkstemp(pattern.data());
+        if (made < 0) error_ = errno;
+        if (made >= 0) leftovers.add(pattern, false);
+        return made;
+    }));
+    if (!fd) return;
     temp_path_ = pattern;
     if (::fchmod(fd.get(), mode) != 0 || !fd.close()) error_ = errno;
 }
 
 PendingOutput::~PendingOutput() {
-    if (!temp_path_.empty() && !committed_) ::unlink(temp_path_.c_str());
+    if (temp_path_.empty() || committed_) return;
+    Leftovers& leftovers = Leftovers::process();
+    leftovers.locked([&] {
+        ::unlink(temp_path_.c_str());
+        leftovers.forget(temp_path_);
+    });
 }
 
 PendingOutput::Commit PendingOutput::commit(bool replace) {
-    const int e = replace ? (::rename(temp_path_.c_str(), destination_.c_str()) == 0 ? 0 : errno)
-                          : rename_no_replace(temp_path_, destination_);
+    Leftovers& leftovers = Leftovers::process();
+    const int e = leftovers.locked([&] {
+        const int moved =
+            replace ? (::rename(temp_path_.c_str(), destination_.c_str()) == 0 ? 0 : errno)
+                    : rename_no_replace(temp_path_, destination_);
+        if (moved == 0) leftovers.forget(temp_path_);
+        return moved;
+    });
     if (e == 0) {
         committed_ = true;
         return Commit::done;

@@ -23,7 +23,7 @@ private:
     int error_ = 0;
 };
 
-// $TMPDIR, or /tmp when it is not set.
+// $TMPDIR; when it is not set, /dev/shm where it is a writable directory, else /tmp.
 std::string default_temp_parent();
 
 }  // namespace korumi::cli

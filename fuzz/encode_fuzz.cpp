@@ -1,7 +1,8 @@
 // Any bytes as a BMP file. The encoder must never read or write outside a block, must
 // release every file, block and temporary file, and must write the same MAG file whether
-// it keeps its intermediate data in blocks or in temporary files. When every row of the
-// BMP is in the file, decoding that MAG file must give back every pixel and the palette.
+// it keeps its intermediate data in blocks or in temporary files. A BMP whose rows pass
+// its end must be refused; decoding the MAG file of any other must give back every pixel
+// and the palette.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -45,10 +46,11 @@ void check_round_trip(const std::uint8_t* data, std::size_t size, const std::str
     if (!korumi::plan_encoding(korumi::BmpHeader::from_bytes(data), {}, plan)) fail("plan");
     const std::size_t table_end = 54 + std::size_t{4} * plan.colours;
     // Rows lie between rows_end - row_step * height and rows_end - row_step + row_bytes
-    // (biSizeImage may set a step shorter than a row); a short read leaves nothing to compare.
+    // (biSizeImage may set a step shorter than a row); a file that ends before that last
+    // byte is refused, so every row is there to compare.
     const std::uint64_t rows_top =
         std::uint64_t{plan.rows_end} - plan.row_step + plan.geometry.row_bytes;
-    if (std::max<std::uint64_t>(plan.rows_end, rows_top) > size || table_end > size) return;
+    if (rows_top > size || table_end > size) fail("a BMP whose rows pass its end is refused");
     if (!korumi::decode_bmp({mag, out})) fail("decoding what the encoder wrote");
     const std::vector<std::uint8_t> bmp = korumi::fuzz::read_file(out);
     const std::uint32_t stride = plan.geometry.stride;

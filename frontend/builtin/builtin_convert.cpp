@@ -85,9 +85,12 @@ public:
     BuiltinSession(const BuiltinRequest& request, BuiltinView& view, Platform& platform)
         : request_(request), view_(view), platform_(platform), temps_(platform, request.temp_dir) {}
 
+    // The temporary files are removed before the outcome is given: one that stays even
+    // after a second try turns a completed run into a failed one.
     BuiltinResult run() {
         BuiltinResult result;
-        const Result r = convert(result);
+        Result r = convert(result);
+        if (!remove_temp_files() && r) r = Error::temp_file_left;
         if (result.outcome == BuiltinOutcome::completed && !r) {
             result.outcome = BuiltinOutcome::failed;
             result.error = r.error();
@@ -105,6 +108,15 @@ private:
         if (got < static_cast<std::int32_t>(header.size())) return fail(result, Error::not_a_bmp);
         result.outcome = check_bmp(header, bmp_);
         if (result.outcome != BuiltinOutcome::completed) return {};
+        // Rows cut off by the end of the file would be converted as lines of zeros.
+        const std::uint64_t rows_end =
+            54 + 4 * std::uint64_t{bmp_.colours} + std::uint64_t{bmp_.line_bytes} * bmp_.height;
+        const std::int64_t file_size = bmp_file_.size();
+        if (file_size < 0) return fail(result, Error::read_error);
+        if (rows_end > static_cast<std::uint64_t>(file_size)) {
+            result.outcome = BuiltinOutcome::cannot_convert;
+            return {};
+        }
         result.bmp_size = bmp_.file_size;
 
         view_.converting();
@@ -120,6 +132,15 @@ private:
         KORUMI_TRY(make_mag());
         result.mag_size = mag_written_;
         return {};
+    }
+
+    bool remove_temp_files() {
+        for (File* f : {&bmp_file_, &mag_, &flg_, &pic_, &fla_, &flb_}) f->close();
+        bool all = true;
+        for (korumi::TempFile* t : {&temps_.flg, &temps_.pic, &temps_.fla, &temps_.flb}) {
+            all = t->release() && all;
+        }
+        return all;
     }
 
     Result fail(BuiltinResult& result, Error error) {

@@ -51,7 +51,8 @@ struct BuiltinRequest {
 enum class BuiltinOutcome : std::uint8_t {
     completed,
     not_bmp,         // no "BM" signature
-    cannot_convert,  // not 4 or 8 bits per pixel, compressed, or a size out of range
+    cannot_convert,  // not 4 or 8 bits per pixel, compressed, a size out of range, or
+                     // rows that end beyond the end of the file
     failed,          // a file could not be read, created or written
 };
 

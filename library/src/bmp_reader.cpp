@@ -73,6 +73,14 @@ Result plan_encoding(const BmpHeader& h, const StorageThresholds& thresholds, En
     return {};
 }
 
+Result check_rows_in_file(const File& bmp, const EncodePlan& plan) {
+    const std::int64_t size = bmp.size();
+    if (size < 0) return Error::read_error;
+    const std::uint64_t rows_top =
+        plan.row_start + std::uint64_t{plan.row_step} * (plan.height - 1) + plan.geometry.row_bytes;
+    return rows_top > static_cast<std::uint64_t>(size) ? Error::truncated_bmp : Result();
+}
+
 Result read_palette(File& bmp, const EncodePlan& plan, Block& colour_table, Block& palette) {
     const std::uint32_t table_bytes = 4 * plan.colours;
     if (bmp.read(colour_table.data(), table_bytes) < 0) return Error::read_error;
@@ -89,11 +97,28 @@ Result read_palette(File& bmp, const EncodePlan& plan, Block& colour_table, Bloc
 Result RowReader::read_next(std::uint8_t* line, const std::uint8_t* previous) {
     position_ -= plan_.row_step;
     const std::uint32_t row_bytes = plan_.geometry.row_bytes;
-    const std::int32_t got = bmp_.read_at(position_, line, row_bytes);
-    if (got < 0) return Error::read_error;
-    const auto read = static_cast<std::uint32_t>(got);
+    // File positions are 32-bit: a row that would reach past them ends there.
+    const auto row_end = static_cast<std::uint32_t>(
+        std::min<std::uint64_t>(std::uint64_t{position_} + row_bytes, UINT32_MAX));
+    if (chunk_end_ == 0 || position_ < chunk_start_ || row_end > chunk_end_) {
+        KORUMI_TRY(fetch(row_end));
+    }
+    const std::uint32_t read =
+        chunk_valid_ > position_ ? std::min(row_bytes, chunk_valid_ - position_) : 0;
+    std::memcpy(line, chunk_.data() + (position_ - chunk_start_), read);
     if (read < row_bytes) std::memcpy(line + read, previous + read, row_bytes - read);
     if (plan_.clear_last_nibble) line[row_bytes - 1] &= 0xF0;
+    return {};
+}
+
+// The block is filled with the bytes that end where the row does, so that the rows below
+// it (read next) are in it too.
+Result RowReader::fetch(std::uint32_t row_end) {
+    chunk_end_ = row_end;
+    chunk_start_ = row_end > chunk_.size() ? row_end - chunk_.size() : 0;
+    const std::int32_t got = bmp_.read_at(chunk_start_, chunk_.data(), row_end - chunk_start_);
+    if (got < 0) return Error::read_error;
+    chunk_valid_ = chunk_start_ + static_cast<std::uint32_t>(got);
     return {};
 }
 
@@ -122,6 +147,7 @@ Result read_bmp_info(const std::string& bmp_path, BmpInfo& info, Platform* platf
     info.file_size = get_u32(&bytes[2]);
     EncodePlan plan;
     info.convertible = plan_encoding(h, StorageThresholds{}, plan);
+    if (info.convertible) info.convertible = check_rows_in_file(bmp, plan);
     return {};
 }
 

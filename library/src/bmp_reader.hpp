@@ -16,7 +16,8 @@
 //   46   4   biClrUsed        colour table entries; 0 means 16 or 256
 //
 // The colour table follows at offset 54, 4 bytes per entry (blue, green, red, reserved);
-// the rows follow the colour table.
+// the rows follow the colour table. A file that ends before the last byte of its highest
+// row is refused.
 #pragma once
 
 #include <array>
@@ -69,24 +70,35 @@ struct EncodePlan {
 Result plan_encoding(const BmpHeader& header, const StorageThresholds& thresholds,
                      EncodePlan& plan);
 
+// The rows must lie in the file: a BMP cut short would otherwise become a picture of
+// repeated lines. The highest byte read is row_start + row_step * (height - 1) + row_bytes.
+Result check_rows_in_file(const File& bmp, const EncodePlan& plan);
+
 // Reads the colour table that follows the header and converts it into the MAG palette
 // (green, red, blue, each non-zero level with its low four bits set).
 Result read_palette(File& bmp, const EncodePlan& plan, Block& colour_table, Block& palette);
 
-// Reads rows into a line buffer from the top line of the picture down, seeking backwards
-// from the end of the rows.
+// Reads rows into a line buffer from the top line of the picture down, going backwards
+// from the end of the rows. The rows are fetched a block at a time: one read brings in as
+// many rows below the current one as the block holds.
 class RowReader {
 public:
-    RowReader(File& bmp, const EncodePlan& plan)
-        : bmp_(bmp), plan_(plan), position_(plan.rows_end) {}
+    RowReader(File& bmp, const EncodePlan& plan, Block& chunk)
+        : bmp_(bmp), plan_(plan), chunk_(chunk), position_(plan.rows_end) {}
     // Fills the first row_bytes of `line` with the next line. Where the file ends before
     // the row does, the rest of those bytes repeat the line before (`previous`).
     Result read_next(std::uint8_t* line, const std::uint8_t* previous);
 
 private:
+    Result fetch(std::uint32_t row_end);
+
     File& bmp_;
     const EncodePlan& plan_;
+    Block& chunk_;
     std::uint32_t position_;
+    std::uint32_t chunk_start_ = 0;  // file position of the block's first byte
+    std::uint32_t chunk_end_ = 0;    // the end of the range asked for (0: nothing yet)
+    std::uint32_t chunk_valid_ = 0;  // the end of the bytes the file gave
 };
 
 }  // namespace korumi

@@ -156,6 +156,14 @@ private:
         const std::uint8_t* flags = flag_lines_.data();
         const std::uint8_t* const* lines = window.lines();
         std::uint8_t* line = window.current();
+        // Units from the fourth on find every source in the line dy lines up.
+        const std::uint8_t* source_line[16];
+        std::uint32_t back[16];
+        for (std::uint32_t n = 1; n < 16; ++n) {
+            source_line[n] = lines[position_table[n].dy];
+            back[n] = 2 * std::uint32_t{position_table[n].dx};
+        }
+        const std::uint32_t head = std::min<std::uint32_t>(units, 4);
         for (std::uint32_t u = 0; u < units; ++u) {
             const std::uint8_t pair = flags[u / 2];
             const unsigned n = u % 2 == 0 ? pair >> 4 : pair & 0x0F;
@@ -163,19 +171,24 @@ private:
             if (n == 0) {
                 source = pixels_->take(2);
                 if (!source) return Error::inconsistent_mag;
+            } else if (u >= head) {
+                source = source_line[n] + (2 * std::size_t{u} - back[n]);
             } else {
-                const CopyPosition p = position_table[n];
-                if (u >= p.dx) {
-                    source = lines[p.dy] + 2 * std::size_t{u - p.dx};
-                } else {
-                    // Borrow whole lines: with 2 units a line, 4 to the left is two lines up.
-                    const std::uint32_t borrow = (p.dx - u + units - 1) / units;
-                    source = lines[p.dy + borrow] + 2 * std::size_t{u + borrow * units - p.dx};
-                }
+                source = near_left_edge(lines, n, u, units);
             }
             std::memcpy(line + 2 * std::size_t{u}, source, 2);
         }
         return {};
+    }
+
+    // A source left of the line's first unit lies at the end of the line above that one;
+    // with 2 units a line, 4 to the left is two lines up.
+    static const std::uint8_t* near_left_edge(const std::uint8_t* const* lines, unsigned n,
+                                              std::uint32_t u, std::uint32_t units) {
+        const CopyPosition p = position_table[n];
+        if (u >= p.dx) return lines[p.dy] + 2 * std::size_t{u - p.dx};
+        const std::uint32_t borrow = (p.dx - u + units - 1) / units;
+        return lines[p.dy + borrow] + 2 * std::size_t{u + borrow * units - p.dx};
     }
 
     // Rows land from the end of the BMP file towards bfOffBits; they gather in the row

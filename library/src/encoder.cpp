@@ -35,14 +35,30 @@ public:
           map_tmp_(platform, temp_file_path(request.temp_dir, "krmimap.tmp")),
           flg_tmp_(platform, temp_file_path(request.temp_dir, "krmiflg.tmp")) {}
 
+    // The temporary files are removed before the result is given, so that one that
+    // cannot be removed makes a conversion that succeeded fail instead of staying silent.
     Result run() {
+        const Result converted = convert();
+        const Result removed = remove_temp_files();
+        return converted ? removed : converted;
+    }
+
+private:
+    Result convert() {
         KORUMI_TRY(set_up());
         KORUMI_TRY(search());
         KORUMI_TRY(pack());
         return assemble();
     }
 
-private:
+    Result remove_temp_files() {
+        bmp_.close();
+        pic_file_.close();
+        map_file_.close();
+        const bool pic = pic_tmp_.release(), map = map_tmp_.release(), flg = flg_tmp_.release();
+        return pic && map && flg ? Result() : Error::temp_file_left;
+    }
+
     Result set_up() {
         bmp_ = File::open_read(platform_, request_.bmp_path);
         if (!bmp_) return Error::cannot_open_source;
@@ -53,6 +69,7 @@ private:
         if (got < 0) return Error::read_error;
         if (got < static_cast<std::int32_t>(bmp_header_size)) return Error::not_a_bmp;
         KORUMI_TRY(plan_encoding(BmpHeader::from_bytes(header.data()), thresholds_, plan_));
+        KORUMI_TRY(check_rows_in_file(bmp_, plan_));
 
         if (plan_.pixels_in_file && !(pic_file_ = pic_tmp_.create())) return Error::temp_file;
         if (plan_.flags_in_file && !(map_file_ = map_tmp_.create())) return Error::temp_file;
@@ -68,13 +85,14 @@ private:
         flag_b_ = Block::allocate(platform_, in_memory_limit + 1);
         colour_table_ = Block::allocate(platform_, 4 * plan_.colours);
         palette_ = Block::allocate(platform_, 3 * plan_.colours);
-        const bool all =
-            window_ && pixels_ && flags_ && flag_a_ && flag_b_ && colour_table_ && palette_;
+        row_chunk_ = Block::allocate(platform_, block_limit);
+        const bool all = window_ && pixels_ && flags_ && flag_a_ && flag_b_ && colour_table_ &&
+                         palette_ && row_chunk_;
         return all ? Result() : Error::out_of_memory;
     }
 
     Result search() {
-        RowReader rows(bmp_, plan_);
+        RowReader rows(bmp_, plan_, row_chunk_);
         SearchOutputs out{flags_, plan_.flags_in_file ? &map_file_ : nullptr, pixels_,
                           plan_.pixels_in_file ? &pic_file_ : nullptr};
         const Result result = flag_search(rows, plan_, window_, out);
@@ -125,7 +143,7 @@ private:
     TempFile pic_tmp_;
     TempFile map_tmp_;
     TempFile flg_tmp_;
-    Block window_, pixels_, flags_, flag_a_, flag_b_, colour_table_, palette_;
+    Block window_, pixels_, flags_, flag_a_, flag_b_, colour_table_, palette_, row_chunk_;
     File bmp_, pic_file_, map_file_;
     std::uint32_t stored_units_ = 0;
     std::uint32_t flag_b_size_ = 0;

@@ -44,6 +44,10 @@ const char* error_text(Error error) {
             return "the destination is the source file itself";
         case Error::seek_error:
             return "seek error";
+        case Error::truncated_bmp:
+            return "the BMP file ends before its last row";
+        case Error::temp_file_left:
+            return "a temporary file could not be removed from the temporary directory";
     }
     return "unknown error";
 }

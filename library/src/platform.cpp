@@ -43,6 +43,20 @@ bool Platform::begin(PlatformOp op) {
     return fault.onwards ? n < fault.nth : n != fault.nth;
 }
 
+void Platform::note_block_bytes(std::int64_t delta) {
+    const std::int64_t now = block_bytes_ += delta;
+    if (delta > 0) {
+        std::uint32_t largest = largest_block_;
+        while (static_cast<std::uint32_t>(delta) > largest &&
+               !largest_block_.compare_exchange_weak(largest, static_cast<std::uint32_t>(delta))) {
+        }
+        std::uint64_t peak = peak_block_bytes_;
+        while (static_cast<std::uint64_t>(now) > peak &&
+               !peak_block_bytes_.compare_exchange_weak(peak, static_cast<std::uint64_t>(now))) {
+        }
+    }
+}
+
 // ---- files
 
 File::File(File&& other) noexcept : platform_(other.platform_), fd_(other.fd_) {
@@ -147,6 +161,12 @@ std::int32_t File::read_at(std::uint32_t position, void* buffer, std::uint32_t c
     return static_cast<std::int32_t>(done);
 }
 
+std::int64_t File::size() const {
+    struct stat st {};
+    if (fd_ < 0 || ::fstat(fd_, &st) != 0) return -1;
+    return static_cast<std::int64_t>(st.st_size);
+}
+
 bool File::is_same_file(const std::string& path) const {
     struct stat mine {};
     struct stat other {};
@@ -189,12 +209,14 @@ Block Block::allocate(Platform& platform, std::uint32_t size) {
     block.platform_ = &platform;
     block.size_ = size;
     platform.note_block(+1);
+    platform.note_block_bytes(size);
     return block;
 }
 
 void Block::release() {
     if (!bytes_) return;
     bytes_.reset();
+    platform_->note_block_bytes(-std::int64_t{size_});
     size_ = 0;
     platform_->note_block(-1);
 }
@@ -207,7 +229,13 @@ bool remove_file(Platform& platform, const std::string& path) {
 }
 
 TempFile::~TempFile() {
-    if (armed_) remove_file(*platform_, path_);
+    release();
+}
+
+bool TempFile::release() {
+    if (!armed_) return true;
+    armed_ = false;
+    return remove_file(*platform_, path_) || remove_file(*platform_, path_);
 }
 
 File TempFile::create() {

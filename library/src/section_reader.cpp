@@ -23,13 +23,6 @@ Result SectionReader::start_line(File& mag) {
     return fill(mag, position_ + consumed_, std::min(block_.size(), left));
 }
 
-const std::uint8_t* SectionReader::take(std::uint32_t n) {
-    if (n > available_ - cursor_) return nullptr;
-    const std::uint8_t* bytes = block_.data() + cursor_;
-    cursor_ += n;
-    return bytes;
-}
-
 // A section that starts beyond 32-bit file positions holds nothing the platform can read.
 Result SectionReader::fill(File& mag, std::uint64_t at, std::uint32_t want) {
     available_ = 0;

@@ -35,7 +35,12 @@ public:
     // of the section), reading on after the bytes taken so far.
     Result start_line(File& mag);
     // The next n bytes of the section, or null when the section or the file ends first.
-    const std::uint8_t* take(std::uint32_t n);
+    const std::uint8_t* take(std::uint32_t n) {
+        if (n > available_ - cursor_) return nullptr;
+        const std::uint8_t* bytes = block_.data() + cursor_;
+        cursor_ += n;
+        return bytes;
+    }
 
 private:
     Result fill(File& mag, std::uint64_t at, std::uint32_t want);

@@ -322,6 +322,10 @@ TEST(Crashers, EveryFileIsHandledAndReleasesEverything) {
     for (const auto& entry : std::filesystem::directory_iterator(crashers)) {
         const std::string name = entry.path().filename();
         if (name == "README.md") continue;
+        // The other fuzz targets' files are replayed by tests/reliability.
+        if (name.starts_with("round_trip_") || name.starts_with("settings_") ||
+            name.starts_with("cli_args_"))
+            continue;
         ScratchDir dir;
         Platform platform;
         if (name.starts_with("decode_")) {

@@ -386,9 +386,10 @@ TEST(EncoderFailure, DestinationInAMissingDirectoryFailsAfterBothPasses) {
     const Result r =
         encode(dir.file("in.bmp"), dir.file("missing/out.mag"), dir.path(), {&platform, {}});
     EXPECT_EQ(r.error(), Error::cannot_create_destination);
-    // Every row was read, and the three temporary files were made before the MAG file.
-    EXPECT_GE(platform.calls(PlatformOp::read), 1 + 1 + 400u);
+    // Both passes ran: the three temporary files were made before the MAG file, and the
+    // flags and the pixel data went out through them.
     EXPECT_EQ(platform.calls(PlatformOp::create), 4u);
+    EXPECT_GE(platform.calls(PlatformOp::write), 3u);
     EXPECT_FALSE(has_temp_files(dir));
 }
 

@@ -27,6 +27,8 @@ enum class Error : std::uint8_t {
     inconsistent_mag,  // sections that do not agree with the flags or the file
     seek_error,        // the platform reported a failed seek
     same_file,         // the destination is the source itself
+    truncated_bmp,     // the rows of the picture end beyond the end of the BMP file
+    temp_file_left,    // a temporary file could not be removed, even at a second try
 };
 
 const char* error_text(Error error);

@@ -47,11 +47,15 @@ public:
     std::uint64_t calls(PlatformOp op) const { return calls_[index(op)]; }
     int open_files() const { return open_files_; }
     int live_blocks() const { return live_blocks_; }
+    // The most bytes held in blocks at one time, and the largest single block.
+    std::uint64_t peak_block_bytes() const { return peak_block_bytes_; }
+    std::uint32_t largest_block() const { return largest_block_; }
 
     // For the file and block owners: counts the call and tells whether it may go ahead.
     bool begin(PlatformOp op);
     void note_file(int delta) { open_files_ += delta; }
     void note_block(int delta) { live_blocks_ += delta; }
+    void note_block_bytes(std::int64_t delta);
 
 private:
     struct Fault {
@@ -65,6 +69,9 @@ private:
     std::array<std::atomic<std::uint64_t>, platform_op_count> calls_{};
     std::atomic<int> open_files_{0};
     std::atomic<int> live_blocks_{0};
+    std::atomic<std::int64_t> block_bytes_{0};
+    std::atomic<std::uint64_t> peak_block_bytes_{0};
+    std::atomic<std::uint32_t> largest_block_{0};
     std::function<void(PlatformOp)> hook_;
 };
 
@@ -95,6 +102,8 @@ public:
     // A seek and a read in one call; counted as both.
     std::int32_t read_at(std::uint32_t position, void* buffer, std::uint32_t count);
     void close();
+    // Bytes in the file now, or -1 when the system cannot tell.
+    std::int64_t size() const;
     // Whether `path` names this very file (the same device and inode).
     bool is_same_file(const std::string& path) const;
 
@@ -149,6 +158,10 @@ public:
     File open_read();
     // Removes the file now (it is removed again at the end); false on a reported failure.
     bool remove();
+    // Removes the file if it was ever armed, trying a second time when the first removal
+    // fails, and disarms it; false when it is still there. The owner calls it when the
+    // conversion ends so that a file left behind is reported.
+    bool release();
 
 private:
     Platform* platform_;

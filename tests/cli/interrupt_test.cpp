@@ -1,0 +1,259 @@
+// Interrupted and failing writes of the tool: a destination that is a device, a file size
+// limit with its signal left as it is, and a batch stopped by SIGINT, SIGTERM or SIGKILL.
+// Whenever the signal lands, no final name holds a partial output, an existing output is
+// either as it was or completely replaced, and the temporary names are gone (or, after
+// SIGKILL, plainly recognisable).
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <regex>
+#include <thread>
+
+#include "cli_support.hpp"
+#include "korumi/mag_format.hpp"
+#include "tool_runner.hpp"
+
+namespace korumi::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string default_header = build_header_text({"", "KAPRONE", ""});
+const std::string old_text = "the old output, kept";
+
+// Starts the tool with standard error going to `err_file` and every signal as a shell
+// would leave it for a program in the foreground (SIGXFSZ ending the program included).
+pid_t start_korumi(const std::vector<std::string>& args, const std::string& cwd,
+                   const std::string& tmpdir, const std::string& err_file, long size_limit = 0) {
+    const pid_t pid = ::fork();
+    if (pid != 0) return pid;
+    const int err = ::open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int null = ::open("/dev/null", O_RDWR);
+    ::dup2(null, STDIN_FILENO);
+    ::dup2(null, STDOUT_FILENO);
+    ::dup2(err, STDERR_FILENO);
+    if (::chdir(cwd.c_str()) != 0) ::_exit(126);
+    ::setenv("TMPDIR", tmpdir.c_str(), 1);
+    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGXFSZ, SIGPIPE}) ::signal(s, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    if (size_limit > 0) {
+        const rlimit limit{static_cast<rlim_t>(size_limit), static_cast<rlim_t>(size_limit)};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    std::vector<char*> argv{const_cast<char*>(KORUMI_CLI_PATH)};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execv(KORUMI_CLI_PATH, argv.data());
+    ::_exit(127);
+}
+
+int wait_for(pid_t pid) {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return status;
+}
+
+std::string text_of(const std::string& path) {
+    return as_string(read_file(path));
+}
+
+// A picture of noise: its pixel data exceed a block, so the encoder uses its temporary
+// files too.
+Bytes noise_bmp(int seed) {
+    std::uint32_t state = 2654435761u * (seed + 1);
+    return make_bmp(make_picture(192, 176, 8, [&](int, int) {
+        state = state * 1103515245 + 12345;
+        return static_cast<int>(state >> 24);
+    }));
+}
+
+bool is_hidden_temp(const std::string& name) {
+    static const std::regex pattern(R"(\.(.*\.)?korumi-[A-Za-z0-9]{6})");
+    return std::regex_match(name, pattern);
+}
+
+// ---- destinations that are no regular files
+
+TEST(SpecialDestination, DeviceIsWrittenDirectlyAndNeverReplaced) {
+    if (!fs::exists("/dev/full") || !fs::exists("/dev/null")) GTEST_SKIP() << "no /dev/full";
+    ScratchDir dir;
+    write_file(dir.file("a.bmp"), small_bmp(40, 30, 8, 3));
+    for (const char* force : {"-n", "-f"}) {
+        const ToolResult full =
+            run_korumi({"tomag", force, "-o", "/dev/full", "a.bmp"}, ToolOptions().in(dir.path()));
+        EXPECT_EQ(full.status, 1) << force;
+        EXPECT_EQ(full.err, "korumi: /dev/full: write error: No space left on device\n") << force;
+    }
+    EXPECT_TRUE(fs::is_character_file("/dev/full"));
+    for (const auto& e : fs::directory_iterator("/dev"))  // nothing made beside the device
+        EXPECT_FALSE(is_hidden_temp(e.path().filename())) << e.path();
+    const ToolResult null =
+        run_korumi({"tomag", "-o", "/dev/null", "a.bmp"}, ToolOptions().in(dir.path()));
+    EXPECT_EQ(null.status, 0) << null.err;
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+}
+
+TEST(SpecialDestination, PipeGetsTheWholeOutput) {
+    ScratchDir dir;
+    const Bytes bmp = small_bmp(40, 30, 8, 4);
+    write_file(dir.file("a.bmp"), bmp);
+    ASSERT_EQ(::mkfifo(dir.file("pipe.mag").c_str(), 0600), 0);
+    Bytes received;
+    std::thread reader([&] { received = read_file(dir.file("pipe.mag")); });
+    const ToolResult r =
+        run_korumi({"tomag", "-o", "pipe.mag", "a.bmp"}, ToolOptions().in(dir.path()));
+    reader.join();
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(received, api_mag(bmp, default_header));
+    EXPECT_EQ(tree_files(dir.path()), (std::set<std::string>{"a.bmp", "pipe.mag"}));
+}
+
+TEST(SpecialDestination, DirectoryIsRefusedBeforeConverting) {
+    ScratchDir dir;
+    write_file(dir.file("a.bmp"), small_bmp(40, 30, 8, 5));
+    fs::create_directory(dir.path() / "out.mag");
+    const ToolResult r =
+        run_korumi({"tomag", "-f", "-o", "out.mag", "a.bmp"}, ToolOptions().in(dir.path()));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "korumi: out.mag: is a directory\n");
+    EXPECT_TRUE(fs::is_empty(dir.path() / "out.mag"));
+}
+
+// ---- a file size limit as the shell sets it
+
+TEST(FileSizeLimit, FailsTheConversionInsteadOfEndingTheProgram) {
+    ScratchDir dir;
+    fs::create_directory(dir.path() / "tmp");
+    write_file(dir.file("big.bmp"), noise_bmp(1));
+    write_file(dir.file("old.mag"), as_bytes(old_text));
+    const pid_t pid = start_korumi({"tomag", "-f", "-o", "old.mag", "big.bmp"}, dir.path(),
+                                   dir.file("tmp"), dir.file("err.txt"), 8192);
+    const int status = wait_for(pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(text_of(dir.file("err.txt")), "korumi: old.mag: write error\n");
+    EXPECT_EQ(text_of(dir.file("old.mag")), old_text);
+    EXPECT_EQ(tree_files(dir.path()), (std::set<std::string>{"big.bmp", "old.mag", "err.txt"}));
+}
+
+// ---- a batch stopped by a signal
+
+// Twelve pictures into out/, the last of which has an old output there; the third input
+// is a FIFO that nobody writes, so its conversion waits with its hidden temporary output
+// made and the batch cannot end before the signal.
+class Batch {
+public:
+    Batch() {
+        fs::create_directories(dir_.path() / "in");
+        fs::create_directories(dir_.path() / "out");
+        fs::create_directories(dir_.path() / "tmp");
+        for (int i = 0; i < 12; ++i) {
+            const std::string name = "p" + std::to_string(10 + i);
+            args_.push_back("in/" + name + ".bmp");
+            if (i == 2) {
+                ::mkfifo(dir_.file(args_.back()).c_str(), 0600);
+                continue;
+            }
+            const Bytes bmp = noise_bmp(i);
+            write_file(dir_.file(args_.back()), bmp);
+            expected_[name + ".mag"] = api_mag(bmp, default_header);
+        }
+        write_file(dir_.file("out/p21.mag"), as_bytes(old_text));
+    }
+
+    // Starts the batch and sends `signal` once an output is in place and the FIFO's
+    // conversion waits; returns the wait status.
+    int run_until(int signal) {
+        std::vector<std::string> args{"tomag", "-f", "-j", "2", "-d", "out"};
+        args.insert(args.end(), args_.begin(), args_.end());
+        const pid_t pid = start_korumi(args, dir_.path(), dir_.file("tmp"), dir_.file("err.txt"));
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!ready() && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        EXPECT_TRUE(ready()) << "the batch never reached the waiting conversion";
+        ::kill(pid, signal);
+        return wait_for(pid);
+    }
+
+    // Every name in out/ is a complete output or the old one; the rest is returned.
+    std::vector<std::string> check_outputs() const {
+        std::vector<std::string> others;
+        for (const auto& e : fs::directory_iterator(dir_.path() / "out")) {
+            const std::string name = e.path().filename();
+            const auto want = expected_.find(name);
+            if (want == expected_.end()) {
+                others.push_back(name);
+                continue;
+            }
+            const Bytes got = read_file(e.path());
+            const bool old = name == "p21.mag" && as_string(got) == old_text;
+            EXPECT_TRUE(old || got == want->second) << name << " holds a partial output";
+        }
+        return others;
+    }
+    std::vector<std::string> temp_entries() const {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir_.path() / "tmp"))
+            names.push_back(e.path().filename());
+        return names;
+    }
+    std::string err() const { return text_of(dir_.file("err.txt")); }
+
+private:
+    bool ready() const {
+        bool output = false, waiting = false;
+        for (const auto& e : fs::directory_iterator(dir_.path() / "out")) {
+            const std::string name = e.path().filename();
+            output |= name == "p10.mag" || name == "p11.mag";
+            waiting |= name.starts_with(".p12.mag.korumi-");
+        }
+        return output && waiting;
+    }
+
+    ScratchDir dir_;
+    std::vector<std::string> args_;
+    std::map<std::string, Bytes> expected_;
+};
+
+class Interrupted : public ::testing::TestWithParam<int> {};
+
+TEST_P(Interrupted, RemovesTheTemporaryNamesAndSaysSoInItsStatus) {
+    const int signal = GetParam();
+    Batch batch;
+    const int status = batch.run_until(signal);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 128 + signal);
+    EXPECT_NE(batch.err().find("korumi: interrupted by signal " + std::to_string(signal)),
+              std::string::npos)
+        << batch.err();
+    EXPECT_TRUE(batch.check_outputs().empty());
+    EXPECT_TRUE(batch.temp_entries().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cli, Interrupted, ::testing::Values(SIGINT, SIGTERM),
+                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
+
+TEST(Killed, LeavesOnlyRecognisableTemporaryNames) {
+    Batch batch;
+    const int status = batch.run_until(SIGKILL);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    std::vector<std::string> left = batch.check_outputs();
+    EXPECT_FALSE(left.empty());  // the waiting conversion's hidden output at least
+    for (const std::string& name : left) EXPECT_TRUE(is_hidden_temp(name)) << name;
+    for (const std::string& name : batch.temp_entries())
+        EXPECT_TRUE(std::regex_match(name, std::regex(R"(korumi\.[A-Za-z0-9]{6})"))) << name;
+}
+
+}  // namespace
+}  // namespace korumi::test
