@@ -60,6 +60,12 @@ private:
     }
 
     Result set_up() {
+        // Readers look for the comment's end from offset 30 on: a 0x1A there in the text
+        // would make them take the header from the wrong place.
+        if (request_.header_text.find(static_cast<char>(comment_end), comment_offset) !=
+            std::string::npos) {
+            return Error::comment_end_in_header_text;
+        }
         bmp_ = File::open_read(platform_, request_.bmp_path);
         if (!bmp_) return Error::cannot_open_source;
         // Writing the MAG file over its own source would lose the picture on any failure.

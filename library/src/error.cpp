@@ -40,6 +40,8 @@ const char* error_text(Error error) {
             return "truncated MAG header";
         case Error::inconsistent_mag:
             return "damaged MAG file (sections do not agree)";
+        case Error::comment_end_in_header_text:
+            return "the header text holds the byte 0x1A that ends the comment";
         case Error::same_file:
             return "the destination is the source file itself";
         case Error::seek_error:

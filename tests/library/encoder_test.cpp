@@ -599,3 +599,35 @@ TEST(SameFile, AConversionOntoItsOwnSourceIsRefusedAndChangesNothing) {
 
 }  // namespace
 }  // namespace korumi
+
+namespace korumi {
+namespace {
+
+TEST(HeaderTextCheck, ACommentEndFromOffsetThirtyOnIsRefusedBeforeAnythingIsWritten) {
+    test::ScratchDir dir;
+    test::write_file(dir.file("in.bmp"),
+                     test::make_bmp(test::make_picture(8, 2, 8, [](int x, int) { return x; })));
+    const std::string good = build_header_text({"PC98", "ABC", "memo"});
+    std::string in_memo = good;
+    in_memo[33] = 0x1A;
+    std::string in_user_name = good;
+    in_user_name[30] = 0x1A;  // the user name's last byte
+    std::string in_machine = good;
+    in_machine[9] = 0x1A;  // before the comment: readers skip it
+    const std::pair<const std::string*, Error> cases[] = {
+        {&in_memo, Error::comment_end_in_header_text},
+        {&in_user_name, Error::comment_end_in_header_text},
+        {&in_machine, Error::none},
+    };
+    for (auto [text, error] : cases) {
+        std::filesystem::remove(dir.file("out.mag"));
+        EXPECT_EQ(encode_mag({dir.file("in.bmp"), dir.file("out.mag"), *text, dir.path()}).error(),
+                  error);
+        EXPECT_EQ(std::filesystem::exists(dir.file("out.mag")), error == Error::none);
+    }
+    EXPECT_EQ(CNV_TOMAG(dir.file("in.bmp").c_str(), dir.file("x.mag").c_str(), in_memo.c_str(), ""),
+              -1);
+}
+
+}  // namespace
+}  // namespace korumi

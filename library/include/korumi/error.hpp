@@ -19,16 +19,17 @@ enum class Error : std::uint8_t {
     read_error,              // the platform reported a failed read
     temp_file,               // a temporary file cannot be created or opened again
     cannot_create_destination,
-    write_error,       // the platform reported a failed write
-    out_of_memory,     // a working block cannot be allocated
-    not_a_mag,         // no "MAKI02  " magic
-    no_comment_end,    // the file ends before the 0x1A that ends the comment
-    short_mag_header,  // fewer than 32 header bytes
-    inconsistent_mag,  // sections that do not agree with the flags or the file
-    seek_error,        // the platform reported a failed seek
-    same_file,         // the destination is the source itself
-    truncated_bmp,     // the rows of the picture end beyond the end of the BMP file
-    temp_file_left,    // a temporary file could not be removed, even at a second try
+    write_error,                 // the platform reported a failed write
+    out_of_memory,               // a working block cannot be allocated
+    not_a_mag,                   // no "MAKI02  " magic
+    no_comment_end,              // the file ends before the 0x1A that ends the comment
+    short_mag_header,            // fewer than 32 header bytes
+    inconsistent_mag,            // sections that do not agree with the flags or the file
+    seek_error,                  // the platform reported a failed seek
+    same_file,                   // the destination is the source itself
+    truncated_bmp,               // the rows of the picture end beyond the end of the BMP file
+    temp_file_left,              // a temporary file could not be removed, even at a second try
+    comment_end_in_header_text,  // a 0x1A from offset 30 on would end the comment early
 };
 
 const char* error_text(Error error);
