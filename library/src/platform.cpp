@@ -238,9 +238,13 @@ bool TempFile::release() {
     return remove_file(*platform_, path_) || remove_file(*platform_, path_);
 }
 
+// A file left or planted under the fixed name is removed first (a link goes, not what it
+// points to); the name is then made anew and refused if it appears again meanwhile, so
+// nothing outside the temporary directory is ever written through it.
 File TempFile::create() {
     armed_ = true;
-    return File::create(*platform_, path_);
+    if (!remove_file(*platform_, path_)) return {};
+    return File::create_new(*platform_, path_);
 }
 
 File TempFile::create_new() {

@@ -631,3 +631,26 @@ TEST(HeaderTextCheck, ACommentEndFromOffsetThirtyOnIsRefusedBeforeAnythingIsWrit
 
 }  // namespace
 }  // namespace korumi
+
+namespace korumi {
+namespace {
+
+TEST(TemporaryFiles, ALinkPlantedUnderAFixedNameIsNeverWrittenThrough) {
+    test::ScratchDir dir;
+    const test::Picture p =
+        test::make_picture(640, 60, 8, [](int x, int y) { return (x * 7 + y) % 251; });
+    test::write_file(dir.file("in.bmp"), test::make_bmp(p));
+    test::write_file(dir.file("victim"), {1, 2, 3});
+    for (const char* name : {"krmipic.tmp", "krmimap.tmp", "krmiflg.tmp"}) {
+        std::filesystem::create_symlink(dir.file("victim"), dir.file(name));
+    }
+    const Result r = encode_mag({dir.file("in.bmp"), dir.file("out.mag"), kHeader, dir.path()},
+                                {nullptr, {0, 0}});
+    ASSERT_TRUE(r.ok()) << r.text();
+    EXPECT_EQ(test::read_file(dir.file("victim")), (test::Bytes{1, 2, 3}));
+    EXPECT_EQ(test::read_file(dir.file("out.mag")), test::reference_mag(p, kHeader));
+    EXPECT_FALSE(has_temp_files(dir));
+}
+
+}  // namespace
+}  // namespace korumi

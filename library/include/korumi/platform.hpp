@@ -153,7 +153,7 @@ public:
     ~TempFile();
 
     const std::string& path() const { return path_; }
-    File create();
+    File create();      // the name made anew: whatever stood there, a link too, goes first
     File create_new();  // see File::create_new
     File open_read();
     // Removes the file now (it is removed again at the end); false on a reported failure.
