@@ -17,14 +17,8 @@ namespace {
 using test::BmpFile;
 using test::Bytes;
 using test::MagFile;
+using test::random_bytes;
 using test::ScratchDir;
-
-Bytes random_bytes(std::size_t size, unsigned seed) {
-    std::mt19937 rng(seed);
-    Bytes b(size);
-    for (auto& v : b) v = static_cast<std::uint8_t>(rng());
-    return b;
-}
 
 // Writes the MAG file into `dir` and decodes it into "out.bmp".
 Result decode_file(const ScratchDir& dir, const Bytes& mag, Platform* platform = nullptr) {

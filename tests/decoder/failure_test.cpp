@@ -21,14 +21,8 @@ namespace {
 
 using test::Bytes;
 using test::MagFile;
+using test::random_bytes;
 using test::ScratchDir;
-
-Bytes random_bytes(std::size_t size, unsigned seed) {
-    std::mt19937 rng(seed);
-    Bytes b(size);
-    for (auto& v : b) v = static_cast<std::uint8_t>(rng());
-    return b;
-}
 
 // Three lines of 4 units at 256 colours with copies on lines 1 and 2, so that flag_b and
 // the pixel data are both read.

@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <stdexcept>
 
 namespace korumi::test {
@@ -24,6 +25,13 @@ std::vector<std::string> ScratchDir::entries() const {
     for (const auto& e : std::filesystem::directory_iterator(path_))
         names.push_back(e.path().filename());
     return names;
+}
+
+Bytes random_bytes(std::size_t size, unsigned seed) {
+    std::mt19937 rng(seed);
+    Bytes b(size);
+    for (auto& v : b) v = static_cast<std::uint8_t>(rng());
+    return b;
 }
 
 Bytes read_file(const std::string& path) {

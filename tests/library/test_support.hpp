@@ -28,6 +28,7 @@ private:
 };
 
 Bytes read_file(const std::string& path);
+Bytes random_bytes(std::size_t size, unsigned seed);  // the same bytes for the same seed
 void write_file(const std::string& path, const Bytes& bytes);
 std::string data_file(const std::string& name);  // a file of tests/data
 
