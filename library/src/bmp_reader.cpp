@@ -1,6 +1,7 @@
 #include "bmp_reader.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "byte_order.hpp"
@@ -11,6 +12,9 @@ namespace korumi {
 BmpHeader BmpHeader::from_bytes(const std::uint8_t* b) {
     BmpHeader h;
     h.bf_type = get_u16(b);
+    h.file_size = get_u32(b + 2);
+    h.off_bits = get_u32(b + 10);
+    h.info_size = get_u32(b + 14);
     h.width = static_cast<std::int32_t>(get_u32(b + 18));
     h.height = static_cast<std::int32_t>(get_u32(b + 22));
     h.bit_count = get_u16(b + 28);
@@ -22,8 +26,12 @@ BmpHeader BmpHeader::from_bytes(const std::uint8_t* b) {
 
 static Result check_header(const BmpHeader& h) {
     if (h.bf_type != bmp_signature) return Error::not_a_bmp;
+    if (h.info_size == bmp_info_os2) return Error::os2_bmp;
+    if (h.info_size != bmp_info_v3 && h.info_size != bmp_info_v4 && h.info_size != bmp_info_v5)
+        return Error::unsupported_bmp_header;
     if (h.compression != 0) return Error::compressed_bmp;
     if (h.bit_count != 4 && h.bit_count != 8) return Error::unsupported_depth;
+    if (h.height < 0 && h.width > 0) return Error::top_down_bmp;
     if (h.width <= 0 || h.height <= 0) return Error::bad_dimensions;
     if (static_cast<std::uint32_t>(h.width) > max_mag_side ||
         static_cast<std::uint32_t>(h.height) > max_mag_side) {
@@ -55,7 +63,9 @@ Result plan_encoding(const BmpHeader& h, const StorageThresholds& thresholds, En
     const std::uint32_t stride = plan.geometry.stride;
     plan.clear_last_nibble = plan.bits_per_pixel == 4 && plan.width % 2 == 1;
     plan.row_step = h.size_image != 0 ? h.size_image / plan.height : stride;
-    plan.row_start = bmp_header_size + 4 * plan.colours;
+    plan.table_start = bmp_file_header_size + h.info_size;
+    const std::uint32_t table_end = plan.table_start + 4 * plan.colours;
+    plan.row_start = h.off_bits > table_end ? h.off_bits : table_end;
     const std::uint64_t rows_end = plan.row_start + std::uint64_t{plan.row_step} * plan.height;
     if (rows_end > UINT32_MAX) return Error::too_large;  // file positions are 32-bit
     plan.rows_end = static_cast<std::uint32_t>(rows_end);
@@ -75,7 +85,7 @@ Result plan_encoding(const BmpHeader& h, const StorageThresholds& thresholds, En
 
 Result check_rows_in_file(const File& bmp, const EncodePlan& plan) {
     const std::int64_t size = bmp.size();
-    if (size < 0) return Error::read_error;
+    if (size < 0) return {Error::read_error, errno};
     const std::uint64_t rows_top =
         plan.row_start + std::uint64_t{plan.row_step} * (plan.height - 1) + plan.geometry.row_bytes;
     return rows_top > static_cast<std::uint64_t>(size) ? Error::truncated_bmp : Result();
@@ -83,7 +93,8 @@ Result check_rows_in_file(const File& bmp, const EncodePlan& plan) {
 
 Result read_palette(File& bmp, const EncodePlan& plan, Block& colour_table, Block& palette) {
     const std::uint32_t table_bytes = 4 * plan.colours;
-    if (bmp.read(colour_table.data(), table_bytes) < 0) return Error::read_error;
+    if (bmp.read_at(plan.table_start, colour_table.data(), table_bytes) < 0)
+        return {Error::read_error, bmp.error()};
     const std::uint8_t* entry = colour_table.data();
     std::uint8_t* out = palette.data();
     for (std::uint32_t n = 0; n < plan.colours; ++n, entry += 4, out += 3) {
@@ -94,7 +105,7 @@ Result read_palette(File& bmp, const EncodePlan& plan, Block& colour_table, Bloc
     return {};
 }
 
-Result RowReader::read_next(std::uint8_t* line, const std::uint8_t* previous) {
+Result RowReader::read_next(std::uint8_t* line) {
     position_ -= plan_.row_step;
     const std::uint32_t row_bytes = plan_.geometry.row_bytes;
     // File positions are 32-bit: a row that would reach past them ends there.
@@ -105,8 +116,8 @@ Result RowReader::read_next(std::uint8_t* line, const std::uint8_t* previous) {
     }
     const std::uint32_t read =
         chunk_valid_ > position_ ? std::min(row_bytes, chunk_valid_ - position_) : 0;
+    if (read < row_bytes) return Error::truncated_bmp;
     std::memcpy(line, chunk_.data() + (position_ - chunk_start_), read);
-    if (read < row_bytes) std::memcpy(line + read, previous + read, row_bytes - read);
     if (plan_.clear_last_nibble) line[row_bytes - 1] &= 0xF0;
     return {};
 }
@@ -117,7 +128,7 @@ Result RowReader::fetch(std::uint32_t row_end) {
     chunk_end_ = row_end;
     chunk_start_ = row_end > chunk_.size() ? row_end - chunk_.size() : 0;
     const std::int32_t got = bmp_.read_at(chunk_start_, chunk_.data(), row_end - chunk_start_);
-    if (got < 0) return Error::read_error;
+    if (got < 0) return {Error::read_error, bmp_.error()};
     chunk_valid_ = chunk_start_ + static_cast<std::uint32_t>(got);
     return {};
 }
@@ -126,29 +137,55 @@ Result RowReader::fetch(std::uint32_t row_end) {
 
 namespace korumi {
 
-Result read_bmp_info(const std::string& bmp_path, BmpInfo& info, Platform* platform) {
-    Platform own;
-    Platform& use = platform ? *platform : own;
-    File bmp = File::open_read(use, bmp_path);
-    if (!bmp) return Error::cannot_open_source;
+Result read_bmp_header(File& bmp, BmpHeader& header) {
     std::array<std::uint8_t, bmp_header_size> bytes{};
     const std::int32_t got = bmp.read(bytes.data(), bmp_header_size);
-    if (got < 0) return Error::read_error;
-    const BmpHeader h = BmpHeader::from_bytes(bytes.data());
-    if (got < static_cast<std::int32_t>(bmp_header_size) || h.bf_type != bmp_signature) {
-        return Error::not_a_bmp;
-    }
+    if (got < 0) return {Error::read_error, bmp.error()};
+    header = BmpHeader::from_bytes(bytes.data());
+    if (got < 2 || header.bf_type != bmp_signature) return Error::not_a_bmp;
+    // An OS/2 file may be shorter than the 54 bytes of the common header.
+    if (got >= 18 && header.info_size == bmp_info_os2) return Error::os2_bmp;
+    if (got < static_cast<std::int32_t>(bmp_header_size)) return Error::not_a_bmp;
+    return {};
+}
+
+static Result read_bmp_info(File& bmp, BmpInfo& info) {
+    if (!bmp.is_regular()) return Error::source_not_a_file;
+    BmpHeader h;
+    const Result header = read_bmp_header(bmp, h);
+    if (!header && header.error() != Error::os2_bmp) return header;
     info = {};
+    if (!header) {  // the fields of an OS/2 header lie elsewhere: none is shown
+        info.file_size = h.file_size;
+        info.convertible = header;
+        return {};
+    }
     info.width = h.width;
     info.height = h.height;
     info.bit_count = h.bit_count;
     info.compression = h.compression;
     info.colours = h.clr_used != 0 ? h.clr_used : (h.bit_count <= 8 ? 1u << h.bit_count : 0);
-    info.file_size = get_u32(&bytes[2]);
+    info.file_size = h.file_size;
     EncodePlan plan;
     info.convertible = plan_encoding(h, StorageThresholds{}, plan);
     if (info.convertible) info.convertible = check_rows_in_file(bmp, plan);
     return {};
+}
+
+Result read_bmp_info(const std::string& bmp_path, BmpInfo& info, Platform* platform) {
+    Platform own;
+    Platform& use = platform ? *platform : own;
+    File bmp = File::open_read(use, bmp_path);
+    if (!bmp) return {Error::cannot_open_source, bmp.error()};
+    return read_bmp_info(bmp, info);
+}
+
+Result read_bmp_info(const InputSource& source, BmpInfo& info, Platform* platform) {
+    Platform own;
+    Platform& use = platform ? *platform : own;
+    File bmp = File::attach(use, source);
+    if (!bmp) return {Error::cannot_open_source, bmp.error()};
+    return read_bmp_info(bmp, info);
 }
 
 }  // namespace korumi

@@ -1,23 +1,27 @@
 // The BMP input of the encoder: the 54-byte header, the checks, the picture's geometry
 // and storage modes, the colour table, and the rows read from the top line down.
 //
-// BITMAPFILEHEADER (14 bytes) and BITMAPINFOHEADER (40 bytes), little-endian:
+// BITMAPFILEHEADER (14 bytes) and BITMAPINFOHEADER (40 bytes, or the 108-byte V4 and the
+// 124-byte V5 headers, which begin with the same fields), little-endian:
 //
 //   off size field            used as
 //    0   2   bfType           must be "BM" (0x4D42)
 //    2   4   bfSize           not looked at
-//   10   4   bfOffBits        not looked at: the rows follow the colour table
-//   14   4   biSize           not looked at: the 40-byte header is assumed
+//   10   4   bfOffBits        where the rows start, when it lies beyond the colour table
+//   14   4   biSize           40, 108 or 124 (12: an OS/2 header, refused)
 //   18   4   biWidth          pixels per row, 1 or more
-//   22   4   biHeight         rows, 1 or more (stored bottom row first)
+//   22   4   biHeight         rows, 1 or more (stored bottom row first; negative: top-down,
+//                             refused)
 //   28   2   biBitCount       4 or 8
 //   30   4   biCompression    must be 0 (BI_RGB)
 //   34   4   biSizeImage      0, or the bytes of all rows: sets the distance between rows
 //   46   4   biClrUsed        colour table entries; 0 means 16 or 256
 //
-// The colour table follows at offset 54, 4 bytes per entry (blue, green, red, reserved);
-// the rows follow the colour table. A file that ends before the last byte of its highest
-// row is refused.
+// The colour table follows the information header, at 14 + biSize, 4 bytes per entry
+// (blue, green, red, reserved). The rows start at bfOffBits when it leaves a gap after the
+// table, and right after the table otherwise (writers that put 0 or a wrong small value
+// there still convert). A file that ends before the last byte of its highest row, or
+// that shrinks while it is read, is refused.
 #pragma once
 
 #include <array>
@@ -31,6 +35,12 @@
 namespace korumi {
 
 inline constexpr std::uint32_t bmp_header_size = 54;
+inline constexpr std::uint32_t bmp_file_header_size = 14;
+// Information headers: the common one, and the V4 and V5 headers that extend it.
+inline constexpr std::uint32_t bmp_info_v3 = 40;
+inline constexpr std::uint32_t bmp_info_v4 = 108;
+inline constexpr std::uint32_t bmp_info_v5 = 124;
+inline constexpr std::uint32_t bmp_info_os2 = 12;       // BITMAPCOREHEADER: other field sizes
 inline constexpr std::uint16_t bmp_signature = 0x4D42;  // "BM"
 // The colour table is one block of at most 65,535 bytes, 4 bytes per entry.
 inline constexpr std::uint32_t max_colours = block_limit / 4;  // 16,383
@@ -39,6 +49,9 @@ inline constexpr std::uint32_t max_mag_side = 65535;
 
 struct BmpHeader {
     std::uint16_t bf_type = 0;
+    std::uint32_t file_size = 0;
+    std::uint32_t off_bits = 0;
+    std::uint32_t info_size = 0;
     std::int32_t width = 0;
     std::int32_t height = 0;
     std::uint16_t bit_count = 0;
@@ -57,7 +70,8 @@ struct EncodePlan {
     std::uint32_t colours = 0;
     LineGeometry geometry;
     std::uint32_t row_step = 0;      // distance between rows in the file
-    std::uint32_t row_start = 0;     // file offset of the rows: 54 + 4 * colours
+    std::uint32_t table_start = 0;   // file offset of the colour table: 14 + biSize
+    std::uint32_t row_start = 0;     // file offset of the rows: after the table, or bfOffBits
     std::uint32_t rows_end = 0;      // row_start + row_step * height
     bool clear_last_nibble = false;  // odd width at 4 bits: the padding pixel becomes 0
     std::uint32_t flag_bytes = 0;    // N = flag_width * height
@@ -65,6 +79,11 @@ struct EncodePlan {
     bool pixels_in_file = false;
     bool flags_in_file = false;
 };
+
+// Reads the header from the start of `bmp`: not_a_bmp for a file without the signature or
+// shorter than 54 bytes, os2_bmp for an OS/2 file (whose fields are of other sizes; the
+// fields read are then not to be used).
+Result read_bmp_header(File& bmp, BmpHeader& header);
 
 // Checks the header and derives the plan; the first broken rule is the result.
 Result plan_encoding(const BmpHeader& header, const StorageThresholds& thresholds,
@@ -74,7 +93,7 @@ Result plan_encoding(const BmpHeader& header, const StorageThresholds& threshold
 // repeated lines. The highest byte read is row_start + row_step * (height - 1) + row_bytes.
 Result check_rows_in_file(const File& bmp, const EncodePlan& plan);
 
-// Reads the colour table that follows the header and converts it into the MAG palette
+// Reads the colour table that follows the information header and converts it into the MAG palette
 // (green, red, blue, each non-zero level with its low four bits set).
 Result read_palette(File& bmp, const EncodePlan& plan, Block& colour_table, Block& palette);
 
@@ -85,9 +104,9 @@ class RowReader {
 public:
     RowReader(File& bmp, const EncodePlan& plan, Block& chunk)
         : bmp_(bmp), plan_(plan), chunk_(chunk), position_(plan.rows_end) {}
-    // Fills the first row_bytes of `line` with the next line. Where the file ends before
-    // the row does, the rest of those bytes repeat the line before (`previous`).
-    Result read_next(std::uint8_t* line, const std::uint8_t* previous);
+    // Fills the first row_bytes of `line` with the next line. A file that ends before the
+    // row does (it shrank since the check of its size) gives truncated_bmp.
+    Result read_next(std::uint8_t* line);
 
 private:
     Result fetch(std::uint32_t row_end);

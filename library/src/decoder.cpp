@@ -41,10 +41,13 @@ public:
 
 private:
     Result read_header() {
-        mag_ = File::open_read(platform_, request_.mag_path);
-        if (!mag_) return Error::cannot_open_source;
+        mag_ = request_.source ? File::attach(platform_, *request_.source)
+                               : File::open_read(platform_, request_.mag_path);
+        if (!mag_) return {Error::cannot_open_source, mag_.error()};
+        if (!mag_.is_regular()) return Error::source_not_a_file;
         // Creating the BMP would empty the MAG file before it is read.
-        if (mag_.is_same_file(request_.bmp_path)) return Error::same_file;
+        if (!request_.source && !request_.sink && mag_.is_same_file(request_.bmp_path))
+            return Error::same_file;
         KORUMI_TRY(locate_mag_header(mag_, location_));
         KORUMI_TRY(plan_decoding(location_.header, plan_));
         const MagHeader& h = location_.header;
@@ -57,12 +60,13 @@ private:
     }
 
     Result start_bmp() {
-        bmp_ = File::create(platform_, request_.bmp_path);
-        if (!bmp_) return Error::cannot_create_destination;
+        bmp_ = request_.sink ? File::attach(platform_, *request_.sink)
+                             : File::create(platform_, request_.bmp_path);
+        if (!bmp_) return {Error::cannot_create_destination, bmp_.error()};
         const auto header = bmp_file_header(plan_);
         if (bmp_.write(header.data(), bmp_header_bytes) !=
             static_cast<std::int32_t>(bmp_header_bytes)) {
-            return Error::write_error;
+            return {Error::write_error, bmp_.error()};
         }
         write_position_ = plan_.file_size;
         return {};
@@ -89,12 +93,12 @@ private:
     Result read_palette() {
         if (plan_.palette_entries > 0 &&
             mag_.read(palette_.data(), 3 * plan_.palette_entries) < 0) {
-            return Error::read_error;
+            return {Error::read_error, mag_.error()};
         }
         colour_table_from_palette(palette_.data(), plan_.colours, colour_table_.data());
         if (bmp_.write(colour_table_.data(), colour_table_.size()) !=
             static_cast<std::int32_t>(colour_table_.size())) {
-            return Error::write_error;
+            return {Error::write_error, bmp_.error()};
         }
         return {};
     }
@@ -104,9 +108,9 @@ private:
         const std::uint64_t at =
             std::uint64_t{location_.header_pos} + location_.header.flag_a_offset;
         if (at > UINT32_MAX) return Error::inconsistent_mag;
-        if (!mag_.seek(static_cast<std::uint32_t>(at))) return Error::seek_error;
+        if (!mag_.seek(static_cast<std::uint32_t>(at))) return {Error::seek_error, mag_.error()};
         const std::int32_t got = mag_.read(flag_a_.data(), plan_.flag_a_size);
-        if (got < 0) return Error::read_error;
+        if (got < 0) return {Error::read_error, mag_.error()};
         // Every stored flag byte needs its bit; a flag_a cut short by the end of the file
         // would silently turn the rest of the picture into copies of nothing.
         if (std::uint64_t{static_cast<std::uint32_t>(got)} * 8 < plan_.flag_bytes) {
@@ -206,10 +210,10 @@ private:
         const std::uint32_t bytes = rows_kept_ * plan_.geometry.stride;
         write_position_ -= bytes;
         rows_kept_ = 0;
-        if (!bmp_.seek(write_position_)) return Error::seek_error;
+        if (!bmp_.seek(write_position_)) return {Error::seek_error, bmp_.error()};
         if (bmp_.write(rows_.data() + rows_.size() - bytes, bytes) !=
             static_cast<std::int32_t>(bytes)) {
-            return Error::write_error;
+            return {Error::write_error, bmp_.error()};
         }
         return {};
     }

@@ -2,8 +2,12 @@
 // this order. The MAG file is created only after both passes have succeeded, so a BMP
 // that fails a check or a read leaves the destination untouched. Every file, block and
 // temporary file belongs to the session object and goes away with it, on every path.
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <array>
-#include <optional>
+#include <filesystem>
 
 #include "bmp_reader.hpp"
 #include "flag_packing.hpp"
@@ -25,20 +29,30 @@ std::string temp_file_path(const std::string& temp_dir, const char* name, PathSy
 
 namespace {
 
+constexpr std::array<const char*, 3> temp_names = {"krmipic.tmp", "krmimap.tmp", "krmiflg.tmp"};
+
+TempFile make_temp(Platform& platform, const EncodeRequest& request, const char* name) {
+    const std::string path = temp_file_path(request.temp_dir, name);
+    if (request.temp_dir_fd >= 0) return TempFile(platform, request.temp_dir_fd, name, path);
+    return TempFile(platform, path);
+}
+
 class EncoderSession {
 public:
     EncoderSession(Platform& platform, const EncodeRequest& request, const EncodeOptions& options)
         : platform_(platform),
           request_(request),
           thresholds_(options.thresholds),
-          pic_tmp_(platform, temp_file_path(request.temp_dir, "krmipic.tmp")),
-          map_tmp_(platform, temp_file_path(request.temp_dir, "krmimap.tmp")),
-          flg_tmp_(platform, temp_file_path(request.temp_dir, "krmiflg.tmp")) {}
+          pic_tmp_(make_temp(platform, request, temp_names[0])),
+          map_tmp_(make_temp(platform, request, temp_names[1])),
+          flg_tmp_(make_temp(platform, request, temp_names[2])) {}
 
     // The temporary files are removed before the result is given, so that one that
-    // cannot be removed makes a conversion that succeeded fail instead of staying silent.
+    // cannot be removed makes a conversion that succeeded fail instead of staying silent;
+    // and a conversion whose temporary file another program replaced never succeeds.
     Result run() {
-        const Result converted = convert();
+        Result converted = convert();
+        if (converted) converted = check_temp_files();
         const Result removed = remove_temp_files();
         return converted ? removed : converted;
     }
@@ -51,6 +65,12 @@ private:
         return assemble();
     }
 
+    Result check_temp_files() const {
+        KORUMI_TRY(pic_tmp_.check());
+        KORUMI_TRY(map_tmp_.check());
+        return flg_tmp_.check();
+    }
+
     Result remove_temp_files() {
         bmp_.close();
         pic_file_.close();
@@ -59,28 +79,117 @@ private:
         return pic && map && flg ? Result() : Error::temp_file_left;
     }
 
-    Result set_up() {
-        // Readers look for the comment's end from offset 30 on: a 0x1A there in the text
-        // would make them take the header from the wrong place.
-        if (request_.header_text.find(static_cast<char>(comment_end), comment_offset) !=
-            std::string::npos) {
-            return Error::comment_end_in_header_text;
+    static Result check_header_text(const std::string& text) {
+        // Readers find the magic at offset 0 and the comment from offset 30 on.
+        if (text.size() < comment_offset ||
+            text.compare(0, magic_size, mag_magic.data(), magic_size) != 0) {
+            return Error::bad_header_text;
         }
-        bmp_ = File::open_read(platform_, request_.bmp_path);
-        if (!bmp_) return Error::cannot_open_source;
+        // A 0x1A there in the text would make them take the header from the wrong place.
+        if (text.find(static_cast<char>(comment_end), comment_offset) != std::string::npos)
+            return Error::comment_end_in_header_text;
+        return {};
+    }
+
+    Result open_source() {
+        bmp_ = request_.source ? File::attach(platform_, *request_.source)
+                               : File::open_read(platform_, request_.bmp_path);
+        if (!bmp_) return {Error::cannot_open_source, bmp_.error()};
+        if (!bmp_.is_regular()) return Error::source_not_a_file;
         // Writing the MAG file over its own source would lose the picture on any failure.
-        if (bmp_.is_same_file(request_.mag_path)) return Error::same_file;
-        std::array<std::uint8_t, bmp_header_size> header{};
-        const std::int32_t got = bmp_.read(header.data(), bmp_header_size);
-        if (got < 0) return Error::read_error;
-        if (got < static_cast<std::int32_t>(bmp_header_size)) return Error::not_a_bmp;
-        KORUMI_TRY(plan_encoding(BmpHeader::from_bytes(header.data()), thresholds_, plan_));
+        if (!request_.source && !request_.sink && bmp_.is_same_file(request_.mag_path))
+            return Error::same_file;
+        return {};
+    }
+
+    // A source or destination that is one of the temporary files would be removed or
+    // emptied by the conversion itself. Names are compared by their directory (device
+    // and inode) and file name, since the destination may not exist yet; files that exist
+    // also by their own identity (a link to a temporary file).
+    Result check_temp_paths() const {
+        FileId dir;
+        if (!temp_dir_identity(dir)) return {};  // no directory: no temporary file either
+        if (!request_.source && names_temp_file(request_.bmp_path, dir))
+            return Error::path_is_temp_file;
+        if (!request_.sink && names_temp_file(request_.mag_path, dir))
+            return Error::path_is_temp_file;
+        FileId source;
+        if (bmp_.identity(source) && is_temp_file(source)) return Error::path_is_temp_file;
+        FileId destination;
+        if (!request_.sink && identity_of(request_.mag_path, destination) &&
+            is_temp_file(destination)) {
+            return Error::path_is_temp_file;
+        }
+        return {};
+    }
+
+    bool temp_dir_identity(FileId& id) const {
+        struct stat st {};
+        const int got =
+            request_.temp_dir_fd >= 0
+                ? ::fstat(request_.temp_dir_fd, &st)
+                : ::stat(request_.temp_dir.empty() ? "." : request_.temp_dir.c_str(), &st);
+        if (got != 0) return false;
+        id = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+        return true;
+    }
+
+    static bool identity_of(const std::string& path, FileId& id) {
+        struct stat st {};
+        if (::stat(path.c_str(), &st) != 0) return false;
+        id = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+        return true;
+    }
+
+    static bool names_temp_file(const std::string& path, const FileId& dir) {
+        const std::filesystem::path p(path);
+        const std::string name = p.filename().string();
+        if (std::find(temp_names.begin(), temp_names.end(), name) == temp_names.end()) return false;
+        const std::string parent = p.parent_path().empty() ? "." : p.parent_path().string();
+        FileId id;
+        return identity_of(parent, id) && id == dir;
+    }
+
+    // Whether a file is the one that stands under a temporary name now.
+    bool is_temp_file(const FileId& file) const {
+        const int dir_fd = request_.temp_dir_fd >= 0 ? request_.temp_dir_fd : AT_FDCWD;
+        for (const TempFile* t : {&pic_tmp_, &map_tmp_, &flg_tmp_}) {
+            struct stat st {};
+            const std::string& name = request_.temp_dir_fd >= 0 ? t->name() : t->path();
+            if (::fstatat(dir_fd, name.c_str(), &st, 0) == 0 &&
+                FileId{static_cast<std::uint64_t>(st.st_dev),
+                       static_cast<std::uint64_t>(st.st_ino)} == file) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    Result set_up() {
+        KORUMI_TRY(check_header_text(request_.header_text));
+        KORUMI_TRY(open_source());
+        KORUMI_TRY(check_temp_paths());
+        BmpHeader header;
+        KORUMI_TRY(read_bmp_header(bmp_, header));
+        KORUMI_TRY(plan_encoding(header, thresholds_, plan_));
         KORUMI_TRY(check_rows_in_file(bmp_, plan_));
 
-        if (plan_.pixels_in_file && !(pic_file_ = pic_tmp_.create())) return Error::temp_file;
-        if (plan_.flags_in_file && !(map_file_ = map_tmp_.create())) return Error::temp_file;
+        if (plan_.pixels_in_file) KORUMI_TRY(create_temp(pic_tmp_, pic_file_));
+        if (plan_.flags_in_file) KORUMI_TRY(create_temp(map_tmp_, map_file_));
         KORUMI_TRY(allocate_blocks());
         return read_palette(bmp_, plan_, colour_table_, palette_);
+    }
+
+    static Result create_temp(TempFile& temp, File& file) {
+        file = temp.create();
+        return file ? Result() : Result(Error::temp_file, file.error());
+    }
+
+    // A temporary file read back through the descriptor that made it.
+    static Result reopen_temp(TempFile& temp, File& file) {
+        KORUMI_TRY(temp.check());
+        file = temp.open_read();
+        return file ? Result() : Result(Error::temp_file, file.error());
     }
 
     Result allocate_blocks() {
@@ -114,10 +223,8 @@ private:
         File map_in;
         File flg_out;
         if (plan_.flags_in_file) {
-            flg_out = flg_tmp_.create();
-            if (!flg_out) return Error::temp_file;
-            map_in = map_tmp_.open_read();
-            if (!map_in) return Error::temp_file;
+            KORUMI_TRY(create_temp(flg_tmp_, flg_out));
+            KORUMI_TRY(reopen_temp(map_tmp_, map_in));
         }
         PackingInputs io{flags_, plan_.flags_in_file ? &map_in : nullptr, flag_a_, flag_b_,
                          plan_.flags_in_file ? &flg_out : nullptr};
@@ -127,8 +234,18 @@ private:
     }
 
     Result assemble() {
-        File mag = File::create(platform_, request_.mag_path);
-        if (!mag) return Error::cannot_create_destination;
+        File mag = request_.sink ? File::attach(platform_, *request_.sink)
+                                 : File::create(platform_, request_.mag_path);
+        if (!mag) return {Error::cannot_create_destination, mag.error()};
+        // A destination name that led to a temporary file (a link made meanwhile) has just
+        // emptied it: refused rather than written from the emptied file.
+        FileId made;
+        if (mag.identity(made)) {
+            for (const TempFile* t : {&pic_tmp_, &map_tmp_, &flg_tmp_}) {
+                FileId temp;
+                if (t->identity(temp) && temp == made) return Error::path_is_temp_file;
+            }
+        }
         MagContents contents{
             request_.header_text,
             assemble_header(plan_, flag_b_size_, 2 * stored_units_),

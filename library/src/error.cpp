@@ -1,5 +1,7 @@
 #include "korumi/error.hpp"
 
+#include <cstring>
+
 namespace korumi {
 
 const char* error_text(Error error) {
@@ -50,8 +52,33 @@ const char* error_text(Error error) {
             return "the BMP file ends before its last row";
         case Error::temp_file_left:
             return "a temporary file could not be removed from the temporary directory";
+        case Error::bad_header_text:
+            return "the header text is shorter than 30 bytes or does not begin with \"MAKI02  \"";
+        case Error::temp_file_changed:
+            return "another program changed a temporary file in the temporary directory";
+        case Error::path_is_temp_file:
+            return "the source or the destination is one of the conversion's temporary files";
+        case Error::os2_bmp:
+            return "OS/2 BMP files (12-byte header) are not supported";
+        case Error::unsupported_bmp_header:
+            return "unsupported BMP header (information header of another size)";
+        case Error::top_down_bmp:
+            return "top-down BMP files (rows stored top line first) are not supported";
+        case Error::source_not_a_file:
+            return "the source is not a regular file (a pipe or a device)";
+        case Error::temp_write_error:
+            return "write error in the temporary directory";
     }
     return "unknown error";
+}
+
+std::string Result::message() const {
+    std::string out = text();
+    if (os_error_ != 0) {
+        out += ": ";
+        out += std::strerror(os_error_);
+    }
+    return out;
 }
 
 }  // namespace korumi

@@ -95,7 +95,8 @@ Result pack_from_file(const EncodePlan& plan, PackingInputs& io, FlagABuilder& f
     std::uint8_t* lines = above + flag_width;
     for (std::uint32_t y = 0; y < plan.height;) {
         const std::uint32_t n = std::min(run_lines, plan.height - y);
-        if (io.flag_file->read(lines, n * flag_width) < 0) return Error::read_error;
+        if (io.flag_file->read(lines, n * flag_width) < 0)
+            return {Error::read_error, io.flag_file->error()};
         std::uint32_t count = 0;
         for (std::uint32_t i = 0; i < n; ++i, ++y) {
             const std::uint8_t* line = lines + std::size_t{i} * flag_width;
@@ -103,13 +104,15 @@ Result pack_from_file(const EncodePlan& plan, PackingInputs& io, FlagABuilder& f
                 y == 0 ? nullptr : (i == 0 ? above : line - flag_width);
             count += pack_line(line, line_above, flag_width, flag_a, io.flag_b.data() + count);
         }
-        if (io.flag_b_file->write(io.flag_b.data(), count) < 0) return Error::write_error;
+        if (io.flag_b_file->write(io.flag_b.data(), count) < 0)
+            return {Error::temp_write_error, io.flag_b_file->error()};
         io.flag_b_size += count;
         std::memcpy(above, lines + std::size_t{n - 1} * flag_width, flag_width);
     }
     if (io.flag_b_size % 2 != 0) {
         const std::uint8_t pad = 0;
-        if (io.flag_b_file->write(&pad, 1) < 0) return Error::write_error;
+        if (io.flag_b_file->write(&pad, 1) < 0)
+            return {Error::temp_write_error, io.flag_b_file->error()};
         ++io.flag_b_size;
     }
     return {};

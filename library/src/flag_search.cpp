@@ -203,7 +203,8 @@ public:
     }
     void commit(std::uint32_t size) { used_ += size; }
     Result flush() {
-        if (file_ && used_ > 0 && file_->write(block_.data(), used_) < 0) return Error::write_error;
+        if (file_ && used_ > 0 && file_->write(block_.data(), used_) < 0)
+            return {Error::temp_write_error, file_->error()};
         if (file_) used_ = 0;
         return {};
     }
@@ -222,7 +223,7 @@ Result flag_search(RowReader& rows, const EncodePlan& plan, Block& window_block,
     LineSpooler pixels(out.pixels, out.pixel_file);
 
     for (std::uint32_t y = 0; y < plan.height; ++y) {
-        KORUMI_TRY(rows.read_next(window.current(), window.lines()[1]));
+        KORUMI_TRY(rows.read_next(window.current()));
         std::uint8_t* line_flags = nullptr;
         std::uint8_t* line_pixels = nullptr;
         KORUMI_TRY(flags.reserve(g.flag_width, line_flags));

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <filesystem>
 #include <limits>
+#include <vector>
 
 #include "korumi/mag_info.hpp"
 
@@ -12,78 +12,81 @@ namespace korumi {
 
 namespace {
 
-// The header's 32 bytes must still lie at 32-bit file positions.
+// The header's 32 bytes must still lie at 32-bit file positions, so the scan for the
+// comment's end gives up where they no longer could: a file whose comment never ends is
+// refused after 4 GiB, not read to its end.
 constexpr std::uint64_t max_header_pos =
     std::numeric_limits<std::uint32_t>::max() - mag_header_size;
-
-using ScanBlock = std::array<std::uint8_t, comment_scan_block>;
 
 std::string text_of(const std::uint8_t* bytes, std::size_t size) {
     return std::string(reinterpret_cast<const char*>(bytes), size);
 }
 
-Result check_magic(File& mag, ScanBlock& block, PreambleTexts* texts) {
-    const std::int32_t got = mag.read(block.data(), comment_offset);
-    if (got < 0) return Error::read_error;
+Result check_magic(File& mag, std::uint8_t* block, PreambleTexts* texts) {
+    const std::int32_t got = mag.read(block, comment_offset);
+    if (got < 0) return {Error::read_error, mag.error()};
     if (got < static_cast<std::int32_t>(magic_size) ||
-        std::memcmp(block.data(), mag_magic.data(), magic_size) != 0) {
+        std::memcmp(block, mag_magic.data(), magic_size) != 0) {
         return Error::not_a_mag;
     }
     if (texts) {
         const auto have = static_cast<std::size_t>(got);
         const std::size_t user_start = magic_size + machine_code_size;
-        texts->machine_code =
-            text_of(block.data() + magic_size, std::min(have, user_start) - magic_size);
-        texts->user_name =
-            text_of(block.data() + user_start, std::max(have, user_start) - user_start);
+        texts->machine_code = text_of(block + magic_size, std::min(have, user_start) - magic_size);
+        texts->user_name = text_of(block + user_start, std::max(have, user_start) - user_start);
     }
     return {};
 }
 
-// Reads on from offset 30 in blocks until the first 0x1A; the comment may be of any length.
-Result find_comment_end(File& mag, ScanBlock& block, std::uint64_t& header_pos,
+void keep_comment(PreambleTexts* texts, const std::uint8_t* bytes, std::size_t size) {
+    if (!texts) return;
+    texts->comment_size += size;
+    const std::size_t room = comment_keep - std::min(comment_keep, texts->comment.size());
+    texts->comment.append(reinterpret_cast<const char*>(bytes), std::min(size, room));
+}
+
+// Reads on from offset 30 in blocks until the first 0x1A; the comment may be of any length
+// that leaves the header addressable.
+Result find_comment_end(File& mag, std::uint8_t* block, std::uint64_t& header_pos,
                         PreambleTexts* texts) {
     std::uint64_t position = comment_offset;
     for (;;) {
-        const std::int32_t got = mag.read(block.data(), comment_scan_block);
-        if (got < 0) return Error::read_error;
+        const std::int32_t got = mag.read(block, comment_scan_block);
+        if (got < 0) return {Error::read_error, mag.error()};
         if (got == 0) return Error::no_comment_end;
-        const std::uint8_t* end = block.data() + got;
-        const std::uint8_t* found =
-            std::find(static_cast<const std::uint8_t*>(block.data()), end, comment_end);
-        if (texts)
-            texts->comment.append(reinterpret_cast<const char*>(block.data()),
-                                  found - block.data());
+        const std::uint8_t* end = block + got;
+        const std::uint8_t* found = static_cast<const std::uint8_t*>(
+            std::memchr(block, comment_end, static_cast<std::size_t>(got)));
+        if (!found) found = end;
+        keep_comment(texts, block, static_cast<std::size_t>(found - block));
         if (found != end) {
-            header_pos = position + static_cast<std::uint64_t>(found - block.data()) + 1;
+            header_pos = position + static_cast<std::uint64_t>(found - block) + 1;
             return {};
         }
         position += static_cast<std::uint32_t>(got);
+        if (position > max_header_pos) return Error::no_comment_end;
     }
 }
 
 }  // namespace
 
 Result locate_mag_header(File& mag, MagLocation& location, PreambleTexts* texts) {
-    ScanBlock block{};
-    KORUMI_TRY(check_magic(mag, block, texts));
+    std::vector<std::uint8_t> block(comment_scan_block);
+    KORUMI_TRY(check_magic(mag, block.data(), texts));
     std::uint64_t header_pos = 0;
-    KORUMI_TRY(find_comment_end(mag, block, header_pos, texts));
+    KORUMI_TRY(find_comment_end(mag, block.data(), header_pos, texts));
     if (header_pos > max_header_pos) return Error::too_large;
     location.header_pos = static_cast<std::uint32_t>(header_pos);
-    if (!mag.seek(location.header_pos)) return Error::seek_error;
+    if (!mag.seek(location.header_pos)) return {Error::seek_error, mag.error()};
     const std::int32_t got = mag.read(block.data(), mag_header_size);
-    if (got < 0) return Error::read_error;
+    if (got < 0) return {Error::read_error, mag.error()};
     if (got < static_cast<std::int32_t>(mag_header_size)) return Error::short_mag_header;
     location.header = MagHeader::from_bytes(block.data());
     return {};
 }
 
-Result read_mag_info(const std::string& mag_path, MagInfo& info, Platform* platform) {
-    Platform own;
-    Platform& use = platform ? *platform : own;
-    File mag = File::open_read(use, mag_path);
-    if (!mag) return Error::cannot_open_source;
+static Result read_mag_info(File& mag, MagInfo& info) {
+    if (!mag.is_regular()) return Error::source_not_a_file;
     MagLocation location;
     PreambleTexts texts;
     KORUMI_TRY(locate_mag_header(mag, location, &texts));
@@ -93,10 +96,26 @@ Result read_mag_info(const std::string& mag_path, MagInfo& info, Platform* platf
     info.machine_code = std::move(texts.machine_code);
     info.user_name = std::move(texts.user_name);
     info.comment = std::move(texts.comment);
-    std::error_code ignored;
-    const auto size = std::filesystem::file_size(mag_path, ignored);
-    info.file_size = ignored ? 0 : size;
+    info.comment_size = texts.comment_size;
+    const std::int64_t size = mag.size();
+    info.file_size = size < 0 ? 0 : static_cast<std::uint64_t>(size);
     return {};
+}
+
+Result read_mag_info(const std::string& mag_path, MagInfo& info, Platform* platform) {
+    Platform own;
+    Platform& use = platform ? *platform : own;
+    File mag = File::open_read(use, mag_path);
+    if (!mag) return {Error::cannot_open_source, mag.error()};
+    return read_mag_info(mag, info);
+}
+
+Result read_mag_info(const InputSource& source, MagInfo& info, Platform* platform) {
+    Platform own;
+    Platform& use = platform ? *platform : own;
+    File mag = File::attach(use, source);
+    if (!mag) return {Error::cannot_open_source, mag.error()};
+    return read_mag_info(mag, info);
 }
 
 }  // namespace korumi

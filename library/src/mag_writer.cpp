@@ -22,7 +22,7 @@ MagHeader assemble_header(const EncodePlan& plan, std::uint32_t flag_b_size,
 Result write_all(File& file, const std::uint8_t* bytes, std::size_t size) {
     while (size > 0) {
         const auto piece = static_cast<std::uint32_t>(std::min<std::size_t>(size, in_memory_limit));
-        if (file.write(bytes, piece) < 0) return Error::write_error;
+        if (file.write(bytes, piece) < 0) return {Error::write_error, file.error()};
         bytes += piece;
         size -= piece;
     }
@@ -30,15 +30,19 @@ Result write_all(File& file, const std::uint8_t* bytes, std::size_t size) {
 }
 
 // Temporary files are copied in pieces of 32,767 bytes until a read comes back short.
+// The file is read back through the descriptor that made it, never by its name.
 static Result copy_file(File& mag, TempFile& temp) {
     File source = temp.open_read();
-    if (!source) return Error::temp_file;
+    if (!source) {
+        KORUMI_TRY(temp.check());
+        return {Error::temp_file, source.error()};
+    }
     std::array<std::uint8_t, in_memory_limit> buffer;
     for (;;) {
         const std::int32_t n = source.read(buffer.data(), in_memory_limit);
-        if (n < 0) return Error::read_error;
+        if (n < 0) return {Error::read_error, source.error()};
         if (n > 0 && mag.write(buffer.data(), static_cast<std::uint32_t>(n)) < 0) {
-            return Error::write_error;
+            return {Error::write_error, mag.error()};
         }
         if (static_cast<std::uint32_t>(n) < in_memory_limit) return {};
     }
@@ -55,7 +59,7 @@ Result write_mag(File& mag, const MagContents& c) {
     KORUMI_TRY(write_all(mag, &comment_end, 1));
     const auto header = c.header.to_bytes();
     if (mag.write(header.data(), mag_header_size) != static_cast<std::int32_t>(mag_header_size)) {
-        return Error::write_error;
+        return {Error::write_error, mag.error()};
     }
     KORUMI_TRY(write_section(mag, c.palette));
     KORUMI_TRY(write_section(mag, c.flag_a));

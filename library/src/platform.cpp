@@ -4,8 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <new>
+#include <utility>
 
 #include "korumi/mag_format.hpp"
 
@@ -59,22 +62,56 @@ void Platform::note_block_bytes(std::int64_t delta) {
 
 // ---- files
 
-File::File(File&& other) noexcept : platform_(other.platform_), fd_(other.fd_) {
-    other.fd_ = -1;
-}
+File::File(File&& other) noexcept
+    : platform_(other.platform_),
+      fd_(std::exchange(other.fd_, -1)),
+      owns_fd_(other.owns_fd_),
+      in_bytes_(std::exchange(other.in_bytes_, nullptr)),
+      in_size_(other.in_size_),
+      out_bytes_(std::exchange(other.out_bytes_, nullptr)),
+      position_(other.position_),
+      error_(other.error_) {}
 
 File& File::operator=(File&& other) noexcept {
     if (this != &other) {
         close();
         platform_ = other.platform_;
-        fd_ = other.fd_;
-        other.fd_ = -1;
+        fd_ = std::exchange(other.fd_, -1);
+        owns_fd_ = other.owns_fd_;
+        in_bytes_ = std::exchange(other.in_bytes_, nullptr);
+        in_size_ = other.in_size_;
+        out_bytes_ = std::exchange(other.out_bytes_, nullptr);
+        position_ = other.position_;
+        error_ = other.error_;
     }
     return *this;
 }
 
+File File::failed(int error) {
+    File file;
+    file.error_ = error;
+    return file;
+}
+
+static int open_counted(Platform& platform, PlatformOp op, int dir_fd, const std::string& path,
+                        int flags) {
+    if (!platform.begin(op)) {
+        errno = 0;
+        return -1;
+    }
+    int fd;
+    do {
+        fd = ::openat(dir_fd, path.c_str(), flags | O_CLOEXEC, 0600);
+    } while (fd < 0 && errno == EINTR);
+    if (fd >= 0) platform.note_file(+1);
+    return fd;
+}
+
 static int open_counted(Platform& platform, PlatformOp op, const std::string& path, int flags) {
-    if (!platform.begin(op)) return -1;
+    if (!platform.begin(op)) {
+        errno = 0;
+        return -1;
+    }
     int fd;
     do {
         fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
@@ -84,41 +121,95 @@ static int open_counted(Platform& platform, PlatformOp op, const std::string& pa
 }
 
 File File::open_read(Platform& platform, const std::string& path) {
-    const int fd = open_counted(platform, PlatformOp::open, path, O_RDONLY);
-    if (fd < 0) return {};
-    // A directory opens for reading on POSIX but is no file to convert.
+    // Without O_NONBLOCK a pipe that nobody writes would hold the call for ever.
+    const int fd = open_counted(platform, PlatformOp::open, path, O_RDONLY | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return failed(errno);
+    File file(platform, fd);
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-        File closing(platform, fd);
-        return {};
-    }
-    return File(platform, fd);
+    if (::fstat(fd, &st) != 0) return failed(errno);
+    // A directory opens for reading on POSIX but is no file to convert.
+    if (S_ISDIR(st.st_mode)) return failed(EISDIR);
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    return file;
 }
 
 File File::create(Platform& platform, const std::string& path) {
     const int fd = open_counted(platform, PlatformOp::create, path, O_WRONLY | O_CREAT | O_TRUNC);
-    return fd < 0 ? File() : File(platform, fd);
+    return fd < 0 ? failed(errno) : File(platform, fd);
 }
 
 File File::create_new(Platform& platform, const std::string& path) {
     const int fd =
         open_counted(platform, PlatformOp::create, path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW);
-    return fd < 0 ? File() : File(platform, fd);
+    return fd < 0 ? failed(errno) : File(platform, fd);
 }
 
 File File::open_update(Platform& platform, const std::string& path) {
     const int fd = open_counted(platform, PlatformOp::open, path, O_RDWR | O_NOFOLLOW);
-    return fd < 0 ? File() : File(platform, fd);
+    return fd < 0 ? failed(errno) : File(platform, fd);
+}
+
+File File::attach(Platform& platform, const InputSource& source) {
+    if (source.fd() < 0) {
+        File file;
+        file.platform_ = &platform;
+        // Empty memory still has an address, so that the File counts as open.
+        static const std::uint8_t nothing = 0;
+        file.in_bytes_ = source.bytes() ? source.bytes() : &nothing;
+        file.in_size_ = source.bytes() ? source.size() : 0;
+        platform.note_file(+1);
+        return file;
+    }
+    if (::lseek(source.fd(), 0, SEEK_SET) < 0 && errno != ESPIPE) return failed(errno);
+    platform.note_file(+1);
+    return File(platform, source.fd(), false);
+}
+
+File File::attach(Platform& platform, OutputSink& sink) {
+    if (!sink.bytes()) {
+        // Like a file created by name, the destination starts empty.
+        struct stat st {};
+        if (::fstat(sink.fd(), &st) != 0) return failed(errno);
+        if (S_ISREG(st.st_mode) && ::ftruncate(sink.fd(), 0) != 0) return failed(errno);
+        if (::lseek(sink.fd(), 0, SEEK_SET) < 0 && errno != ESPIPE) return failed(errno);
+        platform.note_file(+1);
+        return File(platform, sink.fd(), false);
+    }
+    File file;
+    file.platform_ = &platform;
+    file.out_bytes_ = sink.bytes();
+    file.out_bytes_->clear();
+    platform.note_file(+1);
+    return file;
+}
+
+bool File::is_regular() const {
+    if (in_bytes_ || out_bytes_) return true;
+    struct stat st {};
+    return fd_ >= 0 && ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode);
 }
 
 std::int32_t File::read(void* buffer, std::uint32_t count) {
-    if (fd_ < 0 || count > block_limit || !platform_->begin(PlatformOp::read)) return -1;
+    if (!is_open() || count > block_limit || !platform_->begin(PlatformOp::read)) return -1;
     auto* out = static_cast<std::uint8_t*>(buffer);
+    if (in_bytes_ || out_bytes_) {
+        const std::uint8_t* bytes = in_bytes_ ? in_bytes_ : out_bytes_->data();
+        const std::uint64_t size = in_bytes_ ? in_size_ : out_bytes_->size();
+        const std::uint64_t n =
+            position_ < size ? std::min<std::uint64_t>(count, size - position_) : 0;
+        if (n > 0) std::memcpy(out, bytes + position_, n);
+        position_ += n;
+        return static_cast<std::int32_t>(n);
+    }
     std::uint32_t done = 0;
     while (done < count) {
         const ssize_t n = ::read(fd_, out + done, count - done);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return -1;
+        if (n < 0) {
+            error_ = errno;
+            return -1;
+        }
         if (n == 0) break;
         done += static_cast<std::uint32_t>(n);
     }
@@ -126,35 +217,67 @@ std::int32_t File::read(void* buffer, std::uint32_t count) {
 }
 
 std::int32_t File::write(const void* data, std::uint32_t count) {
-    if (fd_ < 0 || count > block_limit || !platform_->begin(PlatformOp::write)) return -1;
+    if (!is_open() || count > block_limit || !platform_->begin(PlatformOp::write)) return -1;
     const auto* in = static_cast<const std::uint8_t*>(data);
+    if (in_bytes_) {
+        error_ = EBADF;
+        return -1;
+    }
+    if (out_bytes_) {
+        if (out_bytes_->size() < position_ + count) out_bytes_->resize(position_ + count);
+        if (count > 0) std::memcpy(out_bytes_->data() + position_, in, count);
+        position_ += count;
+        return static_cast<std::int32_t>(count);
+    }
     std::uint32_t done = 0;
     while (done < count) {
         const ssize_t n = ::write(fd_, in + done, count - done);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return -1;
+        if (n <= 0) {
+            error_ = n < 0 ? errno : EIO;
+            return -1;
+        }
         done += static_cast<std::uint32_t>(n);
     }
     return static_cast<std::int32_t>(done);
 }
 
 bool File::seek(std::uint32_t position) {
-    if (fd_ < 0 || !platform_->begin(PlatformOp::seek)) return false;
-    return ::lseek(fd_, static_cast<off_t>(position), SEEK_SET) == static_cast<off_t>(position);
+    if (!is_open() || !platform_->begin(PlatformOp::seek)) return false;
+    if (in_bytes_ || out_bytes_) {
+        position_ = position;
+        return true;
+    }
+    if (::lseek(fd_, static_cast<off_t>(position), SEEK_SET) == static_cast<off_t>(position))
+        return true;
+    error_ = errno;
+    return false;
 }
 
 std::int32_t File::read_at(std::uint32_t position, void* buffer, std::uint32_t count) {
-    if (fd_ < 0 || count > block_limit || !platform_->begin(PlatformOp::seek) ||
+    if (!is_open() || count > block_limit || !platform_->begin(PlatformOp::seek) ||
         !platform_->begin(PlatformOp::read)) {
         return -1;
     }
     auto* out = static_cast<std::uint8_t*>(buffer);
+    if (in_bytes_ || out_bytes_) {
+        const std::uint8_t* bytes = in_bytes_ ? in_bytes_ : out_bytes_->data();
+        const std::uint64_t size = in_bytes_ ? in_size_ : out_bytes_->size();
+        const std::uint64_t n =
+            position < size ? std::min<std::uint64_t>(count, size - position) : 0;
+        if (n > 0) std::memcpy(out, bytes + position, n);
+        position_ = position + n;
+        return static_cast<std::int32_t>(n);
+    }
     std::uint32_t done = 0;
     while (done < count) {
         const ssize_t n =
             ::pread(fd_, out + done, count - done, static_cast<off_t>(position) + done);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return -1;
+        if (n < 0) {
+            error_ = errno;
+            return -1;
+        }
         if (n == 0) break;
         done += static_cast<std::uint32_t>(n);
     }
@@ -162,22 +285,34 @@ std::int32_t File::read_at(std::uint32_t position, void* buffer, std::uint32_t c
 }
 
 std::int64_t File::size() const {
+    if (in_bytes_) return static_cast<std::int64_t>(in_size_);
+    if (out_bytes_) return static_cast<std::int64_t>(out_bytes_->size());
     struct stat st {};
     if (fd_ < 0 || ::fstat(fd_, &st) != 0) return -1;
     return static_cast<std::int64_t>(st.st_size);
 }
 
+bool File::identity(FileId& id) const {
+    struct stat st {};
+    if (fd_ < 0 || ::fstat(fd_, &st) != 0) return false;
+    id = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+    return true;
+}
+
 bool File::is_same_file(const std::string& path) const {
-    struct stat mine {};
+    FileId mine;
     struct stat other {};
-    return fd_ >= 0 && ::fstat(fd_, &mine) == 0 && ::stat(path.c_str(), &other) == 0 &&
-           mine.st_dev == other.st_dev && mine.st_ino == other.st_ino;
+    return identity(mine) && ::stat(path.c_str(), &other) == 0 &&
+           mine == FileId{static_cast<std::uint64_t>(other.st_dev),
+                          static_cast<std::uint64_t>(other.st_ino)};
 }
 
 void File::close() {
-    if (fd_ < 0) return;
-    ::close(fd_);
+    if (!is_open()) return;
+    if (fd_ >= 0 && owns_fd_) ::close(fd_);
     fd_ = -1;
+    in_bytes_ = nullptr;
+    out_bytes_ = nullptr;
     platform_->note_file(-1);
 }
 
@@ -228,14 +363,39 @@ bool remove_file(Platform& platform, const std::string& path) {
     return ::unlink(path.c_str()) == 0 || errno == ENOENT;
 }
 
+static bool id_at(int dir_fd, const std::string& name, FileId& id) {
+    struct stat st {};
+    if (::fstatat(dir_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+    id = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+    return true;
+}
+
+TempFile::TempFile(Platform& platform, std::string path)
+    : platform_(&platform), dir_fd_(AT_FDCWD), name_(path), path_(std::move(path)) {}
+
+TempFile::TempFile(Platform& platform, int dir_fd, std::string name, std::string path)
+    : platform_(&platform), dir_fd_(dir_fd), name_(std::move(name)), path_(std::move(path)) {}
+
 TempFile::~TempFile() {
     release();
+}
+
+bool TempFile::remove_name() {
+    if (!platform_->begin(PlatformOp::remove)) return false;
+    return ::unlinkat(dir_fd_, name_.c_str(), 0) == 0 || errno == ENOENT;
 }
 
 bool TempFile::release() {
     if (!armed_) return true;
     armed_ = false;
-    return remove_file(*platform_, path_) || remove_file(*platform_, path_);
+    const int kept = std::exchange(kept_fd_, -1);
+    if (kept >= 0) {
+        ::close(kept);
+        // Another program's file under the name by now is not ours to remove.
+        FileId now;
+        if (!id_at(dir_fd_, name_, now) || now != made_) return true;
+    }
+    return remove_name() || remove_name();
 }
 
 // A file left or planted under the fixed name is removed first (a link goes, not what it
@@ -243,22 +403,57 @@ bool TempFile::release() {
 // nothing outside the temporary directory is ever written through it.
 File TempFile::create() {
     armed_ = true;
-    if (!remove_file(*platform_, path_)) return {};
-    return File::create_new(*platform_, path_);
+    if (!remove_name()) return File::failed(errno);
+    return create_new();
 }
 
 File TempFile::create_new() {
     armed_ = true;
-    return File::create_new(*platform_, path_);
+    const int fd = open_counted(*platform_, PlatformOp::create, dir_fd_, name_,
+                                O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW);
+    if (fd < 0) return File::failed(errno);
+    File file(*platform_, fd);
+    if (kept_fd_ >= 0) ::close(std::exchange(kept_fd_, -1));
+    kept_fd_ = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (kept_fd_ < 0 || !file.identity(made_)) return File::failed(errno);
+    return file;
+}
+
+bool TempFile::identity(FileId& id) const {
+    if (kept_fd_ < 0) return false;
+    id = made_;
+    return true;
+}
+
+Result TempFile::check() const {
+    if (kept_fd_ < 0) return {};
+    FileId now;
+    if (!id_at(dir_fd_, name_, now) || now != made_) return Error::temp_file_changed;
+    return {};
+}
+
+File TempFile::reopen(PlatformOp op) {
+    if (kept_fd_ < 0 || !check()) return {};
+    if (!platform_->begin(op)) return File::failed(0);
+    const int fd = ::fcntl(kept_fd_, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) return File::failed(errno);
+    platform_->note_file(+1);
+    File file(*platform_, fd);
+    if (::lseek(fd, 0, SEEK_SET) != 0) return File::failed(errno);
+    return file;
+}
+
+File TempFile::open_read() {
+    return reopen(PlatformOp::open);
+}
+
+File TempFile::open_update() {
+    return reopen(PlatformOp::open);
 }
 
 bool TempFile::remove() {
     armed_ = true;
-    return remove_file(*platform_, path_);
-}
-
-File TempFile::open_read() {
-    return File::open_read(*platform_, path_);
+    return remove_name();
 }
 
 }  // namespace korumi

@@ -27,9 +27,9 @@ Result SectionReader::start_line(File& mag) {
 Result SectionReader::fill(File& mag, std::uint64_t at, std::uint32_t want) {
     available_ = 0;
     if (want == 0 || at > std::numeric_limits<std::uint32_t>::max()) return {};
-    if (!mag.seek(static_cast<std::uint32_t>(at))) return Error::seek_error;
+    if (!mag.seek(static_cast<std::uint32_t>(at))) return {Error::seek_error, mag.error()};
     const std::int32_t got = mag.read(block_.data(), std::min(want, block_.size()));
-    if (got < 0) return Error::read_error;
+    if (got < 0) return {Error::read_error, mag.error()};
     available_ = static_cast<std::uint32_t>(got);
     short_read_ = available_ < std::min(want, block_.size());
     return {};

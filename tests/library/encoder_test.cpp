@@ -102,14 +102,41 @@ TEST(Encoder, ThirdEqualLineAddsOnlyZeroFlagABits) {
               (Bytes{0xE0, 0x00, 0x01, 0x11, 0x40, 0x00}));
 }
 
-TEST(Encoder, EmptyHeaderTextStartsTheFileWithTheCommentEnd) {
-    ScratchDir dir;
-    test::write_file(dir.file("in.bmp"),
-                     test::make_bmp(test::make_picture(4, 1, 8, [](int x, int) { return x; })));
-    ASSERT_TRUE(encode_mag({dir.file("in.bmp"), dir.file("out.mag"), "", ""}).ok());
-    const Bytes mag = test::read_file(dir.file("out.mag"));
-    EXPECT_EQ(mag[0], 0x1A);
-    EXPECT_EQ(mag[1 + 3], 0x80);  // screen_mode of the header at offset 1
+// Readers find the magic at offset 0 and the comment from offset 30 on: a header text
+// that leaves either out gives a file that no reader opens.
+TEST(Encoder, HeaderTextsThatNoReaderCouldOpenAreRefused) {
+    const std::string thirty = "MAKI02  PC98" + std::string(18, ' ');  // no comment at all
+    ASSERT_EQ(thirty.size(), 30u);
+    const struct {
+        const char* name;
+        std::string text;
+        Error error;
+    } cases[] = {
+        {"empty", "", Error::bad_header_text},
+        {"magic only", "MAKI02  ", Error::bad_header_text},
+        {"29 bytes", thirty.substr(0, 29), Error::bad_header_text},
+        {"other magic", "MAKI01  " + thirty.substr(8), Error::bad_header_text},
+        {"lower-case magic", "maki02  " + thirty.substr(8), Error::bad_header_text},
+        {"0x1A in the comment", thirty + "a\x1A", Error::comment_end_in_header_text},
+        {"30 bytes", thirty, Error::none},
+    };
+    for (const auto& c : cases) {
+        ScratchDir dir;
+        test::write_file(dir.file("in.bmp"),
+                         test::make_bmp(test::make_picture(4, 1, 8, [](int x, int) { return x; })));
+        EXPECT_EQ(encode_mag({dir.file("in.bmp"), dir.file("out.mag"), c.text, ""}).error(),
+                  c.error)
+            << c.name;
+        EXPECT_EQ(
+            CNV_TOMAG(dir.file("in.bmp").c_str(), dir.file("out2.mag").c_str(), c.text.c_str(), ""),
+            c.error == Error::none ? 0 : -1)
+            << c.name;
+        EXPECT_EQ(std::filesystem::exists(dir.file("out.mag")), c.error == Error::none) << c.name;
+        if (c.error != Error::none) continue;
+        const Bytes mag = test::read_file(dir.file("out.mag"));
+        EXPECT_EQ(std::string(mag.begin(), mag.begin() + 30), thirty);
+        EXPECT_EQ(mag[30], 0x1A);
+    }
 }
 
 TEST(Encoder, SeventeenFlagBytesGiveFourBytesOfFlagA) {
@@ -344,7 +371,11 @@ TEST(EncoderFailure, BrokenHeadersAreRefusedWithTheirReason) {
         {"1 bit", 28, 1, 2, Error::unsupported_depth},
         {"24 bits", 28, 24, 2, Error::unsupported_depth},
         {"width 0", 18, 0, 4, Error::bad_dimensions},
-        {"negative height", 22, static_cast<std::uint32_t>(-8), 4, Error::bad_dimensions},
+        {"negative height", 22, static_cast<std::uint32_t>(-8), 4, Error::top_down_bmp},
+        {"negative width and height", 18, static_cast<std::uint32_t>(-8), 4, Error::bad_dimensions},
+        {"OS/2 header", 14, 12, 4, Error::os2_bmp},
+        {"biSize 0", 14, 0, 4, Error::unsupported_bmp_header},
+        {"biSize 64", 14, 64, 4, Error::unsupported_bmp_header},
         {"width beyond the window", 18, 3853, 4, Error::too_large},
         {"height beyond flag_a", 22, 65535, 4, Error::too_large},  // 16 flag bytes a line
         {"height beyond 16 bits", 22, 70000, 4, Error::too_large},
@@ -512,7 +543,7 @@ TEST(BusyGuard, OfSixteenCallersExactlyOneConverts) {
     EXPECT_EQ(converted.load(), 1);
     EXPECT_EQ(refused.load(), callers - 1);
     EXPECT_FALSE(export_gate().busy());
-    EXPECT_EQ(CNV_TOMAG(dir.file("in.bmp").c_str(), dir.file("again.mag").c_str(), "",
+    EXPECT_EQ(CNV_TOMAG(dir.file("in.bmp").c_str(), dir.file("again.mag").c_str(), kHeader.c_str(),
                         dir.path().c_str()),
               0);
 }
@@ -523,10 +554,13 @@ TEST(BusyGuard, ExportRefusesWhileAConversionRuns) {
     {
         BusyGuard running(export_gate());
         ASSERT_TRUE(running.owned());
-        EXPECT_EQ(CNV_TOMAG(dir.file("in.bmp").c_str(), dir.file("out.mag").c_str(), "", ""), -1);
+        EXPECT_EQ(
+            CNV_TOMAG(dir.file("in.bmp").c_str(), dir.file("out.mag").c_str(), kHeader.c_str(), ""),
+            -1);
         EXPECT_FALSE(std::filesystem::exists(dir.file("out.mag")));
     }
-    EXPECT_EQ(CNV_TOMAG(dir.file("in.bmp").c_str(), dir.file("out.mag").c_str(), "", ""), 0);
+    EXPECT_EQ(
+        CNV_TOMAG(dir.file("in.bmp").c_str(), dir.file("out.mag").c_str(), kHeader.c_str(), ""), 0);
     EXPECT_EQ(WEP(0), 1);
     EXPECT_EQ(WEP(-7), 1);
 }
@@ -580,15 +614,15 @@ TEST(SameFile, AConversionOntoItsOwnSourceIsRefusedAndChangesNothing) {
     test::ScratchDir dir;
     test::write_file(dir.file("a.bmp"),
                      test::make_bmp(test::make_picture(16, 4, 8, [](int x, int) { return x; })));
-    ASSERT_TRUE(encode_mag({dir.file("a.bmp"), dir.file("a.mag"), "MAKI02  ", dir.path()}).ok());
+    ASSERT_TRUE(encode_mag({dir.file("a.bmp"), dir.file("a.mag"), kHeader, dir.path()}).ok());
     const test::Bytes bmp = test::read_file(dir.file("a.bmp"));
     const test::Bytes mag = test::read_file(dir.file("a.mag"));
     std::filesystem::create_hard_link(dir.file("a.bmp"), dir.file("link.mag"));
     std::filesystem::create_symlink(dir.file("a.mag"), dir.file("link.bmp"));
 
-    EXPECT_EQ(encode_mag({dir.file("a.bmp"), dir.file("a.bmp"), "MAKI02  ", dir.path()}).error(),
+    EXPECT_EQ(encode_mag({dir.file("a.bmp"), dir.file("a.bmp"), kHeader, dir.path()}).error(),
               Error::same_file);
-    EXPECT_EQ(encode_mag({dir.file("a.bmp"), dir.file("link.mag"), "MAKI02  ", dir.path()}).error(),
+    EXPECT_EQ(encode_mag({dir.file("a.bmp"), dir.file("link.mag"), kHeader, dir.path()}).error(),
               Error::same_file);
     EXPECT_EQ(decode_bmp({dir.file("a.mag"), dir.file("a.mag")}).error(), Error::same_file);
     EXPECT_EQ(decode_bmp({dir.file("a.mag"), dir.file("link.bmp")}).error(), Error::same_file);

@@ -130,9 +130,9 @@ TEST(HostileFiles, TheUnspoiltFilesConvert) {
     write_file(dir.file("in.mag"), plain_mag().bytes());
     EXPECT_EQ(CNV_TOBMP(dir.file("in.mag").c_str(), dir.file("out.bmp").c_str()), 0);
     write_file(dir.file("in.bmp"), banded_bmp(8, 4, 8, 5));
-    EXPECT_EQ(
-        CNV_TOMAG(dir.file("in.bmp").c_str(), dir.file("out.mag").c_str(), "", dir.path().c_str()),
-        0);
+    EXPECT_EQ(CNV_TOMAG(dir.file("in.bmp").c_str(), dir.file("out.mag").c_str(),
+                        sweep_header_text().c_str(), dir.path().c_str()),
+              0);
     Platform platform;
     EXPECT_TRUE(run_conversion(Conversion::builtin,
                                {dir.file("in.bmp"), dir.file("low.mag"), dir.path()}, platform)
@@ -160,7 +160,7 @@ std::vector<BmpCase> bmp_cases() {
         {"size_image_4_GiB", bmp_with(34, 0xFFFFFFFFu), Error::too_large, "completed"},
         {"clr_used_2_to_the_31", bmp_with(46, 0x80000000u), Error::colour_table_too_large,
          "completed"},
-        {"negative_height", bmp_with(22, static_cast<std::uint32_t>(-4)), Error::bad_dimensions,
+        {"negative_height", bmp_with(22, static_cast<std::uint32_t>(-4)), Error::top_down_bmp,
          "cannot convert"},
         {"negative_width", bmp_with(18, static_cast<std::uint32_t>(-8)), Error::bad_dimensions,
          "cannot convert"},
@@ -184,8 +184,8 @@ TEST(HostileFiles, BmpFilesAreRefusedWithTheirReason) {
         EXPECT_EQ(r.error(), c.error) << c.name << ": " << r.text();
         expect_contained(platform, c.name);
         EXPECT_FALSE(std::filesystem::exists(dir.file("out.mag"))) << c.name;
-        EXPECT_EQ(CNV_TOMAG(dir.file("in.bmp").c_str(), dir.file("out.mag").c_str(), "",
-                            dir.path().c_str()),
+        EXPECT_EQ(CNV_TOMAG(dir.file("in.bmp").c_str(), dir.file("out.mag").c_str(),
+                            sweep_header_text().c_str(), dir.path().c_str()),
                   -1)
             << c.name;
 

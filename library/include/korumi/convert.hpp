@@ -19,10 +19,16 @@ struct StorageThresholds {
 };
 
 struct EncodeRequest {
-    std::string bmp_path;
-    std::string mag_path;
-    std::string header_text;  // written unchanged before the 0x1A; must not contain 0x1A
+    std::string bmp_path;     // the source, unless `source` is given (then only its name)
+    std::string mag_path;     // the destination, unless `sink` is given (then only its name)
+    std::string header_text;  // written unchanged before the 0x1A; begins with "MAKI02  ",
+                              // at least 30 bytes, no 0x1A from offset 30 on
     std::string temp_dir;     // empty: the current directory
+    const InputSource* source = nullptr;  // set: the BMP is read from here
+    OutputSink* sink = nullptr;           // set: the MAG file is written here
+    // At least 0: an open directory in which the temporary files are made (relative to it,
+    // so a rename of its name changes nothing); temp_dir then only names it.
+    int temp_dir_fd = -1;
 };
 
 struct EncodeOptions {
@@ -34,8 +40,10 @@ struct EncodeOptions {
 Result encode_mag(const EncodeRequest& request, const EncodeOptions& options = {});
 
 struct DecodeRequest {
-    std::string mag_path;
-    std::string bmp_path;
+    std::string mag_path;                 // the source, unless `source` is given
+    std::string bmp_path;                 // the destination, unless `sink` is given
+    const InputSource* source = nullptr;  // set: the MAG file is read from here
+    OutputSink* sink = nullptr;           // set: the BMP file is written here
 };
 
 struct DecodeOptions {

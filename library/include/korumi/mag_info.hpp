@@ -14,15 +14,22 @@ namespace korumi {
 
 struct MagInfo {
     MagHeader header;
-    std::uint32_t header_pos = 0;  // file position of header_top: one past the comment's 0x1A
-    std::string machine_code;      // bytes 8 to 11, as stored
-    std::string user_name;         // bytes 12 to 29, as stored
-    std::string comment;           // from offset 30 up to the 0x1A, without it
+    std::uint32_t header_pos = 0;    // file position of header_top: one past the comment's 0x1A
+    std::string machine_code;        // bytes 8 to 11, as stored
+    std::string user_name;           // bytes 12 to 29, as stored
+    std::string comment;             // from offset 30 up to the 0x1A, without it; at most
+                                     // comment_keep bytes of it
+    std::uint64_t comment_size = 0;  // the whole comment's bytes (more than kept: cut)
     std::uint64_t file_size = 0;
 };
+
+// The most bytes of a comment that read_mag_info keeps; a longer one is cut.
+inline constexpr std::size_t comment_keep = 4096;
 
 // Reads the preamble and the header of `mag_path`: the magic, the end of the comment and
 // the whole 32-byte header must be there. Nothing else of the file is checked.
 Result read_mag_info(const std::string& mag_path, MagInfo& info, Platform* platform = nullptr);
+// The same of a file handed over open or in memory.
+Result read_mag_info(const InputSource& source, MagInfo& info, Platform* platform = nullptr);
 
 }  // namespace korumi

@@ -19,6 +19,9 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
+
+#include "korumi/error.hpp"
 
 namespace korumi {
 
@@ -75,6 +78,52 @@ private:
     std::function<void(PlatformOp)> hook_;
 };
 
+// Where a conversion reads its source when the caller hands it over instead of naming it:
+// an open descriptor of a regular file (read from position 0 with seeks; the caller keeps
+// and closes it) or bytes in memory (the caller keeps them alive during the call).
+class InputSource {
+public:
+    static InputSource descriptor(int fd) { return InputSource(fd, nullptr, 0); }
+    static InputSource memory(const std::uint8_t* bytes, std::size_t size) {
+        return InputSource(-1, bytes, size);
+    }
+    int fd() const { return fd_; }
+    const std::uint8_t* bytes() const { return bytes_; }
+    std::size_t size() const { return size_; }
+
+private:
+    InputSource(int fd, const std::uint8_t* bytes, std::size_t size)
+        : fd_(fd), bytes_(bytes), size_(size) {}
+    int fd_;
+    const std::uint8_t* bytes_;
+    std::size_t size_;
+};
+
+// Where a conversion writes its result when the caller does not name a file: an open
+// descriptor that the caller made (a regular file, written from position 0 with seeks;
+// the caller keeps and closes it), or memory (the vector is emptied, then holds the file).
+class OutputSink {
+public:
+    static OutputSink descriptor(int fd) { return OutputSink(fd, nullptr); }
+    static OutputSink memory(std::vector<std::uint8_t>& bytes) { return OutputSink(-1, &bytes); }
+    int fd() const { return fd_; }
+    std::vector<std::uint8_t>* bytes() const { return bytes_; }
+
+private:
+    OutputSink(int fd, std::vector<std::uint8_t>* bytes) : fd_(fd), bytes_(bytes) {}
+    int fd_;
+    std::vector<std::uint8_t>* bytes_;
+};
+
+// The identity of a file: its device and inode.
+struct FileId {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    friend bool operator==(const FileId&, const FileId&) = default;
+};
+
+// An open file, or one handed over by the caller (a descriptor it keeps, or memory).
+// A File that failed to open is invalid and keeps the system's reason in error().
 class File {
 public:
     File() = default;
@@ -84,6 +133,8 @@ public:
     File& operator=(const File&) = delete;
     ~File() { close(); }
 
+    // A source by name. Opening never waits (a pipe without a writer opens at once); a
+    // directory is refused (EISDIR), a pipe or a device opens but is_regular() says so.
     static File open_read(Platform& platform, const std::string& path);
     static File create(Platform& platform, const std::string& path);
     // A new file for reading and writing; fails when the name exists (even as a link),
@@ -91,9 +142,16 @@ public:
     static File create_new(Platform& platform, const std::string& path);
     // An existing file for reading and writing in place.
     static File open_update(Platform& platform, const std::string& path);
+    // The caller's source or destination, from position 0; a descriptor is not closed.
+    static File attach(Platform& platform, const InputSource& source);
+    static File attach(Platform& platform, OutputSink& sink);
 
-    bool is_open() const { return fd_ >= 0; }
+    bool is_open() const { return fd_ >= 0 || in_bytes_ || out_bytes_; }
     explicit operator bool() const { return is_open(); }
+    // errno of the last failed open, read, write or seek; 0 when the system gave none.
+    int error() const { return error_; }
+    // A plain file (or memory), which can be sized and read at any position.
+    bool is_regular() const;
 
     // At most block_limit bytes per call. Both return the bytes moved, or -1.
     std::int32_t read(void* buffer, std::uint32_t count);
@@ -106,12 +164,23 @@ public:
     std::int64_t size() const;
     // Whether `path` names this very file (the same device and inode).
     bool is_same_file(const std::string& path) const;
+    // The device and inode of an open descriptor; none for memory or a failure.
+    bool identity(FileId& id) const;
 
 private:
-    File(Platform& platform, int fd) : platform_(&platform), fd_(fd) {}
+    friend class TempFile;
+    File(Platform& platform, int fd, bool owned = true)
+        : platform_(&platform), fd_(fd), owns_fd_(owned) {}
+    static File failed(int error);
 
     Platform* platform_ = nullptr;
     int fd_ = -1;
+    bool owns_fd_ = true;
+    const std::uint8_t* in_bytes_ = nullptr;  // memory source
+    std::size_t in_size_ = 0;
+    std::vector<std::uint8_t>* out_bytes_ = nullptr;  // memory destination
+    std::uint64_t position_ = 0;                      // of memory
+    int error_ = 0;
 };
 
 // A zero-filled working block.
@@ -143,30 +212,54 @@ private:
 // Removes a file by name. A missing file is no error; false only for a reported failure.
 bool remove_file(Platform& platform, const std::string& path);
 
-// A temporary file's name, removed when the owner goes out of scope if it was ever armed
-// (that is, once the conversion decided to create it).
+// A temporary file of one conversion, under a fixed name in the temporary directory. The
+// file is made exclusively; from then on it is only ever reached through the descriptor
+// that made it, and its name only to check that it still leads to that file (device and
+// inode) and to remove it. Another program that removes or replaces the name therefore
+// never makes the conversion read or write anything else: check() reports it.
 class TempFile {
 public:
-    TempFile(Platform& platform, std::string path) : platform_(&platform), path_(std::move(path)) {}
+    // `path`: the name, relative to the current directory.
+    TempFile(Platform& platform, std::string path);
+    // `name` inside the open directory `dir_fd` (which the caller keeps open); `path` is
+    // how the file is named to people.
+    TempFile(Platform& platform, int dir_fd, std::string name, std::string path);
     TempFile(const TempFile&) = delete;
     TempFile& operator=(const TempFile&) = delete;
     ~TempFile();
 
     const std::string& path() const { return path_; }
+    const std::string& name() const { return name_; }
+    int dir_fd() const { return dir_fd_; }
     File create();      // the name made anew: whatever stood there, a link too, goes first
     File create_new();  // see File::create_new
+    // The file made, from its start: for reading, or for reading and writing in place.
+    // Invalid when it was never made or the name no longer leads to it (check() tells).
     File open_read();
+    File open_update();
+    // temp_file_changed when the file was made and its name no longer leads to it.
+    Result check() const;
+    // The device and inode of the file made; false when none was made.
+    bool identity(FileId& id) const;
     // Removes the file now (it is removed again at the end); false on a reported failure.
     bool remove();
     // Removes the file if it was ever armed, trying a second time when the first removal
-    // fails, and disarms it; false when it is still there. The owner calls it when the
-    // conversion ends so that a file left behind is reported.
+    // fails, and disarms it; false when it is still there. A name that leads to another
+    // program's file by now is left alone. The owner calls it when the conversion ends so
+    // that a file left behind is reported.
     bool release();
 
 private:
+    File reopen(PlatformOp op);
+    bool remove_name();
+
     Platform* platform_;
+    int dir_fd_;
+    std::string name_;
     std::string path_;
     bool armed_ = false;
+    int kept_fd_ = -1;  // a descriptor of the file made, for reading it back
+    FileId made_{};
 };
 
 }  // namespace korumi
