@@ -25,6 +25,7 @@ int run_convert(const CommandLine& line, mode_t umask) {
     ConvertSettings settings;
     settings.to_mag = to_mag;
     settings.clobber = options.clobber;
+    settings.explicit_output = options.has_output;
     settings.temp_parent =
         options.temp_parent.empty() ? default_temp_parent() : options.temp_parent;
     settings.header_text = options.header_text;

@@ -7,10 +7,12 @@
 #include <cstring>
 #include <filesystem>
 #include <optional>
+#include <vector>
 
 #include "korumi/convert.hpp"
 #include "output_commit.hpp"
 #include "private_temp_dir.hpp"
+#include "stdin_input.hpp"
 #include "stream_copy.hpp"
 #include "unique_fd.hpp"
 
@@ -30,47 +32,81 @@ std::string errno_reason(const char* what, int error) {
 std::string display_input(const Job& job) {
     return job.from_stdin ? stdin_name : job.input;
 }
-std::string display_output(const Job& job) {
-    return job.to_stdout ? stdout_name : job.output;
+
+// Where the output goes.
+struct Destination {
+    enum Kind { file, stream, device } kind = file;
+    int fd = -1;  // stream: the descriptor written
+    std::string name;
+};
+
+// The names of this process's own descriptors. Opening them by name would reopen (or,
+// renamed over, replace) the link instead of writing what the descriptor leads to.
+std::optional<int> standard_stream(const std::string& name) {
+    if (name == "/dev/stdout") return STDOUT_FILENO;
+    if (name == "/dev/stderr") return STDERR_FILENO;
+    if (name == "/dev/stdin") return STDIN_FILENO;
+    for (const char* prefix : {"/dev/fd/", "/proc/self/fd/"}) {
+        const std::size_t n = std::strlen(prefix);
+        if (name.compare(0, n, prefix) != 0 || name.size() == n || name.size() > n + 9) continue;
+        const std::string digits = name.substr(n);
+        if (digits.find_first_not_of("0123456789") != std::string::npos) continue;
+        return std::stoi(digits);
+    }
+    return std::nullopt;
 }
 
-// A destination that exists and is no regular file is never renamed over: a character
-// device or a pipe (/dev/null, /dev/full, a FIFO) is a stream, written as standard output
-// is, and anything else is refused before converting.
-std::optional<JobResult> check_special_output(const Job& job, bool& stream) {
-    struct stat st {};
-    stream = false;
-    if (job.to_stdout || ::stat(job.output.c_str(), &st) != 0 || S_ISREG(st.st_mode))
-        return std::nullopt;
-    if (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode)) {
-        stream = true;
+// Decides where the output goes, or refuses it before anything is read. An existing
+// name is refused (or skipped with -n) whatever it is; -f replaces only a regular file or
+// a link to one; only an explicit -o writes a device or a pipe directly.
+std::optional<JobResult> place_output(const Job& job, const ConvertSettings& settings,
+                                      Destination& out) {
+    out.name = job.to_stdout ? stdout_name : job.output;
+    std::optional<int> stream =
+        job.to_stdout ? std::optional<int>(STDOUT_FILENO) : standard_stream(job.output);
+    if (stream) {
+        out.kind = Destination::stream;
+        out.fd = *stream;
+        if (!job.to_stdout && ::isatty(*stream) == 1)
+            return failed(job.output, "will not write binary output to a terminal");
+        if (::fcntl(*stream, F_GETFD) < 0)
+            return failed(job.output, errno_reason("cannot write", errno));
         return std::nullopt;
     }
-    return failed(job.output, S_ISDIR(st.st_mode) ? "is a directory" : "is not a regular file");
-}
-
-// The checks before anything is written: the input as its own output, an existing output.
-std::optional<JobResult> check_output(const Job& job, Clobber clobber) {
-    if (job.to_stdout) return std::nullopt;
+    struct stat st {};
+    if (::lstat(job.output.c_str(), &st) != 0) return std::nullopt;  // a new name
+    struct stat target {};
+    const bool resolved = ::stat(job.output.c_str(), &target) == 0;
+    if (settings.explicit_output && resolved &&
+        (S_ISCHR(target.st_mode) || S_ISFIFO(target.st_mode))) {
+        out.kind = Destination::device;
+        return std::nullopt;
+    }
     if (!job.from_stdin && same_file(job.input, job.output))
         return failed(job.input, "the output " + job.output + " is the input itself");
-    if (clobber == Clobber::force || !name_exists(job.output)) return std::nullopt;
-    if (clobber == Clobber::skip) return JobResult{Outcome::skipped, job.output, "exists"};
-    return failed(job.output, exists_reason);
+    if (settings.clobber == Clobber::skip) return JobResult{Outcome::skipped, job.output, "exists"};
+    if (settings.clobber == Clobber::refuse) return failed(job.output, exists_reason);
+    if (resolved && S_ISREG(target.st_mode)) return std::nullopt;
+    return failed(job.output,
+                  resolved && S_ISDIR(target.st_mode) ? "is a directory" : "is not a regular file");
 }
 
-Result run_library(const ConvertSettings& settings, const std::string& input,
-                   const std::string& output, const std::string& temp_dir) {
-    if (settings.to_mag)
-        return encode_mag(EncodeRequest{input, output, settings.header_text, temp_dir});
-    return decode_bmp(DecodeRequest{input, output});
-}
-
-// The library's failures of the output side name the output, all others the input.
-JobResult library_failure(const Job& job, Result result) {
-    const Error e = result.error();
-    const bool output_side = e == Error::cannot_create_destination || e == Error::write_error;
-    return failed(output_side ? display_output(job) : display_input(job), result.text());
+// Failures of the output side name the output, those of the temporary files the
+// temporary directory, all others the input.
+JobResult library_failure(const Job& job, const ConvertSettings& settings,
+                          const Destination& destination, Result result) {
+    switch (result.error()) {
+        case Error::cannot_create_destination:
+        case Error::write_error:
+            return failed(destination.name, result.message());
+        case Error::temp_file:
+        case Error::temp_write_error:
+        case Error::temp_file_changed:
+        case Error::temp_file_left:
+            return failed(settings.temp_parent, result.message());
+        default:
+            return failed(display_input(job), result.message());
+    }
 }
 
 JobResult commit(const Job& job, PendingOutput& pending, Clobber clobber) {
@@ -80,68 +116,108 @@ JobResult commit(const Job& job, PendingOutput& pending, Clobber clobber) {
         case PendingOutput::Commit::exists:
             if (clobber == Clobber::skip) return {Outcome::skipped, job.output, "exists"};
             return failed(job.output, exists_reason);
+        case PendingOutput::Commit::not_regular:
+            return failed(job.output, "is not a regular file");
         case PendingOutput::Commit::failed:
             break;
     }
     return failed(job.output, errno_reason("cannot rename into place", pending.error()));
 }
 
-// Converts into the private directory, then copies the result to standard output or to
-// the stream the destination names.
+// One library call, reading the source and writing the sink given.
+class Conversion {
+public:
+    Conversion(const Job& job, const ConvertSettings& settings) : job_(job), settings_(settings) {}
+
+    // Takes standard input into memory, and makes the private temporary directory.
+    std::optional<JobResult> prepare() {
+        if (job_.from_stdin) {
+            StdinBytes in = read_stdin_input(STDIN_FILENO, {settings_.to_mag ? "BM" : "MAKI02  "});
+            if (!in.error.empty()) {
+                if (in.wrong_signature)
+                    return failed(stdin_name, error_text(settings_.to_mag ? Error::not_a_bmp
+                                                                          : Error::not_a_mag));
+                return failed(stdin_name, in.error);
+            }
+            stdin_bytes_ = std::move(in.bytes);
+            source_ = InputSource::memory(stdin_bytes_.data(), stdin_bytes_.size());
+        }
+        if (settings_.to_mag) {
+            temp_dir_.emplace(settings_.temp_parent);
+            if (!temp_dir_->created())
+                return failed(
+                    settings_.temp_parent,
+                    errno_reason("cannot create a temporary directory", temp_dir_->error()));
+        }
+        return std::nullopt;
+    }
+
+    Result run(OutputSink& sink) {
+        const InputSource* source = source_ ? &*source_ : nullptr;
+        if (settings_.to_mag) {
+            EncodeRequest request{job_.input, job_.output, settings_.header_text,
+                                  temp_dir_->path()};
+            request.source = source;
+            request.sink = &sink;
+            request.temp_dir_fd = temp_dir_->fd();
+            return encode_mag(request);
+        }
+        DecodeRequest request{job_.input, job_.output};
+        request.source = source;
+        request.sink = &sink;
+        return decode_bmp(request);
+    }
+
+private:
+    const Job& job_;
+    const ConvertSettings& settings_;
+    std::vector<std::uint8_t> stdin_bytes_;
+    std::optional<InputSource> source_;
+    std::optional<PrivateTempDir> temp_dir_;
+};
+
+// Converts into memory, then writes the whole to the stream or device.
 JobResult convert_to_stream(const Job& job, const ConvertSettings& settings,
-                            const std::string& input, const PrivateTempDir& temp) {
-    const std::string output = temp.file("stream");
-    if (Result r = run_library(settings, input, output, temp.path()); !r)
-        return library_failure(job, r);
+                            const Destination& destination, Conversion& conversion) {
+    std::vector<std::uint8_t> bytes;
+    OutputSink sink = OutputSink::memory(bytes);
+    if (Result r = conversion.run(sink); !r) return library_failure(job, settings, destination, r);
     UniqueFd device;
-    if (!job.to_stdout) {
+    int fd = destination.fd;
+    if (destination.kind == Destination::device) {
         device = UniqueFd(::open(job.output.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC));
         if (!device) return failed(job.output, errno_reason("cannot open", errno));
+        fd = device.get();
     }
-    const int fd = job.to_stdout ? STDOUT_FILENO : device.get();
-    if (const int e = copy_file_to_fd(output, fd))
-        return failed(display_output(job), errno_reason("write error", e));
+    if (const int e = write_all(fd, bytes.data(), bytes.size()))
+        return failed(destination.name, errno_reason("write error", e));
     if (!device.close()) return failed(job.output, errno_reason("write error", errno));
-    return {Outcome::converted, display_output(job), {}};
+    return {Outcome::converted, destination.name, {}};
 }
 
 }  // namespace
 
 JobResult convert_job(const Job& job, const ConvertSettings& settings) {
     if (!job.problem.empty()) return failed(job.input, job.problem);
-    bool stream = false;
-    if (std::optional<JobResult> refused = check_special_output(job, stream)) return *refused;
-    if (!stream) {
-        if (std::optional<JobResult> refused = check_output(job, settings.clobber)) return *refused;
-    }
+    Destination destination;
+    if (std::optional<JobResult> refused = place_output(job, settings, destination))
+        return *refused;
 
-    // A private directory for the encoder's temporary files and for copies of standard
-    // input and output; a decode between two files needs none.
-    std::optional<PrivateTempDir> private_dir;
-    if (settings.to_mag || job.from_stdin || job.to_stdout || stream) {
-        private_dir.emplace(settings.temp_parent);
-        if (!private_dir->created())
-            return failed(settings.temp_parent, errno_reason("cannot create a temporary directory",
-                                                             private_dir->error()));
-    }
-    const std::string temp_path = private_dir ? private_dir->path() : std::string();
-    std::string input = job.input;
-    if (job.from_stdin) {
-        input = private_dir->file("stdin");
-        if (const int e = copy_fd_to_file(STDIN_FILENO, input))
-            return failed(stdin_name, errno_reason("cannot copy to a temporary file", e));
-    }
-
-    if (job.to_stdout || stream) return convert_to_stream(job, settings, input, *private_dir);
+    Conversion conversion(job, settings);
+    if (std::optional<JobResult> refused = conversion.prepare()) return *refused;
+    if (destination.kind != Destination::file)
+        return convert_to_stream(job, settings, destination, conversion);
 
     if (job.make_parent) {
         std::error_code ec;
         std::filesystem::create_directories(std::filesystem::path(job.output).parent_path(), ec);
     }
     PendingOutput pending(job.output, settings.file_mode);
-    if (!pending.created()) return failed(job.output, error_text(Error::cannot_create_destination));
-    if (Result r = run_library(settings, input, pending.temp_path(), temp_path); !r)
-        return library_failure(job, r);
+    if (!pending.created())
+        return failed(job.output,
+                      Result(Error::cannot_create_destination, pending.error()).message());
+    OutputSink sink = OutputSink::descriptor(pending.fd());
+    if (Result r = conversion.run(sink); !r) return library_failure(job, settings, destination, r);
     return commit(job, pending, settings.clobber);
 }
 

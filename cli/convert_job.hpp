@@ -1,5 +1,6 @@
 // One conversion from start to end: the checks of the output, a private temporary
-// directory, standard input and output, the library call and the safe commit.
+// directory, standard input and output (both in memory), the library call and the safe
+// commit.
 #pragma once
 
 #include <sys/types.h>
@@ -14,9 +15,10 @@ namespace korumi::cli {
 struct ConvertSettings {
     bool to_mag = true;
     Clobber clobber = Clobber::refuse;
-    std::string temp_parent;  // where the private temporary directories are made
-    std::string header_text;  // tomag
-    mode_t file_mode = 0644;  // permissions of new outputs (0666 less the umask)
+    bool explicit_output = false;  // -o FILE: a device or a pipe there is written directly
+    std::string temp_parent;       // where the private temporary directories are made
+    std::string header_text;       // tomag
+    mode_t file_mode = 0644;       // permissions of new outputs (0666 less the umask)
 };
 
 enum class Outcome { converted, skipped, failed };

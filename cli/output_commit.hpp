@@ -1,36 +1,46 @@
-// Safe outputs. A conversion writes into a hidden temporary file beside the destination
-// (".NAME.korumi-XXXXXX", which no "*.bmp" / "*.mag" pattern matches) and the file is renamed
-// into place only when the conversion succeeded; until then, and on any failure, an old
-// file under the destination's name stays untouched and the temporary file is removed.
+// Safe outputs. A conversion writes its output through the descriptor of a new file in a
+// private directory beside the destination (".NAME.korumi-XXXXXX", which no "*.bmp" /
+// "*.mag" pattern matches), and the file is renamed into place, from that directory's
+// descriptor to the destination directory's, only when the conversion succeeded. Until
+// then, and on any failure, an old file under the destination's name stays untouched and
+// the private directory is removed. No name is looked up again after it was made, so
+// another user cannot redirect the output even in a directory that everyone may write.
 #pragma once
 
 #include <sys/types.h>
 
+#include <optional>
 #include <string>
+
+#include "private_temp_dir.hpp"
+#include "unique_fd.hpp"
 
 namespace korumi::cli {
 
 class PendingOutput {
 public:
-    // Creates the temporary file with `mode` (the permissions the output will have).
+    // Creates the output file with `mode` (the permissions the output will have).
     PendingOutput(const std::string& destination, mode_t mode);
     PendingOutput(const PendingOutput&) = delete;
     PendingOutput& operator=(const PendingOutput&) = delete;
-    ~PendingOutput();  // removes the temporary file unless it was committed
+    ~PendingOutput();  // removes the file and its directory unless it was committed
 
-    bool created() const { return !temp_path_.empty(); }
-    const std::string& temp_path() const { return temp_path_; }
-
-    enum class Commit { done, exists, failed };
-    // Renames the temporary file to the destination. Without `replace` an existing
-    // destination is never overwritten, even one that appeared during the conversion.
-    Commit commit(bool replace);
+    bool created() const { return file_.get() >= 0; }
+    int fd() const { return file_.get(); }
     int error() const { return error_; }  // errno of the failed step
+    // The private directory's name (for messages and tests).
+    std::string temp_path() const { return dir_ ? dir_->path() : std::string(); }
+
+    enum class Commit { done, exists, not_regular, failed };
+    // Renames the file to the destination. Without `replace` an existing destination is
+    // never overwritten, even one that appeared during the conversion; with it, only a
+    // regular file (or a link to one) is replaced.
+    Commit commit(bool replace);
 
 private:
-    std::string destination_;
-    std::string temp_path_;
-    bool committed_ = false;
+    std::string name_;  // the destination's file name in its directory
+    std::optional<PrivateDir> dir_;
+    UniqueFd file_;
     int error_ = 0;
 };
 

@@ -1,34 +1,108 @@
 #include "private_temp_dir.hpp"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
+#include <random>
+#include <vector>
 
 #include "interrupt_cleanup.hpp"
 
 namespace korumi::cli {
+namespace {
 
-PrivateTempDir::PrivateTempDir(const std::string& parent) {
-    std::string pattern = (std::filesystem::path(parent) / "korumi.XXXXXX").string();
+std::string random_suffix() {
+    static constexpr char letters[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    thread_local std::mt19937_64 generator{std::random_device{}()};
+    std::uniform_int_distribution<std::size_t> pick(0, sizeof letters - 2);
+    std::string suffix(6, 'X');
+    for (char& c : suffix) c = letters[pick(generator)];
+    return suffix;
+}
+
+bool same_inode(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Removes what the conversion left in the directory. Its entries are plain files (a
+// private directory has no other user who could add anything else).
+void remove_entries(int dir_fd) {
+    const int listing = ::fcntl(dir_fd, F_DUPFD_CLOEXEC, 0);
+    if (listing < 0) return;
+    DIR* dir = ::fdopendir(listing);
+    if (!dir) {
+        ::close(listing);
+        return;
+    }
+    ::rewinddir(dir);
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..") names.push_back(name);
+    }
+    ::closedir(dir);
+    for (const std::string& name : names) ::unlinkat(dir_fd, name.c_str(), 0);
+}
+
+}  // namespace
+
+PrivateDir::PrivateDir(const std::string& parent, const std::string& prefix)
+    : parent_(::open(parent.empty() ? "." : parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    if (!parent_) {
+        error_ = errno;
+        return;
+    }
     Leftovers& leftovers = Leftovers::process();
     leftovers.locked([&] {
-        if (!::mkdtemp(pattern.data())) {
-            error_ = errno;
-            return;
-        }
-        path_ = pattern;
-        leftovers.add(path_, true);
+        if (make(parent, prefix)) leftovers.add(path_, true);
     });
 }
 
-PrivateTempDir::~PrivateTempDir() {
-    if (path_.empty()) return;
+bool PrivateDir::make(const std::string& parent, const std::string& prefix) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string name = prefix + random_suffix();
+        if (::mkdirat(parent_.get(), name.c_str(), 0700) != 0) {
+            if (errno == EEXIST) continue;
+            error_ = errno;
+            return false;
+        }
+        UniqueFd fd(
+            ::openat(parent_.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        struct stat st {};
+        // Between the two calls another user could have put a directory of their own
+        // under the name: only the one made here, ours and private, is taken.
+        if (!fd || ::fstat(fd.get(), &st) != 0 || st.st_uid != ::geteuid() ||
+            (st.st_mode & 077) != 0) {
+            error_ = fd ? EEXIST : errno;
+            return false;
+        }
+        name_ = name;
+        path_ = (std::filesystem::path(parent.empty() ? "." : parent) / name).string();
+        fd_ = std::move(fd);
+        return true;
+    }
+    error_ = EEXIST;
+    return false;
+}
+
+PrivateDir::~PrivateDir() {
+    if (!created()) return;
     Leftovers& leftovers = Leftovers::process();
     leftovers.locked([&] {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
+        remove_entries(fd_.get());
+        struct stat mine {};
+        struct stat named {};
+        if (::fstat(fd_.get(), &mine) == 0 &&
+            ::fstatat(parent_.get(), name_.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+            same_inode(mine, named)) {
+            ::unlinkat(parent_.get(), name_.c_str(), AT_REMOVEDIR);
+        }
         leftovers.forget(path_);
     });
 }

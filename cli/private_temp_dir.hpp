@@ -1,26 +1,47 @@
-// A private directory for one conversion's temporary files, so that no two conversions
-// share the library's fixed temporary names and no other user can plant a file under them.
+// Private directories: made new, readable by this user only, and from then on reached
+// only through the descriptor that opened them. A conversion's temporary files live in
+// one, and every output is written in one beside its destination, so that no name the
+// tool makes can be swapped by another user before it is used: even where the parent
+// directory is writable by everyone, an entry in a private directory cannot be replaced,
+// and a rename of the directory itself changes nothing that goes through its descriptor.
 #pragma once
 
 #include <string>
 
+#include "unique_fd.hpp"
+
 namespace korumi::cli {
 
-class PrivateTempDir {
+class PrivateDir {
 public:
-    explicit PrivateTempDir(const std::string& parent);
-    PrivateTempDir(const PrivateTempDir&) = delete;
-    PrivateTempDir& operator=(const PrivateTempDir&) = delete;
-    ~PrivateTempDir();
+    // A directory `prefix` + 6 random characters in `parent`.
+    PrivateDir(const std::string& parent, const std::string& prefix);
+    PrivateDir(const PrivateDir&) = delete;
+    PrivateDir& operator=(const PrivateDir&) = delete;
+    // Removes every entry through the descriptor, then the directory while its name
+    // still leads to it.
+    ~PrivateDir();
 
-    bool created() const { return !path_.empty(); }
-    int error() const { return error_; }  // errno of mkdtemp when not created
+    bool created() const { return fd_.get() >= 0; }
+    int error() const { return error_; }  // errno of the failed step when not created
     const std::string& path() const { return path_; }
-    std::string file(const char* name) const { return path_ + "/" + name; }
+    int fd() const { return fd_.get(); }
+    int parent_fd() const { return parent_.get(); }
 
 private:
+    bool make(const std::string& parent, const std::string& prefix);
+
+    UniqueFd parent_;
+    UniqueFd fd_;
+    std::string name_;
     std::string path_;
     int error_ = 0;
+};
+
+// The private directory of one conversion's temporary files: "korumi.XXXXXX".
+class PrivateTempDir : public PrivateDir {
+public:
+    explicit PrivateTempDir(const std::string& parent) : PrivateDir(parent, "korumi.") {}
 };
 
 // $TMPDIR; when it is not set, /dev/shm where it is a writable directory, else /tmp.

@@ -1,13 +1,14 @@
-// Copies between a file named by path and an already open descriptor: standard input into
-// a file the library can open by name, and a finished output onto standard output.
+// Writes a finished output in memory to an already open descriptor: standard output, a
+// device or a pipe.
 #pragma once
 
-#include <string>
+#include <cstddef>
+#include <cstdint>
 
 namespace korumi::cli {
 
-// Both return 0 on success, otherwise the errno of the failed call.
-int copy_fd_to_file(int from_fd, const std::string& to_path);
-int copy_file_to_fd(const std::string& from_path, int to_fd);
+// Writes all of `size` bytes, going on after short writes and interruptions. 0 on
+// success, otherwise the errno of the failed call (EPIPE for a reader that went away).
+int write_all(int fd, const std::uint8_t* data, std::size_t size);
 
 }  // namespace korumi::cli

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <array>
-#include <filesystem>
 
 #include "bmp_reader.hpp"
 #include "flag_packing.hpp"
@@ -142,10 +141,12 @@ private:
     }
 
     static bool names_temp_file(const std::string& path, const FileId& dir) {
-        const std::filesystem::path p(path);
-        const std::string name = p.filename().string();
+        const std::size_t slash = path.rfind('/');
+        const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
         if (std::find(temp_names.begin(), temp_names.end(), name) == temp_names.end()) return false;
-        const std::string parent = p.parent_path().empty() ? "." : p.parent_path().string();
+        const std::string parent = slash == std::string::npos ? "."
+                                   : slash == 0               ? "/"
+                                                              : path.substr(0, slash);
         FileId id;
         return identity_of(parent, id) && id == dir;
     }

@@ -31,8 +31,11 @@ const std::string old_text = "the old output, kept";
 
 // Starts the tool with standard error going to `err_file` and every signal as a shell
 // would leave it for a program in the foreground (SIGXFSZ ending the program included).
+// `hold`: the conversion whose hidden output's name contains it waits for ever once the
+// output file is made (through the test's preloaded shim).
 pid_t start_korumi(const std::vector<std::string>& args, const std::string& cwd,
-                   const std::string& tmpdir, const std::string& err_file, long size_limit = 0) {
+                   const std::string& tmpdir, const std::string& err_file, long size_limit = 0,
+                   const std::string& hold = {}) {
     const pid_t pid = ::fork();
     if (pid != 0) return pid;
     const int err = ::open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -42,6 +45,10 @@ pid_t start_korumi(const std::vector<std::string>& args, const std::string& cwd,
     ::dup2(err, STDERR_FILENO);
     if (::chdir(cwd.c_str()) != 0) ::_exit(126);
     ::setenv("TMPDIR", tmpdir.c_str(), 1);
+    if (!hold.empty()) {
+        ::setenv("LD_PRELOAD", KORUMI_HOLD_SHIM, 1);
+        ::setenv("KORUMI_HOLD", hold.c_str(), 1);
+    }
     for (int s : {SIGINT, SIGTERM, SIGHUP, SIGXFSZ, SIGPIPE}) ::signal(s, SIG_DFL);
     sigset_t none;
     sigemptyset(&none);
@@ -142,16 +149,18 @@ TEST(FileSizeLimit, FailsTheConversionInsteadOfEndingTheProgram) {
     const int status = wait_for(pid);
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), 1);
-    EXPECT_EQ(text_of(dir.file("err.txt")), "korumi: old.mag: write error\n");
+    EXPECT_EQ(text_of(dir.file("err.txt")),
+              "korumi: " + dir.file("tmp") +
+                  ": write error in the temporary directory: File too large\n");
     EXPECT_EQ(text_of(dir.file("old.mag")), old_text);
     EXPECT_EQ(tree_files(dir.path()), (std::set<std::string>{"big.bmp", "old.mag", "err.txt"}));
 }
 
 // ---- a batch stopped by a signal
 
-// Twelve pictures into out/, the last of which has an old output there; the third input
-// is a FIFO that nobody writes, so its conversion waits with its hidden temporary output
-// made and the batch cannot end before the signal.
+// Twelve pictures into out/, the last of which has an old output there; the third one's
+// conversion is held with its hidden temporary output made, so the batch cannot end
+// before the signal.
 class Batch {
 public:
     Batch() {
@@ -161,23 +170,20 @@ public:
         for (int i = 0; i < 12; ++i) {
             const std::string name = "p" + std::to_string(10 + i);
             args_.push_back("in/" + name + ".bmp");
-            if (i == 2) {
-                ::mkfifo(dir_.file(args_.back()).c_str(), 0600);
-                continue;
-            }
             const Bytes bmp = noise_bmp(i);
             write_file(dir_.file(args_.back()), bmp);
-            expected_[name + ".mag"] = api_mag(bmp, default_header);
+            if (i != 2) expected_[name + ".mag"] = api_mag(bmp, default_header);
         }
         write_file(dir_.file("out/p21.mag"), as_bytes(old_text));
     }
 
-    // Starts the batch and sends `signal` once an output is in place and the FIFO's
+    // Starts the batch and sends `signal` once an output is in place and the held
     // conversion waits; returns the wait status.
     int run_until(int signal) {
         std::vector<std::string> args{"tomag", "-f", "-j", "2", "-d", "out"};
         args.insert(args.end(), args_.begin(), args_.end());
-        const pid_t pid = start_korumi(args, dir_.path(), dir_.file("tmp"), dir_.file("err.txt"));
+        const pid_t pid = start_korumi(args, dir_.path(), dir_.file("tmp"), dir_.file("err.txt"),
+                                       0, ".p12.mag.korumi-");
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (!ready() && std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));

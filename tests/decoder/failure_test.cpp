@@ -301,7 +301,7 @@ TEST(CommandLine, TobmpDecodesAndNamesTheFileOfAFailure) {
         run_tool(tool + " tobmp " + dir.file("in.mag") + " " + dir.file("no/x.bmp"));
     EXPECT_EQ(no_dir.status, 1);
     EXPECT_EQ(no_dir.output,
-              "korumi: " + dir.file("no/x.bmp") + ": cannot create the destination file\n");
+              "korumi: " + dir.file("no/x.bmp") + ": cannot create the destination file: No such file or directory\n");
     const ToolRun usage = run_tool(tool + " tobmp");
     EXPECT_EQ(usage.status, 2);
     EXPECT_NE(run_tool(tool + " --help").output.find("korumi tobmp MAG BMP"), std::string::npos);

@@ -119,7 +119,10 @@ private:
 struct FileId {
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
-    friend bool operator==(const FileId&, const FileId&) = default;
+    friend bool operator==(const FileId& a, const FileId& b) {
+        return a.device == b.device && a.inode == b.inode;
+    }
+    friend bool operator!=(const FileId& a, const FileId& b) { return !(a == b); }
 };
 
 // An open file, or one handed over by the caller (a descriptor it keeps, or memory).
