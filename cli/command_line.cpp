@@ -24,6 +24,7 @@ enum class Opt {
     directory,
     recursive,
     files_from,
+    null,
     force,
     no_clobber,
     jobs,
@@ -34,7 +35,8 @@ enum class Opt {
     user,
     memo,
     json,
-    help
+    help,
+    version
 };
 enum class Scope { convert, tomag, info, all };
 
@@ -46,11 +48,12 @@ struct OptionSpec {
     Scope scope;
 };
 
-constexpr std::array<OptionSpec, 15> option_specs = {{
+constexpr std::array<OptionSpec, 17> option_specs = {{
     {Opt::output, "output", 'o', true, Scope::convert},
     {Opt::directory, "directory", 'd', true, Scope::convert},
     {Opt::recursive, "recursive", 'r', false, Scope::convert},
     {Opt::files_from, "files-from", 0, true, Scope::convert},
+    {Opt::null, "null", '0', false, Scope::convert},
     {Opt::force, "force", 'f', false, Scope::convert},
     {Opt::no_clobber, "no-clobber", 'n', false, Scope::convert},
     {Opt::jobs, "jobs", 'j', true, Scope::convert},
@@ -62,6 +65,7 @@ constexpr std::array<OptionSpec, 15> option_specs = {{
     {Opt::memo, "memo", 0, true, Scope::tomag},
     {Opt::json, "json", 0, false, Scope::info},
     {Opt::help, "help", 'h', false, Scope::all},
+    {Opt::version, "version", 0, false, Scope::all},
 }};
 
 bool applies(Scope scope, Command command) {
@@ -209,6 +213,9 @@ private:
                 c.files_from = value;
                 if (value.empty()) fail("option " + shown + " needs a file name");
                 break;
+            case Opt::null:
+                c.null_separated = true;
+                break;
             case Opt::force:
                 c.clobber = Clobber::force;
                 seen_force_ = true;
@@ -243,6 +250,9 @@ private:
                 break;
             case Opt::help:
                 line.command = Command::help;
+                break;
+            case Opt::version:
+                line.command = Command::version;
                 break;
         }
         if (seen_force_ && seen_skip_) fail("options -f and -n exclude each other");
@@ -306,6 +316,7 @@ void take_short_form(CommandLine& line) {
 std::string check_convert(const ConvertOptions& c) {
     const auto stdin_inputs = std::count(c.operands.begin(), c.operands.end(), "-");
     if (c.operands.empty() && !c.has_files_from) return "no input files";
+    if (c.null_separated && !c.has_files_from) return "option -0 goes with --files-from";
     if (c.has_output && !c.directory.empty()) return "options -o and -d exclude each other";
     if (c.has_output && (c.operands.size() != 1 || c.has_files_from || c.recursive))
         return "option -o takes exactly one input";
@@ -349,9 +360,14 @@ ParsedCommandLine parse_command_line(int argc, const char* const* argv) {
     Parser parser(argc, argv, parsed);
     parser.run(2);
     CommandLine& line = parsed.line;
-    if (!parser.ok() || line.command == Command::help) return parsed;
+    if (!parser.ok() || line.command == Command::help || line.command == Command::version)
+        return parsed;
     if (line.command == Command::info) {
-        if (line.info.operands.empty()) parsed.usage_error = "no input files";
+        const std::vector<std::string>& files = line.info.operands;
+        if (files.empty())
+            parsed.usage_error = "no input files";
+        else if (std::count(files.begin(), files.end(), "-") > 1)
+            parsed.usage_error = "standard input can be read only once";
         return parsed;
     }
     take_short_form(line);

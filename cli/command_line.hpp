@@ -17,7 +17,8 @@ struct ConvertOptions {
     std::string output;
     std::string directory;  // -d DIR; empty: beside the input
     bool has_files_from = false;
-    std::string files_from;  // --files-from LIST; "-" for standard input
+    std::string files_from;       // --files-from LIST; "-" for standard input
+    bool null_separated = false;  // -0: the names of LIST end with NUL bytes, not lines
     bool recursive = false;
     Clobber clobber = Clobber::refuse;
     Verbosity verbosity = Verbosity::normal;

@@ -1,16 +1,18 @@
 #include "info_command.hpp"
 
-#include <cstdio>
+#include <unistd.h>
 
 #include "info_format.hpp"
 #include "korumi/mag_format.hpp"
 #include "reporter.hpp"
+#include "stdin_input.hpp"
 
 namespace korumi::cli {
 namespace {
 
 constexpr std::uint32_t bmp_headers_size = 54;  // file header 14 + info header 40
 constexpr std::uint32_t bmp_colour_entry = 4;   // blue, green, red, 0
+constexpr const char* stdin_file = "standard input";
 
 // The parts between the header and flag_b, and the decoded BMP's size.
 bool measure_mag(FileFacts& facts) {
@@ -26,26 +28,42 @@ bool measure_mag(FileFacts& facts) {
     return true;
 }
 
+// `source` is a file name or an InputSource: the library reads both alike.
+template <typename Source>
+void describe(const Source& source, FileFacts& facts) {
+    const Result mag = read_mag_info(source, facts.mag);
+    if (mag.ok()) {
+        facts.kind = FileFacts::Kind::mag;
+        if (!measure_mag(facts)) facts.error = error_text(Error::inconsistent_mag);
+        return;
+    }
+    if (mag.error() != Error::not_a_mag) {
+        facts.error = mag.message();
+        return;
+    }
+    const Result bmp = read_bmp_info(source, facts.bmp);
+    if (bmp.error() == Error::not_a_bmp)
+        facts.error = "neither a BMP nor a MAG file";
+    else if (!bmp)
+        facts.error = bmp.message();
+}
+
 }  // namespace
 
 FileFacts read_file_facts(const std::string& file) {
     FileFacts facts;
-    facts.file = file;
-    const Result mag = read_mag_info(file, facts.mag);
-    if (mag.ok()) {
-        facts.kind = FileFacts::Kind::mag;
-        if (!measure_mag(facts)) facts.error = error_text(Error::inconsistent_mag);
+    if (file != "-") {
+        facts.file = file;
+        describe(file, facts);
         return facts;
     }
-    if (mag.error() != Error::not_a_mag) {
-        facts.error = mag.text();
+    facts.file = stdin_file;
+    const StdinBytes in = read_stdin_input(STDIN_FILENO, {"BM", "MAKI02  "});
+    if (!in.error.empty()) {
+        facts.error = in.error;
         return facts;
     }
-    const Result bmp = read_bmp_info(file, facts.bmp);
-    if (bmp.error() == Error::not_a_bmp)
-        facts.error = "neither a BMP nor a MAG file";
-    else if (!bmp)
-        facts.error = bmp.text();
+    describe(InputSource::memory(in.bytes.data(), in.bytes.size()), facts);
     return facts;
 }
 
@@ -55,12 +73,12 @@ int run_info(const InfoOptions& options) {
     for (const std::string& file : options.operands) {
         all.push_back(read_file_facts(file));
         if (!all.back().error.empty()) {
-            report_error(file, all.back().error);
+            report_error(all.back().file, all.back().error);
             failed = true;
         }
     }
     const std::string text = options.json ? facts_as_json(all) : facts_as_text(all);
-    std::fputs(text.c_str(), stdout);
+    if (!write_standard_output(text)) failed = true;
     return failed ? 1 : 0;
 }
 

@@ -1,4 +1,5 @@
-// korumi info: what a BMP or a MAG file says about itself, as text or as JSON.
+// korumi info: what a BMP or a MAG file says about itself, as text or as JSON. The name
+// "-" reads standard input.
 #pragma once
 
 #include <cstdint>
@@ -13,7 +14,7 @@ namespace korumi::cli {
 
 // The facts of one file, from its headers only.
 struct FileFacts {
-    std::string file;
+    std::string file;  // the name as given; "standard input" for "-"
     enum class Kind { bmp, mag } kind = Kind::bmp;
     BmpInfo bmp;
     MagInfo mag;
@@ -24,10 +25,11 @@ struct FileFacts {
     std::string error;  // not empty: the file could not be described
 };
 
+// "-" reads standard input.
 FileFacts read_file_facts(const std::string& file);
 
 // Prints the facts to standard output, errors to standard error; 0 when every file was
-// described, 1 otherwise.
+// described and the report written, 1 otherwise.
 int run_info(const InfoOptions& options);
 
 }  // namespace korumi::cli

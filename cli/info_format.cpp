@@ -1,9 +1,11 @@
 #include "info_format.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <string_view>
 
 #include "cp932_text.hpp"
+#include "display_text.hpp"
 
 namespace korumi::cli {
 namespace {
@@ -12,6 +14,30 @@ std::string_view trim_blanks(std::string_view text) {
     const std::size_t first = text.find_first_not_of(' ');
     if (first == std::string_view::npos) return {};
     return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+// The comment as kept by the library, without a lead byte whose second byte was cut off,
+// and how many bytes of the whole comment that leaves out.
+struct KeptComment {
+    std::string_view text;
+    std::uint64_t left_out = 0;
+};
+
+KeptComment kept_comment(const MagInfo& mag) {
+    std::string_view text = mag.comment;
+    if (mag.comment_size > text.size()) {
+        std::size_t i = 0;
+        while (i < text.size()) {
+            const auto lead = static_cast<unsigned char>(text[i]);
+            const bool double_byte =
+                (lead >= 0x81 && lead <= 0x9F) || (lead >= 0xE0 && lead <= 0xFC);
+            if (double_byte && i + 1 == text.size()) break;
+            i += double_byte ? 2 : 1;
+        }
+        text = text.substr(0, i);
+    }
+    const std::uint64_t whole = std::max<std::uint64_t>(mag.comment_size, mag.comment.size());
+    return {text, whole - text.size()};
 }
 
 std::string compression_name(std::uint32_t compression) {
@@ -45,7 +71,7 @@ std::string format(const char* pattern, auto... values) {
 
 std::string bmp_text(const FileFacts& f) {
     const BmpInfo& b = f.bmp;
-    std::string out = f.file + ": BMP\n";
+    std::string out = shown_name(f.file) + ": BMP\n";
     out += format("  width        %d\n  height       %d\n", b.width, b.height);
     out += format("  bit depth    %u\n", unsigned{b.bit_count});
     out += "  compression  " + compression_name(b.compression) + "\n";
@@ -57,34 +83,24 @@ std::string bmp_text(const FileFacts& f) {
 
 std::string mag_text(const FileFacts& f) {
     const MagHeader& h = f.mag.header;
-    const auto shown = [](const std::string& t) { return cp932_to_locale(trim_blanks(t)); };
-    std::string out = f.file + ": MAG\n";
+    const auto shown = [](std::string_view t) { return shown_cp932(trim_blanks(t)); };
+    const KeptComment comment = kept_comment(f.mag);
+    std::string out = shown_name(f.file) + ": MAG\n";
     out +=
         format("  width        %u\n  height       %u\n", unsigned{h.width()}, unsigned{h.height()});
     out += format("  colours      %u\n", mag_colours(f));
     out += "  machine      " + shown(f.mag.machine_code) + "\n";
     out += "  user         " + shown(f.mag.user_name) + "\n";
-    out += "  comment      " + shown(f.mag.comment) + "\n";
+    out += "  comment      " + shown(comment.text);
+    if (comment.left_out > 0)
+        out += format(" ... (%llu more bytes)", static_cast<unsigned long long>(comment.left_out));
+    out += "\n";
     out += format("  sections     header %zu, palette %u, flag A %u, flag B %u, pixels %u bytes\n",
                   mag_header_size, f.palette_bytes, f.flag_a_bytes, h.flag_b_size, h.pixel_size);
     out += format("  size         %llu bytes, %.1f%% of the %llu-byte BMP it decodes to\n",
                   static_cast<unsigned long long>(f.mag.file_size), 100 * ratio(f),
                   static_cast<unsigned long long>(f.bmp_size));
     return out;
-}
-
-std::string json_string(std::string_view text) {
-    std::string out = "\"";
-    for (const char c : text) {
-        const auto u = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\')
-            out += std::string("\\") + c;
-        else if (u < 0x20)
-            out += format("\\u%04x", unsigned{u});
-        else
-            out += c;
-    }
-    return out + "\"";
 }
 
 std::string bmp_json(const FileFacts& f) {
@@ -100,13 +116,15 @@ std::string bmp_json(const FileFacts& f) {
 
 std::string mag_json(const FileFacts& f) {
     const MagHeader& h = f.mag.header;
-    const auto text = [](const std::string& t) {
-        return json_string(cp932_to_utf8(trim_blanks(t)));
-    };
+    const auto text = [](std::string_view t) { return json_string(cp932_to_utf8(trim_blanks(t))); };
+    const KeptComment comment = kept_comment(f.mag);
     std::string out = format(R"("type": "mag", "width": %u, "height": %u, "colours": %u, )",
                              unsigned{h.width()}, unsigned{h.height()}, mag_colours(f));
     out += R"("machine": )" + text(f.mag.machine_code) + R"(, "user": )" + text(f.mag.user_name) +
-           R"(, "comment": )" + text(f.mag.comment);
+           R"(, "comment": )" + text(comment.text);
+    out += format(R"(, "comment_size": %llu, "comment_cut": %s)",
+                  static_cast<unsigned long long>(comment.text.size() + comment.left_out),
+                  comment.left_out > 0 ? "true" : "false");
     out += format(R"(, "sections": {"header": %zu, "palette": %u, "flag_a": %u, "flag_b": %u, )"
                   R"("pixels": %u})",
                   mag_header_size, f.palette_bytes, f.flag_a_bytes, h.flag_b_size, h.pixel_size);
@@ -133,6 +151,7 @@ std::string facts_as_json(const std::vector<FileFacts>& all) {
         const FileFacts& f = all[i];
         out += i ? ",\n " : "\n ";
         out += R"({"file": )" + json_string(f.file) + ", ";
+        if (!is_utf8(f.file)) out += R"("file_bytes": ")" + hex_bytes(f.file) + R"(", )";
         if (!f.error.empty())
             out += R"("error": )" + json_string(f.error);
         else

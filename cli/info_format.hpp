@@ -1,5 +1,7 @@
 // The two forms of korumi info's report: lines for people, one JSON array for scripts.
-// Texts of a MAG are shown from CP932, without the blanks that pad them.
+// Texts of a MAG are shown from CP932, without the blanks that pad them; in the lines for
+// people their control characters (and those of file names) are backslash escapes, and
+// the JSON is valid whatever the bytes of a name (see display_text.hpp).
 #pragma once
 
 #include <string>

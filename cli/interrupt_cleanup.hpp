@@ -1,9 +1,17 @@
 // What an interrupted run leaves behind. Every hidden temporary output and every private
-// temporary directory is listed here while it exists; SIGINT, SIGTERM and SIGHUP are
-// taken by one thread of their own, which removes everything listed and ends the program
-// with 128 + the signal's number. Creating, renaming into place and removing a listed
-// name happen under the list's lock, so the signal finds each name either still listed
-// (and removes it) or already settled: a final name never holds a partial output.
+// temporary directory is listed here while it exists. The signals that end a program and
+// that a program may catch (SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGALRM, SIGUSR1, SIGUSR2,
+// SIGVTALRM, SIGPROF, SIGXCPU) are blocked and taken by one thread of their own, which
+// removes everything listed and ends the program with 128 + the signal's number. A signal
+// that was ignored when the program started (nohup, a background job of a script) stays
+// ignored. Creating, renaming into place and removing a listed name happen under the
+// list's lock, so the signal finds each name either still listed (and removes it) or
+// already settled: a final name never holds a partial output.
+//
+// The signal thread has a small stack, so it starts where a worker cannot. If even it
+// cannot start, the signals stay blocked and whoever runs the conversions calls
+// take_pending_interrupt() between them: a signal then waits for the conversion under
+// way, but is never lost and never leaves a file behind.
 #pragma once
 
 #include <mutex>
@@ -41,8 +49,13 @@ private:
     std::vector<Entry> entries_;
 };
 
-// Blocks the three signals in the calling thread (and so in every thread it starts
-// afterwards) and starts the thread that waits for them. Called once, before any worker.
-void install_interrupt_cleanup();
+// Blocks the signals in the calling thread (and so in every thread it starts afterwards)
+// and starts the thread that waits for them. Called once, before any worker. Returns 0,
+// or the errno of the thread that could not be started.
+int install_interrupt_cleanup();
+
+// When no signal thread runs: a signal that came since the last call ends the program
+// here, as the thread would have. Otherwise (and when none came) returns at once.
+void take_pending_interrupt();
 
 }  // namespace korumi::cli

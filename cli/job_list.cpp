@@ -1,6 +1,8 @@
 #include "job_list.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,18 +11,21 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <system_error>
 
+#include "display_text.hpp"
 #include "unique_fd.hpp"
 
 namespace korumi::cli {
 namespace fs = std::filesystem;
 namespace {
 
-bool has_extension(const fs::path& path, const char* wanted) {
-    const std::string ext = path.extension().string();
+bool has_extension(std::string_view name, const char* wanted) {
     const std::size_t size = std::strlen(wanted);
-    if (ext.size() != size) return false;
+    // As fs::path::extension(): a name that is only the extension (".bmp") has none.
+    if (name.size() <= size) return false;
+    const std::string_view ext = name.substr(name.size() - size);
     for (std::size_t i = 0; i < size; ++i)
         if (std::tolower(static_cast<unsigned char>(ext[i])) != wanted[i]) return false;
     return true;
@@ -28,6 +33,71 @@ bool has_extension(const fs::path& path, const char* wanted) {
 
 std::string output_name(fs::path path, Direction direction) {
     return path.replace_extension(direction.output_extension).string();
+}
+
+std::string errno_text(int error) {
+    return std::strerror(error);
+}
+
+// An open directory stream, closed when done.
+struct DirCloser {
+    void operator()(DIR* dir) const { ::closedir(dir); }
+};
+using DirStream = std::unique_ptr<DIR, DirCloser>;
+
+// What -r looks at below a directory: its subdirectories (symbolic links to directories
+// are not followed) and the files with the input extension (a symbolic link to a regular
+// file counts as one).
+struct Child {
+    std::string name;
+    bool directory = false;
+};
+
+bool links_to_regular_file(int dir_fd, const char* name) {
+    struct stat st {};
+    return ::fstatat(dir_fd, name, &st, 0) == 0 && S_ISREG(st.st_mode);
+}
+
+// The children of `path` worth a look, in name order; 0 or the errno of the failure.
+int read_children(const std::string& path, const char* input_extension,
+                  std::vector<Child>& children) {
+    const DirStream dir(::opendir(path.c_str()));
+    if (!dir) return errno;
+    const int dir_fd = ::dirfd(dir.get());
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(dir.get());
+        if (!entry) {
+            if (errno != 0) return errno;
+            break;
+        }
+        const char* name = entry->d_name;
+        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+        unsigned char type = entry->d_type;
+        if (type == DT_UNKNOWN) {
+            struct stat st {};
+            if (::fstatat(dir_fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+            type = S_ISDIR(st.st_mode)   ? DT_DIR
+                   : S_ISLNK(st.st_mode) ? DT_LNK
+                   : S_ISREG(st.st_mode) ? DT_REG
+                                         : DT_UNKNOWN;
+        }
+        if (type == DT_DIR) {
+            children.push_back({name, true});
+        } else if (has_extension(name, input_extension) &&
+                   (type == DT_REG || (type == DT_LNK && links_to_regular_file(dir_fd, name)))) {
+            children.push_back({name, false});
+        }
+    }
+    std::sort(children.begin(), children.end(),
+              [](const Child& a, const Child& b) { return a.name < b.name; });
+    return 0;
+}
+
+// `base` and a name below it, with one separator.
+std::string joined(const std::string& base, const std::string& name) {
+    if (base.empty()) return name;
+    return base.back() == '/' ? base + name : base + "/" + name;
 }
 
 class Builder {
@@ -41,7 +111,7 @@ public:
         if (!fs::is_directory(name, ec)) return file_job(name, fs::path(name).filename());
         if (!options_.recursive)
             return failed_job(name, "is a directory; -r converts the files below it");
-        walk(name, fs::path());
+        walk(name);
     }
     void from_list(bool on) { from_list_ = on; }
     std::vector<Job> take() { return std::move(jobs_); }
@@ -81,35 +151,77 @@ private:
     }
 
     // Two inputs that would write the same output: the second fails instead of replacing
-    // the first one's result.
+    // the first one's result. Names that differ can still be one file (a symbolic link to
+    // a directory, "./a.mag", "d/../a.mag"), so the output is known by its directory's
+    // device and inode and its own name; a directory that does not exist yet (-r with -d)
+    // by its nearest existing ancestor and the names below that.
     void check_duplicate(Job& job) {
-        std::error_code ec;
-        const std::string key = fs::absolute(job.output, ec).lexically_normal().string();
-        const auto [it, fresh] = outputs_.emplace(key, job.input);
+        const auto [it, fresh] = outputs_.emplace(output_identity(job.output), job.input);
         if (!fresh)
             job.problem = "its output " + job.output + " is also the output of " + it->second;
     }
 
-    // The matching files below `root / below`, in name order, directories included in
-    // the same order.
-    void walk(const fs::path& root, const fs::path& below) {
-        const fs::path dir = root / below;
-        std::vector<fs::directory_entry> entries;
+    std::string output_identity(const std::string& output) {
+        const fs::path path(output);
+        fs::path below = path.filename();
+        fs::path dir = path.parent_path();
+        for (;;) {
+            const std::string tried = dir.empty() ? "." : dir.string();
+            struct stat st {};
+            if (::stat(tried.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+                return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + "/" +
+                       below.lexically_normal().string();
+            if (dir.empty() || !dir.has_relative_path()) break;
+            below = dir.filename() / below;
+            dir = dir.parent_path();
+        }
         std::error_code ec;
-        for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
-            entries.push_back(*it);
-        if (ec) return failed_job(dir.string(), "cannot read the directory: " + ec.message());
-        std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
-            return a.path().filename() < b.path().filename();
-        });
-        for (const fs::directory_entry& entry : entries) {
-            const fs::path relative = below / entry.path().filename();
-            std::error_code type_ec;
-            if (entry.is_directory(type_ec) && !entry.is_symlink(type_ec))
-                walk(root, relative);
-            else if (entry.is_regular_file(type_ec) &&
-                     has_extension(relative, direction_.input_extension))
-                file_job(entry.path().string(), relative);
+        return fs::absolute(output, ec).lexically_normal().string();
+    }
+
+    // The matching files below `root`, in name order, each directory's files in its place
+    // among them. The walk holds one path and, for each level above, only the names still
+    // to visit there, so a deep tree costs little more than its deepest path; each
+    // directory is read whole and closed before the walk goes down into it.
+    void walk(const std::string& root) {
+        struct Level {
+            std::vector<Child> children;
+            std::size_t next = 0;
+            std::size_t path_size = 0;      // `path` and `relative` before this level's name
+            std::size_t relative_size = 0;  // was added
+        };
+        std::string path = root;  // the directory of the innermost level
+        std::string relative;     // the same below `root`
+        std::vector<Level> levels;
+        const auto enter = [&](std::size_t path_size, std::size_t relative_size) {
+            Level level{{}, 0, path_size, relative_size};
+            if (const int e = read_children(path, direction_.input_extension, level.children)) {
+                failed_job(path, "cannot read the directory: " + errno_text(e));
+                path.resize(path_size);
+                relative.resize(relative_size);
+                return;
+            }
+            levels.push_back(std::move(level));
+        };
+        enter(path.size(), 0);
+        while (!levels.empty()) {
+            Level& level = levels.back();
+            if (level.next == level.children.size()) {
+                path.resize(level.path_size);
+                relative.resize(level.relative_size);
+                levels.pop_back();
+                continue;
+            }
+            const Child child = std::move(level.children[level.next++]);
+            if (!child.directory) {
+                file_job(joined(path, child.name), fs::path(joined(relative, child.name)));
+                continue;
+            }
+            const std::size_t path_size = path.size();
+            const std::size_t relative_size = relative.size();
+            path = joined(path, child.name);
+            relative = joined(relative, child.name);
+            enter(path_size, relative_size);
         }
     }
 
@@ -117,17 +229,20 @@ private:
     Direction direction_;
     bool from_list_ = false;
     std::vector<Job> jobs_;
-    std::map<std::string, std::string> outputs_;  // output path -> the input that writes it
+    std::map<std::string, std::string> outputs_;  // output identity -> the input that writes it
 };
 
-// The names of a --files-from list, one a line; empty lines are skipped.
-bool read_list(const std::string& list, std::vector<std::string>& names, std::string& error) {
+// The names of a --files-from list, one a line or (with -0) each ended by a NUL byte;
+// empty names are skipped. A name is taken as it stands: a CR left by a list written on
+// Windows stays part of it (and shows as "\r" in the message about the missing file).
+bool read_list(const std::string& list, char separator, std::vector<std::string>& names,
+               std::string& error) {
     UniqueFd own;
     int fd = STDIN_FILENO;
     if (list != "-") {
         own = UniqueFd(::open(list.c_str(), O_RDONLY | O_CLOEXEC));
         if (!own) {
-            error = list + ": " + std::strerror(errno);
+            error = list + ": " + errno_text(errno);
             return false;
         }
         fd = own.get();
@@ -138,15 +253,14 @@ bool read_list(const std::string& list, std::vector<std::string>& names, std::st
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
-            error =
-                (list == "-" ? std::string("standard input") : list) + ": " + std::strerror(errno);
+            error = (list == "-" ? std::string("standard input") : list) + ": " + errno_text(errno);
             return false;
         }
         if (n == 0) break;
         text.append(buffer, static_cast<std::size_t>(n));
     }
     for (std::size_t start = 0; start < text.size();) {
-        std::size_t end = text.find('\n', start);
+        std::size_t end = text.find(separator, start);
         if (end == std::string::npos) end = text.size();
         if (end > start) names.push_back(text.substr(start, end - start));
         start = end + 1;
@@ -160,12 +274,16 @@ JobList build_job_list(const ConvertOptions& options, Direction direction) {
     JobList list;
     std::error_code ec;
     if (!options.directory.empty() && !fs::is_directory(options.directory, ec)) {
-        list.usage_error = "-d " + options.directory + ": no such directory";
+        list.usage_error = "-d " + shown_name(options.directory) + ": no such directory";
         return list;
     }
     std::vector<std::string> listed;
-    if (options.has_files_from && !read_list(options.files_from, listed, list.usage_error))
+    const char separator = options.null_separated ? '\0' : '\n';
+    if (options.has_files_from &&
+        !read_list(options.files_from, separator, listed, list.usage_error)) {
+        list.usage_error = shown_name(list.usage_error);
         return list;
+    }
     Builder builder(options, direction);
     for (const std::string& name : options.operands) builder.operand(name);
     builder.from_list(true);

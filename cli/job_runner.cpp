@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <string>
+#include <system_error>
 #include <thread>
+
+#include "interrupt_cleanup.hpp"
 
 namespace korumi::cli {
 
@@ -12,13 +16,29 @@ void run_jobs(const std::vector<Job>& jobs, const ConvertSettings& settings, uns
     workers = static_cast<unsigned>(std::min<std::size_t>(workers, jobs.size()));
     std::atomic<std::size_t> next{0};
     const auto work = [&] {
-        for (std::size_t i = next++; i < jobs.size(); i = next++)
+        for (std::size_t i = next++; i < jobs.size(); i = next++) {
+            take_pending_interrupt();
             reporter.finished(jobs[i], convert_job(jobs[i], settings));
+        }
     };
-    if (workers <= 1) return work();
-    std::vector<std::jthread> threads;
-    threads.reserve(workers);
-    for (unsigned w = 0; w < workers; ++w) threads.emplace_back(work);
+    {
+        std::vector<std::jthread> threads;
+        threads.reserve(workers);
+        std::string refused;
+        for (unsigned w = 1; w < workers && refused.empty(); ++w) {
+            try {
+                threads.emplace_back(work);
+            } catch (const std::system_error& e) {
+                refused = e.code().message();
+            }
+        }
+        if (!refused.empty())
+            reporter.note("running " + std::to_string(threads.size() + 1) + " of " +
+                          std::to_string(workers) +
+                          " jobs at a time: cannot start more threads: " + refused);
+        work();
+    }  // the other workers end here
+    take_pending_interrupt();
 }
 
 }  // namespace korumi::cli

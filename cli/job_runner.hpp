@@ -1,5 +1,7 @@
 // Runs the conversions of a job list, N at a time. Every conversion has its own private
-// temporary directory, so the outputs are the same whatever N is.
+// temporary directory, so the outputs are the same whatever N is. The calling thread is
+// one of the N; when the system refuses more threads (a limit of processes or of address
+// space), the jobs run on those that could be started and -v says so.
 #pragma once
 
 #include <vector>

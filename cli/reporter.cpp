@@ -1,11 +1,25 @@
 #include "reporter.hpp"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+
+#include "display_text.hpp"
 
 namespace korumi::cli {
 
 void report_error(const std::string& file, const std::string& reason) {
-    std::fprintf(stderr, "korumi: %s: %s\n", file.c_str(), reason.c_str());
+    std::fprintf(stderr, "korumi: %s: %s\n", shown_name(file).c_str(), shown_name(reason).c_str());
+}
+
+bool write_standard_output(std::string_view text) {
+    errno = 0;
+    if (std::fwrite(text.data(), 1, text.size(), stdout) == text.size() &&
+        std::fflush(stdout) == 0 && !std::ferror(stdout))
+        return true;
+    const int e = errno;
+    std::fprintf(stderr, "korumi: write error%s%s\n", e ? ": " : "", e ? std::strerror(e) : "");
+    return false;
 }
 
 Reporter::Reporter(Verbosity verbosity, std::size_t total, bool progress)
@@ -21,13 +35,14 @@ void Reporter::finished(const Job& job, const JobResult& result) {
             ++tally_.converted;
             if (verbosity_ == Verbosity::verbose)
                 std::fprintf(stderr, "korumi: %s -> %s\n",
-                             job.from_stdin ? stdin_name : job.input.c_str(), result.file.c_str());
+                             job.from_stdin ? stdin_name : shown_name(job.input).c_str(),
+                             shown_name(result.file).c_str());
             break;
         case Outcome::skipped:
             ++tally_.skipped;
             if (verbosity_ == Verbosity::verbose)
-                std::fprintf(stderr, "korumi: %s: skipped, %s %s\n", job.input.c_str(),
-                             result.file.c_str(), result.reason.c_str());
+                std::fprintf(stderr, "korumi: %s: skipped, %s %s\n", shown_name(job.input).c_str(),
+                             shown_name(result.file).c_str(), result.reason.c_str());
             break;
         case Outcome::failed:
             ++tally_.failed;
@@ -35,6 +50,13 @@ void Reporter::finished(const Job& job, const JobResult& result) {
             break;
     }
     show_progress(job);
+}
+
+void Reporter::note(const std::string& text) {
+    if (verbosity_ != Verbosity::verbose) return;
+    const std::lock_guard lock(mutex_);
+    clear_progress();
+    std::fprintf(stderr, "korumi: %s\n", text.c_str());
 }
 
 void Reporter::clear_progress() {
@@ -46,7 +68,7 @@ void Reporter::clear_progress() {
 void Reporter::show_progress(const Job& job) {
     if (!progress_) return;
     const std::size_t done = tally_.converted + tally_.skipped + tally_.failed;
-    std::fprintf(stderr, "korumi: %zu/%zu %s", done, total_, job.input.c_str());
+    std::fprintf(stderr, "korumi: %zu/%zu %s", done, total_, shown_name(job.input).c_str());
     std::fflush(stderr);
     progress_shown_ = true;
 }

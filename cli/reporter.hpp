@@ -1,11 +1,13 @@
 // Everything korumi says on standard error while converting: failures as
 // "korumi: FILE: reason", with -v every file, a progress line while a batch runs on a
 // terminal, and the summary at the end of a batch. Safe to call from several workers.
+// Names are shown with their control characters escaped (see display_text.hpp).
 #pragma once
 
 #include <cstddef>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 #include "command_line.hpp"
 #include "convert_job.hpp"
@@ -25,6 +27,8 @@ public:
     Reporter(Verbosity verbosity, std::size_t total, bool progress);
 
     void finished(const Job& job, const JobResult& result);
+    // With -v: "korumi: TEXT".
+    void note(const std::string& text);
     // The summary line (for batches) and the end of the progress line.
     void close(bool batch);
     Tally tally() const;
@@ -46,5 +50,9 @@ inline constexpr std::size_t progress_min_files = 4;
 
 // A failure message outside a conversion (usage errors, info).
 void report_error(const std::string& file, const std::string& reason);
+
+// Writes `text` to standard output and flushes it. A failed write (a full disk, a closed
+// pipe) is reported as "korumi: write error: REASON"; returns whether all was written.
+bool write_standard_output(std::string_view text);
 
 }  // namespace korumi::cli

@@ -1,8 +1,12 @@
 #include "builtin_convert.hpp"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "korumi/convert.hpp"
@@ -30,13 +34,24 @@ struct BmpFacts {
     std::int32_t width = 0;
     std::int32_t height = 0;
     std::uint32_t colours = 0;
-    std::uint32_t line_bytes = 0;  // L: the padded width in bytes
-    std::uint32_t flag_width = 0;  // F: flag bytes per line
+    std::uint32_t line_bytes = 0;   // L: the padded width in bytes
+    std::uint32_t flag_width = 0;   // F: flag bytes per line
+    std::uint32_t table_start = 0;  // the colour table: right after the information header
+    std::uint32_t rows_start = 0;   // the bottom row
     bool colours_256 = false;
 };
 
+// The information headers read: the 40-byte one and its 108- and 124-byte successors,
+// which begin with the same fields. Others (the 12-byte OS/2 one among them) lay out
+// their fields or their colour table differently.
+bool known_info_header(std::uint32_t size) {
+    return size == 40 || size == 108 || size == 124;
+}
+
 BuiltinOutcome check_bmp(const std::array<std::uint8_t, 54>& h, BmpFacts& bmp) {
     if (h[0] != 'B' || h[1] != 'M') return BuiltinOutcome::not_bmp;
+    const std::uint32_t info_size = u32(&h[14]);
+    if (!known_info_header(info_size)) return BuiltinOutcome::cannot_convert;
     const unsigned bits = h[28] | h[29] << 8;
     if (bits != 4 && bits != 8) return BuiltinOutcome::cannot_convert;
     // Compressed rows are no pixels; sizes beyond the run's 16-bit range, or a picture
@@ -51,11 +66,87 @@ BuiltinOutcome check_bmp(const std::array<std::uint8_t, 54>& h, BmpFacts& bmp) {
     bmp.file_size = u32(&h[2]);
     bmp.colours = 1u << bits;
     bmp.colours_256 = bits == 8;
+    // The rows follow the colour table as the file declares it (biClrUsed entries; all of
+    // them when it says 0 or more than the depth holds), unless bfOffBits puts them
+    // further on. This run reads the whole 16- or 256-entry table, so rows that begin
+    // inside it would be taken for colours.
+    bmp.table_start = 14 + info_size;
+    const std::uint32_t clr_used = u32(&h[46]);
+    const std::uint32_t declared = clr_used == 0 || clr_used > bmp.colours ? bmp.colours : clr_used;
+    const std::uint32_t declared_end = bmp.table_start + 4 * declared;
+    const std::uint32_t off_bits = u32(&h[10]);
+    bmp.rows_start = off_bits > declared_end ? off_bits : declared_end;
+    if (bmp.rows_start < bmp.table_start + 4 * bmp.colours) return BuiltinOutcome::cannot_convert;
     const korumi::LineGeometry g =
         korumi::LineGeometry::from_width(static_cast<std::uint32_t>(bmp.width), bits);
     bmp.line_bytes = g.stride;
     bmp.flag_width = g.flag_width;
     return BuiltinOutcome::completed;
+}
+
+// A name in a directory, the directory known by its device and inode so that every
+// spelling of its path gives the same place. The name need not exist.
+struct Place {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    std::string name;
+    bool operator==(const Place&) const = default;
+};
+
+std::pair<std::string, std::string> split_path(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return {".", path};
+    return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
+}
+
+std::optional<Place> place_in(const std::string& dir, std::string name) {
+    if (name.empty() || name == "." || name == "..") return std::nullopt;  // a directory
+    struct stat d {};
+    if (::stat(dir.c_str(), &d) != 0) return std::nullopt;
+    return Place{d.st_dev, d.st_ino, std::move(name)};
+}
+
+// The place a path names itself, its last name not followed.
+std::optional<Place> place_of_name(const std::string& path) {
+    auto [dir, name] = split_path(path);
+    return place_in(dir, std::move(name));
+}
+
+// The place a path leads to once the links its last name passes through are followed:
+// where opening or creating it would end up.
+std::optional<Place> place_of(std::string path) {
+    for (int links = 0; links < 40; ++links) {
+        auto [dir, name] = split_path(path);
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+            return place_in(dir, std::move(name));
+        }
+        std::string target(4096, '\0');
+        const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+        if (n <= 0 || static_cast<std::size_t>(n) >= target.size()) return std::nullopt;
+        target.resize(static_cast<std::size_t>(n));
+        path = target[0] == '/' ? target : dir + "/" + target;
+    }
+    return std::nullopt;  // a loop of links opens as nothing
+}
+
+// Whether `path` leads to one of the temporary names, or to the same file as one of them
+// (a hard link, or a link to a temporary file that exists). The run removes and rewrites
+// those names, so a caller's file there would be lost or its output thrown away.
+bool leads_to_temp_file(const std::string& path, const std::array<const std::string*, 4>& temps) {
+    const std::optional<Place> place = place_of(path);
+    struct stat file {};
+    const bool exists = ::stat(path.c_str(), &file) == 0;
+    for (const std::string* temp : temps) {
+        const std::optional<Place> temp_place = place_of_name(*temp);
+        if (place && temp_place && *place == *temp_place) return true;
+        struct stat st {};
+        if (exists && ::lstat(temp->c_str(), &st) == 0 && st.st_dev == file.st_dev &&
+            st.st_ino == file.st_ino) {
+            return true;
+        }
+    }
+    return false;
 }
 
 // The four temporary files; each is removed when the run ends, however it ends.
@@ -100,6 +191,13 @@ public:
 
 private:
     Result convert(BuiltinResult& result) {
+        // Before anything is opened, created or removed.
+        const std::array<const std::string*, 4> temp_names = {
+            &temps_.flg.path(), &temps_.pic.path(), &temps_.fla.path(), &temps_.flb.path()};
+        if (leads_to_temp_file(request_.bmp_path, temp_names) ||
+            leads_to_temp_file(request_.mag_path, temp_names)) {
+            return fail(result, Error::path_is_temp_file);
+        }
         bmp_file_ = File::open_read(platform_, request_.bmp_path);
         if (!bmp_file_) return fail(result, Error::cannot_open_source);
         std::array<std::uint8_t, 54> header{};
@@ -110,10 +208,11 @@ private:
         if (result.outcome != BuiltinOutcome::completed) return {};
         // Rows cut off by the end of the file would be converted as lines of zeros.
         const std::uint64_t rows_end =
-            54 + 4 * std::uint64_t{bmp_.colours} + std::uint64_t{bmp_.line_bytes} * bmp_.height;
+            bmp_.rows_start + std::uint64_t{bmp_.line_bytes} * bmp_.height;
         const std::int64_t file_size = bmp_file_.size();
         if (file_size < 0) return fail(result, Error::read_error);
-        if (rows_end > static_cast<std::uint64_t>(file_size)) {
+        // File positions are 32-bit: rows beyond 4 GiB cannot be reached.
+        if (rows_end > static_cast<std::uint64_t>(file_size) || rows_end > UINT32_MAX) {
             result.outcome = BuiltinOutcome::cannot_convert;
             return {};
         }
@@ -122,16 +221,40 @@ private:
         view_.converting();
         view_.pump();
         palette_.assign(4 * bmp_.colours, 0);
-        if (bmp_file_.read(palette_.data(), static_cast<std::uint32_t>(palette_.size())) < 0) {
-            return fail(result, Error::read_error);
+        if (!bmp_file_.seek(bmp_.table_start)) return fail(result, Error::seek_error);
+        const std::int32_t table =
+            bmp_file_.read(palette_.data(), static_cast<std::uint32_t>(palette_.size()));
+        if (table < 0) return fail(result, Error::read_error);
+        // A file that lost its end since the check above is refused like one that was
+        // short from the start.
+        if (table != static_cast<std::int32_t>(palette_.size())) {
+            result.outcome = BuiltinOutcome::cannot_convert;
+            return {};
         }
         KORUMI_TRY(open_files());
-        KORUMI_TRY(make_flag_pic());
+        const Result rows = make_flag_pic();
+        if (rows.error() == Error::truncated_bmp) {
+            result.outcome = BuiltinOutcome::cannot_convert;
+            return {};
+        }
+        KORUMI_TRY(rows);
         KORUMI_TRY(xor_flag());
         KORUMI_TRY(make_flag_a_flag_b());
         KORUMI_TRY(make_mag());
+        // Every step read its files back through their own descriptors; a name that leads
+        // elsewhere by now means another program changed the directory during the run.
+        for (const korumi::TempFile* t : {&temps_.flg, &temps_.pic, &temps_.fla, &temps_.flb}) {
+            KORUMI_TRY(t->check());
+        }
         result.mag_size = mag_written_;
         return {};
+    }
+
+    // A temporary file that cannot be read back: replaced or removed under its name, or
+    // the system refused to open it again.
+    static Result reopen_failure(const korumi::TempFile& temp) {
+        KORUMI_TRY(temp.check());
+        return Error::temp_file;
     }
 
     bool remove_temp_files() {
@@ -181,7 +304,7 @@ private:
         const std::uint32_t line = bmp_.line_bytes;
         const std::uint32_t units = line / 2;
         const auto height = static_cast<std::uint32_t>(bmp_.height);
-        const std::uint32_t data_start = 54 + 4 * bmp_.colours;
+        const std::uint32_t data_start = bmp_.rows_start;
         std::vector<std::uint8_t> window(std::size_t{korumi::window_lines} * line, 0);
         std::uint8_t* current = window.data() + std::size_t{korumi::window_lines - 1} * line;
         std::vector<std::uint8_t> flags(bmp_.flag_width);
@@ -191,8 +314,11 @@ private:
             point(static_cast<double>(y + 1) / height);
             // Line y (from the top) is stored (height - 1 - y) lines after the data start.
             if (!bmp_file_.seek(data_start + (height - 1 - y) * line)) return Error::seek_error;
-            std::memset(current, 0, line);
-            if (bmp_file_.read(current, line) < 0) return Error::read_error;
+            const std::int32_t got = bmp_file_.read(current, line);
+            if (got < 0) return Error::read_error;
+            // The rows were checked to lie inside the file: a short row means the file has
+            // lost its end meanwhile, and the rest of the line is no picture.
+            if (got != static_cast<std::int32_t>(line)) return Error::truncated_bmp;
 
             std::fill(flags.begin(), flags.end(), 0);
             std::uint32_t count = 0;
@@ -237,9 +363,9 @@ private:
             point(1.0);
             return {};
         }
-        flg_.close();
-        File flags = File::open_update(platform_, temps_.flg.path());
-        if (!flags) return Error::temp_file;
+        flg_.close();  // the file read back shares its position
+        File flags = temps_.flg.open_update();
+        if (!flags) return reopen_failure(temps_.flg);
         std::vector<std::uint8_t> below(width), above(width);
         KORUMI_TRY(read_line(flags, height - 1, below));
         for (std::uint32_t y = height - 1; y >= 1; --y) {
@@ -265,8 +391,8 @@ private:
     Result make_flag_a_flag_b() {
         start_step(3);
         flg_.close();
-        File flags = korumi::File::open_read(platform_, temps_.flg.path());
-        if (!flags) return Error::temp_file;
+        File flags = temps_.flg.open_read();
+        if (!flags) return reopen_failure(temps_.flg);
         const std::uint32_t total = bmp_.flag_width * static_cast<std::uint32_t>(bmp_.height);
         BlockWriter flag_a(fla_), flag_b(flb_);
         std::array<std::uint8_t, kFlagBlock> block{};
@@ -367,7 +493,7 @@ private:
 
     Result copy_into_mag(korumi::TempFile& temp, std::uint64_t total, std::uint64_t& copied) {
         File in = temp.open_read();
-        if (!in) return Error::temp_file;
+        if (!in) return reopen_failure(temp);
         std::array<std::uint8_t, kCopyBlock> block{};
         for (;;) {
             const std::int32_t n = in.read(block.data(), kCopyBlock);

@@ -51,9 +51,14 @@ struct BuiltinRequest {
 enum class BuiltinOutcome : std::uint8_t {
     completed,
     not_bmp,         // no "BM" signature
-    cannot_convert,  // not 4 or 8 bits per pixel, compressed, a size out of range, or
-                     // rows that end beyond the end of the file
-    failed,          // a file could not be read, created or written
+    cannot_convert,  // not 4 or 8 bits per pixel, compressed, an information header other
+                     // than 40, 108 or 124 bytes, a size out of range, rows that begin
+                     // inside the 16- or 256-entry colour table, or rows that end beyond
+                     // the end of the file (from the start, or because it lost its end
+                     // during the run)
+    failed,          // a file could not be read, created or written; the source or the
+                     // destination leads to a temporary file; a temporary file's name was
+                     // changed by another program during the run
 };
 
 struct BuiltinResult {
@@ -63,8 +68,10 @@ struct BuiltinResult {
     std::uint64_t mag_size = 0;                 // bytes written to the MAG file
 };
 
-// Converts request.bmp_path into request.mag_path. The temporary files are removed on
-// every path. `platform` is the file layer the run goes through (tests make it fail).
+// Converts request.bmp_path into request.mag_path. The temporary files are read back
+// through the descriptors that made them and removed on every path; a source or a
+// destination that leads to one of them is refused before anything is touched.
+// `platform` is the file layer the run goes through (tests make it fail).
 BuiltinResult Builtin_Run(const BuiltinRequest& request, BuiltinView& view,
                           korumi::Platform& platform);
 

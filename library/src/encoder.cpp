@@ -4,6 +4,7 @@
 // temporary file belongs to the session object and goes away with it, on every path.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -140,7 +141,21 @@ private:
         return true;
     }
 
-    static bool names_temp_file(const std::string& path, const FileId& dir) {
+    // A name, or the name a symbolic link leads to (which need not exist yet).
+    static bool names_temp_file(const std::string& path, const FileId& dir, int links = 8) {
+        std::string target(4096, '\0');
+        const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+        if (n > 0 && links > 0 && static_cast<std::size_t>(n) < target.size()) {
+            target.resize(static_cast<std::size_t>(n));
+            const std::size_t slash = path.rfind('/');
+            if (target[0] != '/' && slash != std::string::npos)
+                target = path.substr(0, slash + 1) + target;
+            if (names_temp_file(target, dir, links - 1)) return true;
+        }
+        return names_temp_name(path, dir);
+    }
+
+    static bool names_temp_name(const std::string& path, const FileId& dir) {
         const std::size_t slash = path.rfind('/');
         const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
         if (std::find(temp_names.begin(), temp_names.end(), name) == temp_names.end()) return false;

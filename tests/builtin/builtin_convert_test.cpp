@@ -2,9 +2,17 @@
 // its temporary files.
 #include "builtin_convert.hpp"
 
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
 #include <random>
 
 #include "korumi/convert.hpp"
@@ -67,6 +75,35 @@ Picture random_picture(int width, int height, unsigned bits, unsigned seed, int 
     return korumi::test::make_picture(width, height, bits, [&](int x, int y) {
         return (y % 9 < 3) ? (x / 3) % levels : static_cast<int>(rng() % levels);
     });
+}
+
+std::uint32_t get32(const Bytes& b, std::size_t at) {
+    return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24;
+}
+
+Bytes set32(Bytes b, std::size_t at, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+    return b;
+}
+
+Bytes cut(const Bytes& b, std::size_t size) {
+    return Bytes(b.begin(), b.begin() + static_cast<std::ptrdiff_t>(size));
+}
+
+// A BMP with the 40-byte header and its rows right after the colour table, rewritten with
+// an information header of `info_size` bytes (the fields beyond the first 40 filled with
+// bytes that would spoil the palette if they were read as one) and `gap` bytes between
+// the colour table and the rows.
+Bytes laid_out(const Bytes& plain, std::uint32_t info_size, std::uint32_t gap) {
+    const std::uint32_t rows = get32(plain, 10);
+    Bytes b(plain.begin(), plain.begin() + 54);
+    b.insert(b.end(), info_size - 40, 0x5A);
+    b.insert(b.end(), plain.begin() + 54, plain.begin() + rows);
+    b.insert(b.end(), gap, 0xA5);
+    b.insert(b.end(), plain.begin() + rows, plain.end());
+    b = set32(b, 2, static_cast<std::uint32_t>(b.size()));
+    b = set32(b, 10, rows + (info_size - 40) + gap);
+    return set32(b, 14, info_size);
 }
 
 // ---- the same bytes as the library
@@ -260,6 +297,21 @@ TEST(BuiltinRules, RefusedFilesGiveTheirOutcomeAndTouchNothing) {
         {"top line first", with_field(22, static_cast<std::uint32_t>(-4), 4),
          BuiltinOutcome::cannot_convert},
         {"signature", with_field(0, 'X' | 'Y' << 8, 2), BuiltinOutcome::not_bmp},
+        // Headers whose colour table does not follow at 14 + 40, 108 or 124 bytes.
+        {"OS/2 header", with_field(14, 12, 4), BuiltinOutcome::cannot_convert},
+        {"56-byte header", with_field(14, 56, 4), BuiltinOutcome::cannot_convert},
+        {"64-byte header", with_field(14, 64, 4), BuiltinOutcome::cannot_convert},
+        // 20 colours declared and the rows right after them: the 256-entry table this run
+        // reads would take the first rows for colours.
+        {"rows inside the colour table", set32(with_field(46, 20, 4), 10, 54 + 4 * 20),
+         BuiltinOutcome::cannot_convert},
+        {"rows after a gap past the end",
+         [] {
+             const Bytes b =
+                 laid_out(korumi::test::make_bmp(random_picture(8, 4, 8, 6, 4)), 124, 16);
+             return cut(b, b.size() - 1);
+         }(),
+         BuiltinOutcome::cannot_convert},
     };
     for (const auto& c : cases) {
         ScratchDir dir;
@@ -273,6 +325,42 @@ TEST(BuiltinRules, RefusedFilesGiveTheirOutcomeAndTouchNothing) {
         EXPECT_EQ(korumi::test::read_file(dir.file("low.mag")), (Bytes{7, 7})) << c.name;
         EXPECT_FALSE(temp_files_left(dir)) << c.name;
         EXPECT_EQ(platform.open_files(), 0) << c.name;
+    }
+}
+
+// ---- information headers and gaps before the rows
+
+TEST(BmpLayout, LongerHeadersAndGapsGiveThePlainFilesBytes) {
+    const struct {
+        const char* name;
+        std::uint32_t info_size;
+        std::uint32_t gap;
+        std::optional<std::uint32_t> off_bits;  // bfOffBits written over the true one
+    } cases[] = {
+        {"V4 header", 108, 0, {}},
+        {"V5 header", 124, 0, {}},
+        {"gap of 6 bytes", 40, 6, {}},
+        {"V5 header and a gap of 300 bytes", 124, 300, {}},
+        // bfOffBits at or before the end of the table: the rows follow the table.
+        {"bfOffBits 0", 40, 0, 0u},
+        {"bfOffBits inside a V4 header", 108, 0, 30u},
+    };
+    for (const char* fixture : {"wizard_61x77_4bit.bmp", "rose_70x46_8bit.bmp"}) {
+        ScratchDir dir;
+        const Bytes plain = korumi::test::read_file(korumi::test::data_file(fixture));
+        ASSERT_EQ(run_builtin(dir, korumi::test::data_file(fixture)).outcome,
+                  BuiltinOutcome::completed);
+        const Bytes expected = korumi::test::read_file(dir.file("low.mag"));
+        for (const auto& c : cases) {
+            Bytes bmp = laid_out(plain, c.info_size, c.gap);
+            if (c.off_bits) bmp = set32(bmp, 10, *c.off_bits);
+            korumi::test::write_file(dir.file("in.bmp"), bmp);
+            const BuiltinResult r = run_builtin(dir, dir.file("in.bmp"));
+            ASSERT_EQ(r.outcome, BuiltinOutcome::completed) << fixture << ", " << c.name;
+            EXPECT_TRUE(korumi::test::read_file(dir.file("low.mag")) == expected)
+                << fixture << ", " << c.name;
+            EXPECT_EQ(r.bmp_size, bmp.size()) << fixture << ", " << c.name;
+        }
     }
 }
 
@@ -363,6 +451,317 @@ TEST(BuiltinFailure, EveryFailingFileCallCleansUp) {
     EXPECT_GT(points, 20);
     ASSERT_EQ(run_builtin(dir, dir.file("in.bmp")).outcome, BuiltinOutcome::completed);
     EXPECT_EQ(korumi::test::read_file(dir.file("low.mag")), expected);
+}
+
+// The source loses its end after the header was read and checked: what is left of the rows
+// is no picture, just as if the file had been short from the start.
+TEST(BuiltinFailure, SourceThatShrinksDuringTheRunIsNotConverted) {
+    constexpr int kWidth = 40, kHeight = 12;  // 8 bits: rows of 40 bytes after 1,078
+    constexpr std::uint32_t kRows = 54 + 1024;
+    const struct {
+        const char* name;
+        int before_read;  // cut before this read of the run: 1 the header, 2 the colours
+        std::uint32_t size;
+    } cases[] = {
+        {"in the colour table", 2, 54 + 100},
+        {"before the first row", 3, kRows + kWidth * kHeight - 1},
+        // Line 6 from the top is stored 5 rows after the start; lines 0 to 5 are whole.
+        {"in a middle row", 3 + 6, kRows + 5 * kWidth + 1},
+    };
+    for (const auto& c : cases) {
+        ScratchDir dir;
+        korumi::test::write_file(dir.file("in.bmp"),
+                                 korumi::test::make_bmp(random_picture(kWidth, kHeight, 8, 12, 7)));
+        RecordingView view;
+        korumi::Platform platform;
+        int reads = 0;
+        platform.set_hook([&](korumi::PlatformOp op) {
+            if (op == korumi::PlatformOp::read && ++reads == c.before_read) {
+                ASSERT_EQ(::truncate(dir.file("in.bmp").c_str(), c.size), 0);
+            }
+        });
+        const BuiltinResult r = run_builtin(dir, dir.file("in.bmp"), view, platform);
+        EXPECT_EQ(r.outcome, BuiltinOutcome::cannot_convert) << c.name;
+        EXPECT_FALSE(temp_files_left(dir)) << c.name;
+        EXPECT_EQ(platform.open_files(), 0) << c.name;
+    }
+}
+
+// ---- the caller's paths and the temporary names
+
+// Every name under a directory with what it holds: a file's bytes, a link's target.
+std::map<std::string, Bytes> snapshot(const ScratchDir& dir) {
+    namespace fs = std::filesystem;
+    std::map<std::string, Bytes> names;
+    for (const auto& e : fs::recursive_directory_iterator(dir.path())) {
+        const std::string name = fs::relative(e.path(), dir.path()).string();
+        if (e.is_symlink()) {
+            const std::string target = fs::read_symlink(e.path()).string();
+            names[name] = Bytes(target.begin(), target.end());
+        } else if (e.is_regular_file()) {
+            names[name] = korumi::test::read_file(e.path().string());
+        } else {
+            names[name] = {};
+        }
+    }
+    return names;
+}
+
+// The process works in another directory while it lives.
+class CurrentDir {
+public:
+    explicit CurrentDir(const std::filesystem::path& dir)
+        : before_(std::filesystem::current_path()) {
+        std::filesystem::current_path(dir);
+    }
+    ~CurrentDir() { std::filesystem::current_path(before_); }
+    CurrentDir(const CurrentDir&) = delete;
+    CurrentDir& operator=(const CurrentDir&) = delete;
+
+private:
+    std::filesystem::path before_;
+};
+
+// A scratch directory with "in.bmp" and the temporary directory "temp".
+struct PathCase {
+    const char* name;
+    std::function<BuiltinRequest(const ScratchDir&)> prepare;
+    const char* current_dir = nullptr;  // relative to the scratch directory
+};
+
+void prepare_source(const ScratchDir& dir) {
+    std::filesystem::create_directory(dir.path() / "temp");
+    korumi::test::write_file(dir.file("in.bmp"),
+                             korumi::test::make_bmp(random_picture(24, 9, 4, 13, 5)));
+}
+
+BuiltinRequest request(const ScratchDir& dir, std::string bmp, std::string mag,
+                       std::string temp = "temp") {
+    auto in_dir = [&](std::string& path) {
+        if (!path.empty() && path[0] != '/') path = dir.file(path);
+    };
+    in_dir(bmp);
+    in_dir(mag);
+    in_dir(temp);
+    return {bmp, mag, kPreamble, temp};
+}
+
+TEST(CallerPaths, PathsThatLeadToATemporaryFileAreRefusedBeforeAnythingChanges) {
+    namespace fs = std::filesystem;
+    const PathCase cases[] = {
+        {"source under a temporary name",
+         [](const ScratchDir& d) {
+             fs::copy_file(d.file("in.bmp"), d.file("temp/kaprone.flg"));
+             return request(d, "temp/kaprone.flg", "low.mag");
+         }},
+        {"destination under a temporary name",
+         [](const ScratchDir& d) { return request(d, "in.bmp", "temp/kaprone.pic"); }},
+        {"destination spelt another way",
+         [](const ScratchDir& d) { return request(d, "in.bmp", "temp/.././temp/kaprone.fla"); }},
+        {"destination in a linked directory",
+         [](const ScratchDir& d) {
+             fs::create_directory_symlink("temp", d.file("alias"));
+             return request(d, "in.bmp", "alias/kaprone.flb");
+         }},
+        {"temporary directory named through a link",
+         [](const ScratchDir& d) {
+             fs::create_directory_symlink("temp", d.file("alias"));
+             return request(d, "in.bmp", "temp/kaprone.flg", "alias/");
+         }},
+        {"source a link to a temporary file",
+         [](const ScratchDir& d) {
+             fs::copy_file(d.file("in.bmp"), d.file("temp/kaprone.pic"));
+             fs::create_symlink("temp/kaprone.pic", d.file("link.bmp"));
+             return request(d, "link.bmp", "low.mag");
+         }},
+        {"source a hard link of a temporary file",
+         [](const ScratchDir& d) {
+             fs::create_hard_link(d.file("in.bmp"), d.file("temp/kaprone.flb"));
+             return request(d, "in.bmp", "low.mag");
+         }},
+        {"destination a link to a temporary name not made yet",
+         [](const ScratchDir& d) {
+             fs::create_symlink("temp/kaprone.fla", d.file("out.mag"));
+             return request(d, "in.bmp", "out.mag");
+         }},
+        {"destination through a chain of links",
+         [](const ScratchDir& d) {
+             fs::create_symlink("hop.mag", d.file("out.mag"));
+             fs::create_symlink(d.file("temp/kaprone.pic"), d.file("hop.mag"));
+             return request(d, "in.bmp", "out.mag");
+         }},
+        {"no temporary directory: the current one",
+         [](const ScratchDir& d) {
+             BuiltinRequest r = request(d, "in.bmp", "low.mag", "");
+             r.mag_path = "kaprone.flb";
+             return r;
+         },
+         "temp"},
+    };
+    for (const PathCase& c : cases) {
+        ScratchDir dir;
+        prepare_source(dir);
+        const BuiltinRequest req = c.prepare(dir);
+        const auto before = snapshot(dir);
+        std::optional<CurrentDir> cwd;
+        if (c.current_dir) cwd.emplace(dir.path() / c.current_dir);
+        RecordingView view;
+        korumi::Platform platform;
+        // A run that writes its output into its own temporary file would copy that file
+        // into itself without end; a bound on the writes ends it as a failure.
+        platform.fail_from(korumi::PlatformOp::write, 1000);
+        const BuiltinResult r = Builtin_Run(req, view, platform);
+        cwd.reset();
+        EXPECT_EQ(r.outcome, BuiltinOutcome::failed) << c.name;
+        EXPECT_EQ(r.error, korumi::Error::path_is_temp_file)
+            << c.name << ": " << korumi::error_text(r.error);
+        EXPECT_FALSE(view.started) << c.name;
+        EXPECT_EQ(platform.calls(korumi::PlatformOp::create), 0u) << c.name;
+        EXPECT_EQ(platform.calls(korumi::PlatformOp::remove), 0u) << c.name;
+        EXPECT_EQ(platform.open_files(), 0) << c.name;
+        EXPECT_TRUE(snapshot(dir) == before) << c.name;
+    }
+}
+
+// Names that only resemble the temporary files, and a link planted under a temporary name
+// that points at the source, leave the run free to convert.
+TEST(CallerPaths, NeighboursOfTheTemporaryNamesStillConvert) {
+    namespace fs = std::filesystem;
+    const PathCase cases[] = {
+        {"source named like a temporary file elsewhere",
+         [](const ScratchDir& d) {
+             fs::copy_file(d.file("in.bmp"), d.file("kaprone.flg"));
+             return request(d, "kaprone.flg", "low.mag");
+         }},
+        {"destination with another extension",
+         [](const ScratchDir& d) { return request(d, "in.bmp", "temp/kaprone.mag"); }},
+        {"destination differing in case",
+         [](const ScratchDir& d) { return request(d, "in.bmp", "temp/Kaprone.flg"); }},
+        {"planted link from a temporary name to the source",
+         [](const ScratchDir& d) {
+             fs::create_symlink(d.file("in.bmp"), d.file("temp/kaprone.pic"));
+             return request(d, "in.bmp", "low.mag");
+         }},
+    };
+    for (const PathCase& c : cases) {
+        ScratchDir dir;
+        prepare_source(dir);
+        const Bytes source = korumi::test::read_file(dir.file("in.bmp"));
+        const BuiltinRequest req = c.prepare(dir);
+        RecordingView view;
+        korumi::Platform platform;
+        const BuiltinResult r = Builtin_Run(req, view, platform);
+        ASSERT_EQ(r.outcome, BuiltinOutcome::completed)
+            << c.name << ": " << korumi::error_text(r.error);
+        EXPECT_TRUE(korumi::test::read_file(req.mag_path) == library_mag(dir, dir.file("in.bmp")))
+            << c.name;
+        EXPECT_EQ(korumi::test::read_file(dir.file("in.bmp")), source) << c.name;
+        EXPECT_FALSE(fs::exists(dir.file("temp/kaprone.flg")) ||
+                     fs::exists(dir.file("temp/kaprone.pic")))
+            << c.name;
+    }
+}
+
+// ---- temporary files replaced under their names
+
+// Renames `from` over `to` in a child that runs as the user "nobody".
+void rename_as_nobody(const std::string& from, const std::string& to) {
+    const passwd* nobody = ::getpwnam("nobody");
+    ASSERT_NE(nobody, nullptr);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const bool ok = ::setgroups(0, nullptr) == 0 && ::setgid(nobody->pw_gid) == 0 &&
+                        ::setuid(nobody->pw_uid) == 0 && ::getuid() != 0 &&
+                        std::rename(from.c_str(), to.c_str()) == 0;
+        ::_exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "rename as nobody";
+}
+
+TEST(BuiltinFailure, TemporaryFileReplacedByNameFailsTheRun) {
+    namespace fs = std::filesystem;
+    enum class Act { replace, replace_as_other_user, remove };
+    const struct {
+        const char* name;
+        int step;
+        int opens;  // done at the first file call of the step after this many opens
+        Act act;
+    } cases[] = {
+        {"kaprone.flg", 2, 0, Act::replace},
+        {"kaprone.flg", 3, 0, Act::replace},
+        {"kaprone.fla", 4, 0, Act::replace},
+        {"kaprone.flb", 4, 0, Act::replace},
+        {"kaprone.pic", 4, 0, Act::replace},
+        {"kaprone.pic", 4, 3, Act::replace},  // while it is being copied
+        {"kaprone.pic", 4, 0, Act::replace_as_other_user},
+        {"kaprone.flb", 4, 2, Act::remove},
+    };
+    const Bytes decoy_bytes = korumi::test::random_bytes(5000, 15);
+    for (const auto& c : cases) {
+        const std::string where = std::string(c.name) + " at step " + std::to_string(c.step) +
+                                  " after " + std::to_string(c.opens) + " opens" +
+                                  (c.act == Act::replace_as_other_user ? " by another user"
+                                   : c.act == Act::remove              ? ", removed"
+                                                                       : "");
+        if (c.act == Act::replace_as_other_user && ::getuid() != 0) {
+            ADD_FAILURE() << where << ": needs root to act as another user";
+            continue;
+        }
+        ScratchDir dir;
+        const std::string temp = dir.file("temp");
+        fs::create_directory(temp);
+        korumi::test::write_file(dir.file("in.bmp"),
+                                 korumi::test::make_bmp(random_picture(120, 40, 8, 14, 40)));
+        // A shared directory: anyone may make and rename names in it.
+        fs::permissions(dir.path(),
+                        fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+        fs::permissions(temp, fs::perms::all);
+        const std::string decoy = temp + "/decoy";
+        const std::string target = temp + "/" + c.name;
+        RecordingView view;
+        korumi::Platform platform;
+        bool done = false;
+        int opens = 0;
+        platform.set_hook([&](korumi::PlatformOp op) {
+            if (done || view.steps.size() != static_cast<std::size_t>(c.step)) return;
+            if (opens < c.opens) {
+                if (op == korumi::PlatformOp::open) ++opens;
+                return;
+            }
+            done = true;
+            ASSERT_TRUE(fs::exists(target)) << where;
+            if (c.act == Act::remove) {
+                ASSERT_TRUE(fs::remove(target)) << where;
+                return;
+            }
+            korumi::test::write_file(decoy, decoy_bytes);
+            if (c.act == Act::replace_as_other_user) {
+                fs::permissions(decoy, fs::perms::all);
+                rename_as_nobody(decoy, target);
+            } else {
+                ASSERT_EQ(std::rename(decoy.c_str(), target.c_str()), 0) << where;
+            }
+        });
+        const BuiltinResult r =
+            Builtin_Run({dir.file("in.bmp"), dir.file("low.mag"), kPreamble, temp}, view, platform);
+        EXPECT_TRUE(done) << where;
+        EXPECT_EQ(r.outcome, BuiltinOutcome::failed) << where;
+        EXPECT_EQ(r.error, korumi::Error::temp_file_changed)
+            << where << ": " << korumi::error_text(r.error);
+        // The other program's file stays as it was put there; none of the run's is left.
+        std::vector<std::string> left;
+        for (const auto& e : fs::directory_iterator(temp)) left.push_back(e.path().filename());
+        if (c.act == Act::remove) {
+            EXPECT_TRUE(left.empty()) << where << ": " << ::testing::PrintToString(left);
+        } else {
+            EXPECT_EQ(left, std::vector<std::string>{c.name}) << where;
+            EXPECT_TRUE(korumi::test::read_file(target) == decoy_bytes) << where;
+        }
+        EXPECT_EQ(platform.open_files(), 0) << where;
+    }
 }
 
 }  // namespace

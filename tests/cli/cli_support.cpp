@@ -1,6 +1,7 @@
 #include "cli_support.hpp"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -22,6 +23,37 @@ std::set<std::string> tree_files(const std::string& root) {
     for (const auto& e : std::filesystem::recursive_directory_iterator(root))
         if (!e.is_directory()) files.insert(e.path().lexically_relative(root).string());
     return files;
+}
+
+std::map<std::string, Bytes> tree_contents(const std::string& root) {
+    std::map<std::string, Bytes> files;
+    for (const std::string& f : tree_files(root)) files[f] = read_file(root + "/" + f);
+    return files;
+}
+
+std::string tree_differences(const std::map<std::string, Bytes>& expected,
+                             const std::map<std::string, Bytes>& actual) {
+    std::string out;
+    for (const auto& [name, bytes] : expected) {
+        const auto it = actual.find(name);
+        if (it == actual.end())
+            out += name + ": missing\n";
+        else if (it->second != bytes)
+            out += name + ": different\n";
+    }
+    for (const auto& [name, bytes] : actual)
+        if (!expected.contains(name)) out += name + ": not expected\n";
+    return out;
+}
+
+uid_t spare_uid() {
+    return static_cast<uid_t>(40000 + ::getpid() % 20000);
+}
+
+void give_to(const std::string& root, uid_t uid) {
+    EXPECT_EQ(::chown(root.c_str(), uid, uid), 0) << root;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(root))
+        EXPECT_EQ(::lchown(e.path().c_str(), uid, uid), 0) << e.path();
 }
 
 Bytes api_mag(const Bytes& bmp, const std::string& header_text) {

@@ -1,6 +1,9 @@
 // Pictures and file-tree helpers shared by the tests of the command-line tool.
 #pragma once
 
+#include <sys/types.h>
+
+#include <map>
 #include <set>
 #include <string>
 
@@ -16,6 +19,17 @@ std::set<std::string> tree_files(const std::string& root);
 // that MAG to.
 Bytes api_mag(const Bytes& bmp, const std::string& header_text);
 Bytes api_bmp(const Bytes& mag);
+// Every file below `root` with its bytes.
+std::map<std::string, Bytes> tree_contents(const std::string& root);
+// The names whose bytes differ between two trees (or that only one has), one a line.
+std::string tree_differences(const std::map<std::string, Bytes>& expected,
+                             const std::map<std::string, Bytes>& actual);
+// A user id that no account has and, the test being its only user, no process runs as: a
+// child under a limit of processes (RLIMIT_NPROC) counts only its own threads.
+uid_t spare_uid();
+// Hands `root` and everything below it to `uid`, so that a child running as that user can
+// write there.
+void give_to(const std::string& root, uid_t uid);
 std::string as_string(const Bytes& bytes);
 Bytes as_bytes(const std::string& text);
 

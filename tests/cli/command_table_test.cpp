@@ -12,13 +12,15 @@
 namespace korumi::test {
 namespace {
 
+namespace fs = std::filesystem;
+
 const std::string old_output = "an older c.mag";
 const std::string try_help = "Try 'korumi --help' for the options.\n";
 
 // a.bmp b.bmp c.bmp -n.bmp: convertible; rgb.bmp: 24 bits; c.mag: an existing output;
-// pic.mag: a MAG; tree/: files for -r; outdir/: an empty directory; list.txt: two names.
+// pic.mag: a MAG; tree/: files for -r; outdir/: an empty directory; list.txt: two names;
+// treelink, sublink: symbolic links to tree/ and tree/sub/.
 void make_tree(const ScratchDir& dir) {
-    namespace fs = std::filesystem;
     write_file(dir.file("a.bmp"), small_bmp(21, 9, 8, 1));
     write_file(dir.file("b.bmp"), small_bmp(13, 7, 4, 2));
     write_file(dir.file("c.bmp"), small_bmp(8, 8, 8, 3));
@@ -33,6 +35,9 @@ void make_tree(const ScratchDir& dir) {
     write_file(dir.file("tree/sub/Y.BMP"), small_bmp(6, 3, 4, 7));
     write_file(dir.file("tree/sub/note.txt"), as_bytes("not a picture"));
     write_file(dir.file("list.txt"), as_bytes("a.bmp\n\nb.bmp\n"));
+    // Other names of tree/ and tree/sub/ (tree_files does not follow them).
+    fs::create_directory_symlink("tree", dir.path() / "treelink");
+    fs::create_directory_symlink("tree/sub", dir.path() / "sublink");
 }
 
 struct Case {
@@ -123,6 +128,26 @@ const Case cases[] = {
      "korumi: ./a.bmp: its output outdir/a.mag is also the output of a.bmp\n"
      "korumi: 1 converted, 0 skipped, 1 failed\n",
      {"outdir/a.mag"}},
+    // Two names of one output: the second input fails, even with -f.
+    {"same_output_through_a_linked_directory",
+     {"tomag", "-f", "-j1", "tree/x.bmp", "treelink/x.bmp"},
+     1,
+     "korumi: treelink/x.bmp: its output treelink/x.mag is also the output of tree/x.bmp\n"
+     "korumi: 1 converted, 0 skipped, 1 failed\n",
+     {"tree/x.mag"}},
+    {"same_output_through_dot_dot_of_a_link",
+     {"tomag", "-j1", "tree/x.bmp", "sublink/../x.bmp"},
+     1,
+     "korumi: sublink/../x.bmp: its output sublink/../x.mag is also the output of tree/x.bmp\n"
+     "korumi: 1 converted, 0 skipped, 1 failed\n",
+     {"tree/x.mag"}},
+    {"same_output_beside_the_input",
+     {"tomag", "-j1", "a.bmp", "./a.bmp", "tree/../a.bmp"},
+     1,
+     "korumi: ./a.bmp: its output ./a.mag is also the output of a.bmp\n"
+     "korumi: tree/../a.bmp: its output tree/../a.mag is also the output of a.bmp\n"
+     "korumi: 1 converted, 0 skipped, 2 failed\n",
+     {"a.mag"}},
     {"missing_output_directory",
      {"tomag", "-o", "nodir/x.mag", "a.bmp"},
      1,
@@ -136,6 +161,39 @@ const Case cases[] = {
      {"a.mag", "b.mag"},
      false,
      "a.bmp\nb.bmp\n"},
+    {"files_from_null_separated",
+     {"tomag", "-0", "--files-from", "-"},
+     0,
+     summary_2,
+     {"a.mag", "b.mag"},
+     false,
+     std::string("a.bmp\0\0b.bmp\0", 14)},
+    // A list written on Windows: the CR stays part of the name, and the message shows it.
+    {"files_from_with_crlf",
+     {"tomag", "-j1", "--null", "--files-from", "-"},
+     1,
+     "korumi: a.bmp\\r\\n: cannot open the source file: No such file or directory\n"
+     "korumi: 1 converted, 0 skipped, 1 failed\n",
+     {"b.mag"},
+     false,
+     std::string("a.bmp\r\n\0b.bmp\0", 15)},
+    {"files_from_lines_with_cr",
+     {"tomag", "--files-from", "-"},
+     1,
+     "korumi: a.bmp\\r: cannot open the source file: No such file or directory\n"
+     "korumi: 0 converted, 0 skipped, 1 failed\n",
+     {},
+     false,
+     "a.bmp\r\n"},
+    {"control_characters_of_names_are_escaped",
+     {"tomag", "\x1b]0;owned\a\x9b.bmp"},
+     1,
+     "korumi: \\x1b]0;owned\\x07\\x9b.bmp: cannot open the source file: No such file or "
+     "directory\n"},
+    {"usage_null_without_list",
+     {"tomag", "-0", "a.bmp"},
+     2,
+     "korumi: option -0 goes with --files-from\n" + try_help},
     {"usage_no_input", {"tomag"}, 2, "korumi: no input files\n" + try_help},
     {"usage_o_with_two_inputs",
      {"tomag", "-o", "x.mag", "a.bmp", "b.bmp"},

@@ -5,6 +5,7 @@
 
 #include "cli_support.hpp"
 #include "korumi/mag_format.hpp"
+#include "korumi/mag_info.hpp"
 #include "tool_runner.hpp"
 
 namespace korumi::test {
@@ -91,7 +92,8 @@ TEST(Info, JsonForScripts) {
         {"info", "--json", g.path, data_file("wizard_61x77_4bit.bmp"), g.dir.file("none.mag")},
         ToolOptions().with("LC_ALL=C"));  // JSON is UTF-8 whatever the locale
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "korumi: " + g.dir.file("none.mag") + ": cannot open the source file\n");
+    EXPECT_EQ(r.err, "korumi: " + g.dir.file("none.mag") +
+                         ": cannot open the source file: No such file or directory\n");
     ASSERT_TRUE(r.out.starts_with("[\n {")) << r.out;
     ASSERT_TRUE(r.out.ends_with("}\n]\n")) << r.out;
 
@@ -121,7 +123,8 @@ TEST(Info, JsonForScripts) {
     EXPECT_EQ(json_value(bmp, "compression"), "none");
     EXPECT_EQ(json_value(bmp, "palette"), "16");
     EXPECT_EQ(json_value(bmp, "convertible"), "true");
-    EXPECT_EQ(json_value(r.out, "error", none_at), "cannot open the source file");
+    EXPECT_EQ(json_value(r.out, "error", none_at),
+              "cannot open the source file: No such file or directory");
 }
 
 TEST(Info, NamesFilesItCannotDescribe) {
@@ -135,6 +138,135 @@ TEST(Info, NamesFilesItCannotDescribe) {
     EXPECT_EQ(r.err, "korumi: " + dir.file("text.txt") +
                          ": neither a BMP nor a MAG file\nkorumi: " + dir.file("short.mag") +
                          ": truncated MAG header\n");
+}
+
+}  // namespace
+}  // namespace korumi::test
+
+namespace korumi::test {
+namespace {
+
+// Runs python3 on `json` with `checks` (Python statements on `d`, the parsed array); true
+// when the JSON parses and every assertion holds.
+bool python_accepts(const std::string& json, const std::string& checks) {
+    ScratchDir dir;
+    write_file(dir.file("in.json"), as_bytes(json));
+    write_file(dir.file("check.py"),
+               as_bytes("import json, sys\nd = json.load(open(sys.argv[1], encoding='utf-8'))\n" +
+                        checks + "\n"));
+    const std::string command =
+        "/usr/bin/python3 " + dir.file("check.py") + " " + dir.file("in.json");
+    return std::system(command.c_str()) == 0;
+}
+
+// A MAG whose texts hold control characters, under a name that holds one and is no UTF-8.
+struct HostileMag {
+    ScratchDir dir;
+    std::string name = "bad\xFF\x1B[2J.mag";
+    std::string path = dir.file(name);
+    HostileMag() {
+        write_file(path, api_mag(small_bmp(9, 4, 4, 2),
+                                 build_header_text({"PC\r9", "TA\aRO", "\x1B[31mred\r\tend\x7F"})));
+    }
+};
+
+TEST(Info, TextShowsControlCharactersEscaped) {
+    const HostileMag m;
+    const ToolResult r = run_korumi({"info", m.path}, utf8);
+    EXPECT_EQ(r.status, 0) << r.err;
+    for (const char c : r.out)
+        EXPECT_TRUE(c == '\n' || (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F))
+            << "raw control byte " << int(c) << " in\n"
+            << r.out;
+    EXPECT_NE(r.out.find(m.dir.file("bad\xFF\\x1b[2J.mag: MAG\n")), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("  machine      PC\\r9\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("  user         TA\\x07RO\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("  comment      \\x1b[31mred\\r\\tend\\x7f\n"), std::string::npos)
+        << r.out;
+    // Messages about files escape them too.
+    const ToolResult missing = run_korumi({"info", m.dir.file("gone\r.mag")});
+    EXPECT_EQ(missing.err, "korumi: " + m.dir.file("gone\\r.mag") +
+                               ": cannot open the source file: No such file or directory\n");
+}
+
+TEST(Info, JsonIsValidWhateverTheNameAndTexts) {
+    const HostileMag m;
+    const ToolResult r = run_korumi({"info", "--json", m.path, m.dir.file("none\x80.mag")}, utf8);
+    EXPECT_EQ(r.status, 1);
+    std::string hex;
+    for (const char c : m.path) {
+        char two[3];
+        std::snprintf(two, sizeof two, "%02x", static_cast<unsigned char>(c));
+        hex += two;
+    }
+    EXPECT_TRUE(python_accepts(
+        r.out,
+        "assert d[0]['file'].endswith('/bad\\ufffd\\x1b[2J.mag'), d[0]\n"
+        "assert d[0]['file_bytes'] == '" +
+            hex +
+            "', d[0]\n"
+            "assert d[0]['machine'] == 'PC\\r9' and d[0]['user'] == 'TA\\x07RO', d[0]\n"
+            "assert d[0]['comment'] == '\\x1b[31mred\\r\\tend\\x7f', d[0]\n"
+            "assert d[0]['comment_cut'] is False, d[0]\n"
+            "assert d[1]['file'].endswith('/none\\ufffd.mag') and 'error' in d[1], d[1]\n"
+            "assert 'file_bytes' in d[1]\n"))
+        << r.out;
+    // A name that is valid UTF-8 has no file_bytes.
+    const ToolResult plain = run_korumi({"info", "--json", data_file("rose_70x46_8bit.bmp")});
+    EXPECT_EQ(plain.out.find("file_bytes"), std::string::npos) << plain.out;
+}
+
+TEST(Info, ReadsStandardInput) {
+    const GeneratedMag g;
+    const ToolResult file = run_korumi({"info", g.path}, utf8);
+    const ToolResult in = run_korumi({"info", "-"}, ToolOptions(utf8).feed(as_string(g.mag)));
+    EXPECT_EQ(in.status, 0) << in.err;
+    ASSERT_TRUE(file.out.starts_with(g.path + ": MAG\n"));
+    EXPECT_EQ(in.out, "standard input" + file.out.substr(g.path.size()));
+
+    const ToolResult json =
+        run_korumi({"info", "--json", "-", data_file("rose_70x46_8bit.bmp")},
+                   ToolOptions().feed(as_string(read_file(data_file("wizard_61x77_4bit.bmp")))));
+    EXPECT_EQ(json.status, 0) << json.err;
+    EXPECT_TRUE(python_accepts(json.out,
+                               "assert d[0]['file'] == 'standard input' and d[0]['width'] == 61\n"
+                               "assert d[1]['width'] == 70\n"))
+        << json.out;
+
+    const ToolResult garbage = run_korumi({"info", "-"}, ToolOptions().feed("GIF89a..."));
+    EXPECT_EQ(garbage.status, 1);
+    EXPECT_EQ(garbage.err, "korumi: standard input: neither a BMP nor a MAG file\n");
+    const ToolResult twice = run_korumi({"info", "-", "-"});
+    EXPECT_EQ(twice.status, 2);
+    EXPECT_TRUE(twice.err.starts_with("korumi: standard input can be read only once\n"))
+        << twice.err;
+}
+
+// The library keeps the first 4096 bytes of a comment; info says how much it left out.
+TEST(Info, SaysHowMuchOfALongCommentItLeavesOut) {
+    ScratchDir dir;
+    std::string memo;
+    while (memo.size() < 100000) memo += "0123456789 long comment ";
+    const Bytes mag = api_mag(small_bmp(9, 4, 4, 5), build_header_text({"PC98", "TARO", memo}));
+    write_file(dir.file("long.mag"), mag);
+    const auto end = std::find(mag.begin() + 30, mag.end(), comment_end);
+    const std::string comment(mag.begin() + 30, end);
+    ASSERT_GT(comment.size(), 100000u);
+    std::string kept = comment.substr(0, comment_keep);
+    kept = kept.substr(kept.find_first_not_of(' '));
+    kept = kept.substr(0, kept.find_last_not_of(' ') + 1);
+
+    const ToolResult text = run_korumi({"info", dir.file("long.mag")}, utf8);
+    EXPECT_EQ(text.status, 0) << text.err;
+    const std::string line = "  comment      " + kept + " ... (" +
+                             std::to_string(comment.size() - comment_keep) + " more bytes)\n";
+    EXPECT_NE(text.out.find(line), std::string::npos) << text.out.substr(0, 400);
+
+    const ToolResult json = run_korumi({"info", "--json", dir.file("long.mag")}, utf8);
+    EXPECT_TRUE(python_accepts(
+        json.out, "assert d[0]['comment'] == '" + kept + "'\nassert d[0]['comment_size'] == " +
+                      std::to_string(comment.size()) + "\nassert d[0]['comment_cut'] is True\n"))
+        << json.out.substr(0, 400);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "tool_runner.hpp"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -54,6 +55,11 @@ struct Terminal {
         const int slave = ::open(terminal.slave_name.c_str(), O_RDWR | O_NOCTTY);
         ::dup2(slave, options.stdout_is_terminal ? STDOUT_FILENO : STDERR_FILENO);
     }
+    if (!options.stdout_path.empty()) {
+        const int file = ::open(options.stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (file < 0 || ::dup2(file, STDOUT_FILENO) < 0) ::_exit(126);
+    }
+    for (const int fd : options.closed) ::close(fd);
     if (!options.cwd.empty() && ::chdir(options.cwd.c_str()) != 0) ::_exit(126);
     for (const std::string& e : options.env) ::putenv(const_cast<char*>(e.c_str()));
     if (options.file_size_limit > 0) {
@@ -62,6 +68,13 @@ struct Terminal {
                            static_cast<rlim_t>(options.file_size_limit)};
         ::setrlimit(RLIMIT_FSIZE, &limit);
     }
+    for (const ToolOptions::Limit& l : options.limits) {
+        const ::rlimit limit{l.value, l.value};
+        if (::setrlimit(l.resource, &limit) != 0) ::_exit(126);
+    }
+    if (options.user != 0 && (::setgroups(0, nullptr) != 0 || ::setgid(options.user) != 0 ||
+                              ::setuid(options.user) != 0))
+        ::_exit(126);
     std::vector<char*> argv;
     const std::string program = KORUMI_CLI_PATH;
     argv.push_back(const_cast<char*>(program.c_str()));
@@ -121,8 +134,10 @@ ToolResult run_korumi(const std::vector<std::string>& args, const ToolOptions& o
     ToolResult result;
     exchange(in, out, err, options.input, result);
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    rusage usage{};
+    while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
     }
+    result.max_rss_kib = usage.ru_maxrss;
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return result;
 }

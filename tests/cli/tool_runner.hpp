@@ -2,6 +2,9 @@
 // exit status, standard output and standard error.
 #pragma once
 
+#include <sys/resource.h>
+#include <sys/types.h>
+
 #include <string>
 #include <vector>
 
@@ -14,6 +17,14 @@ struct ToolOptions {
     long file_size_limit = 0;         // > 0: RLIMIT_FSIZE in bytes, SIGXFSZ ignored
     bool stdout_is_terminal = false;  // standard output is a pseudo-terminal
     bool stderr_is_terminal = false;  // standard error is a pseudo-terminal (read as `err`)
+    std::vector<int> closed;          // of descriptors 0-2: started closed (`2>&-`)
+    std::string stdout_path;          // not empty: standard output is this file (`>PATH`)
+    struct Limit {
+        int resource;  // RLIMIT_...
+        rlim_t value;  // soft and hard limit
+    };
+    std::vector<Limit> limits;
+    uid_t user = 0;  // not 0: the child runs as this user (and group), without other groups
 
     ToolOptions& in(const std::string& dir) { return cwd = dir, *this; }
     ToolOptions& feed(const std::string& bytes) { return input = bytes, *this; }
@@ -21,10 +32,17 @@ struct ToolOptions {
     ToolOptions& limit(long bytes) { return file_size_limit = bytes, *this; }
     ToolOptions& terminal() { return stdout_is_terminal = true, *this; }
     ToolOptions& error_terminal() { return stderr_is_terminal = true, *this; }
+    ToolOptions& close(int fd) { return closed.push_back(fd), *this; }
+    ToolOptions& output_to(const std::string& path) { return stdout_path = path, *this; }
+    ToolOptions& rlimit(int resource, rlim_t value) {
+        return limits.push_back({resource, value}), *this;
+    }
+    ToolOptions& as_user(uid_t uid) { return user = uid, *this; }
 };
 
 struct ToolResult {
-    int status = -1;  // exit status; -1 when the child did not exit normally
+    int status = -1;       // exit status; -1 when the child did not exit normally
+    long max_rss_kib = 0;  // the child's peak resident size
     std::string out;
     std::string err;
 };

@@ -1,0 +1,31 @@
+#include "standard_streams.hpp"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace korumi::cli {
+
+bool open_closed_standard_streams() {
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        // The lower descriptors are open by now, so the lowest free one is `fd` itself.
+        const int made = ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+        if (made < 0) return false;
+        if (made != fd) {
+            const int moved = ::dup2(made, fd);
+            ::close(made);
+            if (moved != fd) return false;
+        }
+    }
+    return true;
+}
+
+void ignore_write_signals() {
+    ::signal(SIGPIPE, SIG_IGN);
+    ::signal(SIGXFSZ, SIG_IGN);
+}
+
+}  // namespace korumi::cli
