@@ -24,10 +24,13 @@ KORUMI_EXPORT int16_t WEP(int16_t reason);
 
 /* Reads the BMP file bmp_path and writes the MAG file mag_path. header_text is written
  * unchanged at the start of the file (it must hold the magic "MAKI02  ", the machine code,
- * the user name and the comment) and is followed by one byte 0x1A; a text that holds a
- * 0x1A itself at offset 30 or later is refused, as it would end the comment early.
- * temp_dir is the directory for temporary files; an empty text means the current
- * directory. */
+ * the user name and the comment) and is followed by one byte 0x1A; a text shorter than
+ * 30 bytes, one that does not begin with "MAKI02  ", and one that holds a 0x1A itself at
+ * offset 30 or later are refused, as no reader could open the file. temp_dir is the
+ * directory for temporary files ("krmipic.tmp", "krmimap.tmp", "krmiflg.tmp"; an empty
+ * text means the current directory); a source or destination that is one of them is
+ * refused, and a conversion whose temporary file another program removed or replaced
+ * fails rather than write a wrong picture. */
 KORUMI_EXPORT int16_t CNV_TOMAG(const char* bmp_path, const char* mag_path,
                                 const char* header_text, const char* temp_dir);
 

@@ -38,11 +38,15 @@ Result check_magic(File& mag, std::uint8_t* block, PreambleTexts* texts) {
     return {};
 }
 
+// `bytes` null: `size` zeros.
 void keep_comment(PreambleTexts* texts, const std::uint8_t* bytes, std::size_t size) {
     if (!texts) return;
     texts->comment_size += size;
     const std::size_t room = comment_keep - std::min(comment_keep, texts->comment.size());
-    texts->comment.append(reinterpret_cast<const char*>(bytes), std::min(size, room));
+    if (bytes)
+        texts->comment.append(reinterpret_cast<const char*>(bytes), std::min(size, room));
+    else
+        texts->comment.append(std::min(size, room), '\0');
 }
 
 // Reads on from offset 30 in blocks until the first 0x1A; the comment may be of any length
@@ -51,6 +55,16 @@ Result find_comment_end(File& mag, std::uint8_t* block, std::uint64_t& header_po
                         PreambleTexts* texts) {
     std::uint64_t position = comment_offset;
     for (;;) {
+        // A hole in a sparse file holds only zeros, so the scan goes on after it.
+        const std::int64_t data = mag.next_data(position);
+        if (data < 0 || static_cast<std::uint64_t>(data) > max_header_pos)
+            return Error::no_comment_end;
+        if (static_cast<std::uint64_t>(data) > position) {
+            keep_comment(texts, nullptr, static_cast<std::size_t>(data - position));
+            position = static_cast<std::uint64_t>(data);
+            if (!mag.seek(static_cast<std::uint32_t>(position)))
+                return {Error::seek_error, mag.error()};
+        }
         const std::int32_t got = mag.read(block, comment_scan_block);
         if (got < 0) return {Error::read_error, mag.error()};
         if (got == 0) return Error::no_comment_end;

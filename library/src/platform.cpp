@@ -292,6 +292,14 @@ std::int64_t File::size() const {
     return static_cast<std::int64_t>(st.st_size);
 }
 
+std::int64_t File::next_data(std::uint64_t from) const {
+    const auto start = static_cast<std::int64_t>(from);
+    if (fd_ < 0) return start;
+    const off_t at = ::lseek(fd_, static_cast<off_t>(from), SEEK_DATA);
+    if (at >= 0) return at;
+    return errno == ENXIO ? -1 : start;
+}
+
 bool File::identity(FileId& id) const {
     struct stat st {};
     if (fd_ < 0 || ::fstat(fd_, &st) != 0) return false;

@@ -167,6 +167,10 @@ public:
     std::int64_t size() const;
     // Whether `path` names this very file (the same device and inode).
     bool is_same_file(const std::string& path) const;
+    // The first position at or after `from` where the file holds data; a file with holes
+    // (a sparse file) reads zeros up to there. `from` itself when the system cannot tell,
+    // -1 when only a hole follows.
+    std::int64_t next_data(std::uint64_t from) const;
     // The device and inode of an open descriptor; none for memory or a failure.
     bool identity(FileId& id) const;
 
