@@ -1,6 +1,9 @@
 // Standard input and output: korumi tomag - -o - < a.bmp | korumi tobmp - -o - > b.bmp
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <set>
+
 #include "cli_support.hpp"
 #include "korumi/mag_format.hpp"
 #include "tool_runner.hpp"
@@ -48,6 +51,57 @@ TEST(Streams, FailuresNameTheStreams) {
     EXPECT_EQ(twice.status, 2);
     EXPECT_EQ(twice.err.substr(0, twice.err.find('\n')),
               "korumi: standard input can be read only once");
+}
+
+// The names of the program's own descriptors are its standard streams: written as -o -
+// writes standard output, never opened, created or renamed over by name.
+TEST(Streams, TheNamesOfTheStandardStreamsAreTheStreams) {
+    ScratchDir dir;
+    const Bytes bmp = small_bmp(40, 12, 8, 3);
+    write_file(dir.file("a.bmp"), bmp);
+    const Bytes mag = api_mag(bmp, build_header_text({"", "KAPRONE", ""}));
+    for (const char* name : {"/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"}) {
+        for (const char* force : {"-f", "-n"}) {
+            const ToolResult r =
+                run_korumi({"tomag", force, "-o", name, "a.bmp"},
+                           ToolOptions().in(dir.path()).output_to(dir.file("out")));
+            EXPECT_EQ(r.status, 0) << name << " " << force << ": " << r.err;
+            EXPECT_EQ(read_file(dir.file("out")), mag) << name << " " << force;
+        }
+    }
+    const ToolResult err =
+        run_korumi({"tomag", "-o", "/dev/stderr", "a.bmp"}, ToolOptions().in(dir.path()));
+    EXPECT_EQ(err.status, 0);
+    EXPECT_EQ(as_bytes(err.err), mag);
+    EXPECT_TRUE(std::filesystem::is_symlink("/dev/stdout"));
+    EXPECT_TRUE(std::filesystem::is_symlink("/dev/stderr"));
+    const ToolResult terminal = run_korumi({"tomag", "-f", "-o", "/dev/stdout", "a.bmp"},
+                                           ToolOptions().in(dir.path()).terminal());
+    EXPECT_EQ(terminal.status, 1);
+    EXPECT_EQ(terminal.err, "korumi: /dev/stdout: will not write binary output to a terminal\n");
+    EXPECT_EQ(tree_files(dir.path()), (std::set<std::string>{"a.bmp", "out"}));
+}
+
+// Standard input is looked at before it is taken in: a stream that is no picture is
+// refused after its first bytes (nothing of it is copied into a file, which the file size
+// limit would stop), and one larger than any picture after 256 MiB.
+TEST(Streams, StandardInputIsCheckedFirstAndBounded) {
+    ScratchDir dir;
+    const std::string zeros(64 << 20, '\0');
+    for (const char* command : {"tomag", "tobmp"}) {
+        const ToolResult r =
+            run_korumi({command, "-", "-o", "z.out"}, ToolOptions().in(dir.path()).feed(zeros));
+        EXPECT_EQ(r.status, 1) << command;
+        EXPECT_EQ(r.err, std::string("korumi: standard input: not a ") +
+                             (command == std::string("tomag") ? "BMP" : "MAG") + " file\n");
+    }
+    std::string endless = "BM";
+    endless.resize((std::size_t{256} << 20) + 4096, '\0');
+    const ToolResult big =
+        run_korumi({"tomag", "-", "-o", "z.out"}, ToolOptions().in(dir.path()).feed(endless));
+    EXPECT_EQ(big.status, 1);
+    EXPECT_EQ(big.err, "korumi: standard input: more than 256 MiB on standard input\n");
+    EXPECT_TRUE(dir.entries().empty());
 }
 
 }  // namespace
