@@ -200,6 +200,8 @@ private:
         }
         bmp_file_ = File::open_read(platform_, request_.bmp_path);
         if (!bmp_file_) return fail(result, Error::cannot_open_source);
+        // Creating the MAG file would empty its own source before a row is read.
+        if (bmp_file_.is_same_file(request_.mag_path)) return fail(result, Error::same_file);
         std::array<std::uint8_t, 54> header{};
         const std::int32_t got = bmp_file_.read(header.data(), header.size());
         if (got < 0) return fail(result, Error::read_error);

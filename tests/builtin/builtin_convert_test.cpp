@@ -406,6 +406,26 @@ TEST(BuiltinFailure, UnwritableMagLeavesNoTemporaryFile) {
     EXPECT_FALSE(temp_files_left(dir));
 }
 
+// The MAG file named as the source itself, by its own name, a link or a hard link: the
+// run is refused before the source could be emptied.
+TEST(BuiltinFailure, DestinationThatIsTheSourceIsRefusedAndTheSourceKept) {
+    ScratchDir dir;
+    const Bytes bmp = korumi::test::make_bmp(random_picture(16, 4, 8, 8, 4));
+    korumi::test::write_file(dir.file("in.bmp"), bmp);
+    std::filesystem::create_symlink(dir.file("in.bmp"), dir.file("link.mag"));
+    std::filesystem::create_hard_link(dir.file("in.bmp"), dir.file("hard.mag"));
+    for (const char* name : {"in.bmp", "link.mag", "hard.mag"}) {
+        RecordingView view;
+        korumi::Platform platform;
+        const BuiltinResult r = Builtin_Run(
+            {dir.file("in.bmp"), dir.file(name), kPreamble, dir.path().string()}, view, platform);
+        EXPECT_EQ(r.outcome, BuiltinOutcome::failed) << name;
+        EXPECT_EQ(r.error, korumi::Error::same_file) << name;
+        EXPECT_EQ(korumi::test::read_file(dir.file("in.bmp")), bmp) << name;
+        EXPECT_FALSE(temp_files_left(dir)) << name;
+    }
+}
+
 TEST(BuiltinFailure, PlantedTemporaryNameIsNeverWrittenThrough) {
     ScratchDir dir;
     korumi::test::write_file(dir.file("in.bmp"),
