@@ -69,6 +69,20 @@ std::string format(const char* pattern, auto... values) {
     return buffer;
 }
 
+// The screen the picture was made for, by bits 0 to 2 of screen_mode; "none" when none is set.
+std::string screen_mode_text(const MagHeader& h) {
+    std::string out;
+    const auto add = [&out](bool set, const char* name) {
+        if (!set) return;
+        if (!out.empty()) out += ", ";
+        out += name;
+    };
+    add(h.two_hundred_lines(), "200 lines (pixels twice as tall)");
+    add(h.eight_colours(), "8 colours");
+    add(h.digital_palette(), "digital palette");
+    return out.empty() ? "none" : out;
+}
+
 std::string bmp_text(const FileFacts& f) {
     const BmpInfo& b = f.bmp;
     std::string out = shown_name(f.file) + ": BMP\n";
@@ -89,6 +103,7 @@ std::string mag_text(const FileFacts& f) {
     out +=
         format("  width        %u\n  height       %u\n", unsigned{h.width()}, unsigned{h.height()});
     out += format("  colours      %u\n", mag_colours(f));
+    out += "  screen mode  " + screen_mode_text(h) + "\n";
     out += "  machine      " + shown(f.mag.machine_code) + "\n";
     out += "  user         " + shown(f.mag.user_name) + "\n";
     out += "  comment      " + shown(comment.text);
@@ -120,6 +135,9 @@ std::string mag_json(const FileFacts& f) {
     const KeptComment comment = kept_comment(f.mag);
     std::string out = format(R"("type": "mag", "width": %u, "height": %u, "colours": %u, )",
                              unsigned{h.width()}, unsigned{h.height()}, mag_colours(f));
+    const auto flag = [](bool set) { return set ? "true" : "false"; };
+    out += format(R"("two_hundred_lines": %s, "eight_colours": %s, "digital_palette": %s, )",
+                  flag(h.two_hundred_lines()), flag(h.eight_colours()), flag(h.digital_palette()));
     out += R"("machine": )" + text(f.mag.machine_code) + R"(, "user": )" + text(f.mag.user_name) +
            R"(, "comment": )" + text(comment.text);
     out += format(R"(, "comment_size": %llu, "comment_cut": %s)",

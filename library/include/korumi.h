@@ -7,6 +7,7 @@
 #ifndef KORUMI_H
 #define KORUMI_H
 
+#include <stddef.h>
 #include <stdint.h>
 
 #if defined(_WIN32)
@@ -31,12 +32,63 @@ KORUMI_EXPORT int16_t WEP(int16_t reason);
  * text means the current directory); a source or destination that is one of them is
  * refused, and a conversion whose temporary file another program removed or replaced
  * fails rather than write a wrong picture. */
-KORUMI_EXPORT int16_t CNV_TOMAG(const char* bmp_path, const char* mag_path,
-                                const char* header_text, const char* temp_dir);
+KORUMI_EXPORT int16_t CNV_TOMAG(const char* bmp_path, const char* mag_path, const char* header_text,
+                                const char* temp_dir);
 
 /* Reads the MAG file mag_path and writes the BMP file bmp_path (uncompressed, 16 or 256
  * colours). A source that is not a MAG file leaves bmp_path as it was. */
 KORUMI_EXPORT int16_t CNV_TOBMP(const char* mag_path, const char* bmp_path);
+
+/* The calling thread's result of its last CNV_TOMAG or CNV_TOBMP: 0 after a success,
+ * otherwise the reason's code (korumi_error_text tells it; KORUMI_BUSY: another
+ * conversion was running). */
+KORUMI_EXPORT int korumi_last_error(void);
+
+/* ---- the codec in memory
+ *
+ * These functions convert pictures held in memory, without files, names or the one-at-a-
+ * time guard of the two conversions above: calls on different pictures may run on any
+ * number of threads at once. Each returns 0 on success or a positive error code;
+ * korumi_error_text gives its reason. Codes keep their numbers in every version.
+ *
+ * A korumi_picture holds one palette index per byte whatever the depth, rows top line
+ * first. Pictures and buffers that these functions return are the caller's, freed with
+ * korumi_picture_free and korumi_free (never with free()); pictures the caller passes in
+ * stay the caller's and are only read. */
+
+#define KORUMI_BUSY 1 /* the code of a CNV_* call refused while another ran */
+
+typedef struct korumi_picture {
+    uint32_t width;            /* pixels, 1 to 65,535 */
+    uint32_t height;           /* lines, 1 to 65,535 */
+    uint32_t bits;             /* 4 (16 colours) or 8 (256 colours) */
+    uint32_t colours;          /* palette entries in use, at most 16 or 256 */
+    uint8_t palette[256][3];   /* red, green, blue; entries beyond colours are 0 */
+    uint32_t stride;           /* bytes from one row to the next, at least width */
+    uint8_t* pixels;           /* height rows of stride bytes, top line first */
+    uint8_t two_hundred_lines; /* MAG screen_mode bit 0: pixels twice as tall as wide */
+    uint8_t eight_colours;     /* MAG screen_mode bit 1 */
+    uint8_t digital_palette;   /* MAG screen_mode bit 2 */
+} korumi_picture;
+
+/* korumi_encode_mag: keep the palette levels as given (otherwise each non-zero level has
+ * its low four bits set, as CNV_TOMAG does). Only with it is a round trip exact. */
+#define KORUMI_EXACT_LEVELS 1u
+
+/* MAG bytes to a new picture (*out). */
+KORUMI_EXPORT int korumi_decode_mag(const void* data, size_t size, korumi_picture** out);
+/* A picture to new MAG bytes (*out, *out_size). header_text as for CNV_TOMAG. The palette
+ * is written whole (16 or 256 entries); screen_mode bit 0 follows two_hundred_lines. */
+KORUMI_EXPORT int korumi_encode_mag(const korumi_picture* picture, const char* header_text,
+                                    unsigned flags, void** out, size_t* out_size);
+/* BMP bytes (uncompressed, 16 or 256 colours) to a new picture, the levels as stored. */
+KORUMI_EXPORT int korumi_read_bmp(const void* data, size_t size, korumi_picture** out);
+/* A picture to new BMP bytes, as CNV_TOBMP writes them. */
+KORUMI_EXPORT int korumi_write_bmp(const korumi_picture* picture, void** out, size_t* out_size);
+KORUMI_EXPORT void korumi_picture_free(korumi_picture* picture);
+KORUMI_EXPORT void korumi_free(void* buffer);
+/* The reason of a code, in English; never NULL. */
+KORUMI_EXPORT const char* korumi_error_text(int code);
 
 #ifdef __cplusplus
 }

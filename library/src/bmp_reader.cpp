@@ -91,16 +91,18 @@ Result check_rows_in_file(const File& bmp, const EncodePlan& plan) {
     return rows_top > static_cast<std::uint64_t>(size) ? Error::truncated_bmp : Result();
 }
 
-Result read_palette(File& bmp, const EncodePlan& plan, Block& colour_table, Block& palette) {
+Result read_palette(File& bmp, const EncodePlan& plan, Block& colour_table, Block& palette,
+                    bool exact_levels) {
     const std::uint32_t table_bytes = 4 * plan.colours;
     if (bmp.read_at(plan.table_start, colour_table.data(), table_bytes) < 0)
         return {Error::read_error, bmp.error()};
     const std::uint8_t* entry = colour_table.data();
     std::uint8_t* out = palette.data();
+    const auto level = [&](std::uint8_t v) { return exact_levels ? v : level_fill(v); };
     for (std::uint32_t n = 0; n < plan.colours; ++n, entry += 4, out += 3) {
-        out[0] = level_fill(entry[1]);  // green
-        out[1] = level_fill(entry[2]);  // red
-        out[2] = level_fill(entry[0]);  // blue
+        out[0] = level(entry[1]);  // green
+        out[1] = level(entry[2]);  // red
+        out[2] = level(entry[0]);  // blue
     }
     return {};
 }

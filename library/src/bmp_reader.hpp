@@ -95,7 +95,9 @@ Result check_rows_in_file(const File& bmp, const EncodePlan& plan);
 
 // Reads the colour table that follows the information header and converts it into the MAG palette
 // (green, red, blue, each non-zero level with its low four bits set).
-Result read_palette(File& bmp, const EncodePlan& plan, Block& colour_table, Block& palette);
+// With `exact_levels` the levels are copied as they stand.
+Result read_palette(File& bmp, const EncodePlan& plan, Block& colour_table, Block& palette,
+                    bool exact_levels = false);
 
 // Reads rows into a line buffer from the top line of the picture down, going backwards
 // from the end of the rows. The rows are fetched a block at a time: one read brings in as

@@ -1,5 +1,8 @@
 #include "bmp_writer.hpp"
 
+#include <algorithm>
+#include <cstring>
+
 #include "byte_order.hpp"
 #include "decode_plan.hpp"
 
@@ -28,6 +31,24 @@ void colour_table_from_palette(const std::uint8_t* palette, std::uint32_t colour
         table[2] = palette[1];  // red
         table[3] = 0;
     }
+}
+
+void row_from_line(const DecodePlan& plan, const std::uint8_t* line, std::uint8_t* row) {
+    const std::uint32_t line_bytes = plan.geometry.stride;
+    const std::uint32_t row_bytes = plan.bmp_stride;
+    const std::uint32_t skip = plan.bits_per_pixel == 8 ? plan.first_pixel : plan.first_pixel / 2;
+    const std::uint32_t copied = std::min(row_bytes, line_bytes - skip);
+    if (plan.bits_per_pixel == 8 || plan.first_pixel % 2 == 0) {
+        std::memcpy(row, line + skip, copied);
+    } else {
+        // Pixel 2j of the row is the low nibble of byte skip + j, pixel 2j + 1 the high
+        // nibble of the byte after it.
+        for (std::uint32_t j = 0; j < copied; ++j) {
+            const std::uint8_t next = skip + j + 1 < line_bytes ? line[skip + j + 1] : 0;
+            row[j] = static_cast<std::uint8_t>((line[skip + j] & 0x0F) << 4 | next >> 4);
+        }
+    }
+    std::memset(row + copied, 0, row_bytes - copied);
 }
 
 }  // namespace korumi

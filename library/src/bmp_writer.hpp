@@ -19,6 +19,11 @@
 //
 // Colour table entries (RGBQUAD) are blue, green, red, 0; MAG palette entries are green,
 // red, blue. Levels are copied unchanged.
+//
+// A row is bmp_stride bytes: the stored MAG line from its pixel first_pixel on (at 16
+// colours an odd first_pixel moves every pixel by half a byte, the left pixel staying in
+// the high nibble), the padding up to the stride included, and 0 where the stored line
+// ends first. With first_pixel 0 the row is the line's first bmp_stride bytes.
 #pragma once
 
 #include <array>
@@ -36,5 +41,8 @@ std::array<std::uint8_t, bmp_header_bytes> bmp_file_header(const DecodePlan& pla
 // Turns `colours` palette entries (3 bytes each) into colour-table entries (4 bytes each).
 void colour_table_from_palette(const std::uint8_t* palette, std::uint32_t colours,
                                std::uint8_t* table);
+
+// Fills the plan.bmp_stride bytes of `row` from a stored line of plan.geometry.stride bytes.
+void row_from_line(const DecodePlan& plan, const std::uint8_t* line, std::uint8_t* row);
 
 }  // namespace korumi

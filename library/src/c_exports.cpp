@@ -1,7 +1,14 @@
-// The C exports: one conversion at a time for the whole process, every failure -1.
+// The C exports: the two conversions of named files, one at a time for the whole process
+// and every failure -1 (its reason kept for the calling thread), and the codec in memory,
+// which returns the reason's code itself.
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
 #include "korumi.h"
 #include "korumi/busy_guard.hpp"
 #include "korumi/convert.hpp"
+#include "korumi/picture.hpp"
 
 namespace korumi {
 
@@ -14,13 +21,111 @@ ConversionGate& export_gate() {
 
 namespace {
 
+thread_local int last_error = 0;
+
+int code_of(korumi::Result r) {
+    return static_cast<int>(r.error());
+}
+
 template <typename Convert>
 int16_t run_exported(Convert&& convert) {
-    return korumi::run_exclusive(korumi::export_gate(), convert).ok() ? 0 : -1;
+    const korumi::Result r = korumi::run_exclusive(korumi::export_gate(), convert);
+    last_error = code_of(r);
+    return r.ok() ? 0 : -1;
 }
 
 const char* text_or_empty(const char* text) {
     return text ? text : "";
+}
+
+// The C struct and the C++ picture, both ways.
+korumi::Result from_c(const korumi_picture& in, korumi::Picture& out) {
+    if (!in.pixels || in.colours > 256 || in.stride < in.width || in.height == 0)
+        return korumi::Error::invalid_argument;
+    out.width = in.width;
+    out.height = in.height;
+    out.bits = in.bits;
+    out.colours = in.colours;
+    for (std::size_t n = 0; n < 256; ++n)
+        for (std::size_t c = 0; c < 3; ++c) out.palette[n][c] = in.palette[n][c];
+    out.stride = in.stride;
+    out.pixels.assign(in.pixels, in.pixels + std::size_t{in.stride} * (in.height - 1) + in.width);
+    out.two_hundred_lines = in.two_hundred_lines != 0;
+    out.eight_colours = in.eight_colours != 0;
+    out.digital_palette = in.digital_palette != 0;
+    return {};
+}
+
+korumi::Result to_c(const korumi::Picture& in, korumi_picture** out) {
+    auto* p = static_cast<korumi_picture*>(std::calloc(1, sizeof(korumi_picture)));
+    const std::size_t bytes = in.pixels.size();
+    auto* pixels = static_cast<std::uint8_t*>(std::malloc(bytes == 0 ? 1 : bytes));
+    if (!p || !pixels) {
+        std::free(p);
+        std::free(pixels);
+        return korumi::Error::out_of_memory;
+    }
+    p->width = in.width;
+    p->height = in.height;
+    p->bits = in.bits;
+    p->colours = in.colours;
+    for (std::size_t n = 0; n < 256; ++n)
+        for (std::size_t c = 0; c < 3; ++c) p->palette[n][c] = in.palette[n][c];
+    p->stride = in.stride;
+    std::memcpy(pixels, in.pixels.data(), bytes);
+    p->pixels = pixels;
+    p->two_hundred_lines = in.two_hundred_lines;
+    p->eight_colours = in.eight_colours;
+    p->digital_palette = in.digital_palette;
+    *out = p;
+    return {};
+}
+
+korumi::Result to_buffer(const std::vector<std::uint8_t>& bytes, void** out, size_t* out_size) {
+    void* buffer = std::malloc(bytes.empty() ? 1 : bytes.size());
+    if (!buffer) return korumi::Error::out_of_memory;
+    std::memcpy(buffer, bytes.data(), bytes.size());
+    *out = buffer;
+    *out_size = bytes.size();
+    return {};
+}
+
+// Runs a memory-face call: no exception crosses into C, and the code is the result.
+template <typename Call>
+int guarded(Call&& call) {
+    try {
+        return code_of(call());
+    } catch (const std::bad_alloc&) {
+        return code_of(korumi::Error::out_of_memory);
+    }
+}
+
+template <typename Read>
+int read_picture(const void* data, size_t size, korumi_picture** out, Read&& read) {
+    if (!out || (!data && size > 0)) return code_of(korumi::Error::invalid_argument);
+    *out = nullptr;
+    return guarded([&] {
+        korumi::Picture picture;
+        const korumi::InputSource source =
+            korumi::InputSource::memory(static_cast<const std::uint8_t*>(data), size);
+        KORUMI_TRY(read(source, picture));
+        return to_c(picture, out);
+    });
+}
+
+template <typename Write>
+int write_picture(const korumi_picture* picture, void** out, size_t* out_size, Write&& write) {
+    if (!picture || !out || !out_size) return code_of(korumi::Error::invalid_argument);
+    *out = nullptr;
+    *out_size = 0;
+    return guarded([&] {
+        korumi::Picture in;
+        KORUMI_TRY(from_c(*picture, in));
+        std::vector<std::uint8_t> bytes;
+        korumi::OutputSink sink = korumi::OutputSink::memory(bytes);
+        KORUMI_TRY(write(in, sink));
+        return to_buffer(bytes, out, out_size);
+    });
 }
 
 }  // namespace
@@ -33,7 +138,10 @@ int16_t WEP(int16_t /*reason*/) {
 
 int16_t CNV_TOMAG(const char* bmp_path, const char* mag_path, const char* header_text,
                   const char* temp_dir) {
-    if (!bmp_path || !mag_path) return -1;
+    if (!bmp_path || !mag_path) {
+        last_error = code_of(korumi::Error::invalid_argument);
+        return -1;
+    }
     return run_exported([&] {
         return korumi::encode_mag(
             {bmp_path, mag_path, text_or_empty(header_text), text_or_empty(temp_dir)});
@@ -41,8 +149,60 @@ int16_t CNV_TOMAG(const char* bmp_path, const char* mag_path, const char* header
 }
 
 int16_t CNV_TOBMP(const char* mag_path, const char* bmp_path) {
-    if (!mag_path || !bmp_path) return -1;
+    if (!mag_path || !bmp_path) {
+        last_error = code_of(korumi::Error::invalid_argument);
+        return -1;
+    }
     return run_exported([&] { return korumi::decode_bmp({mag_path, bmp_path}); });
+}
+
+int korumi_last_error(void) {
+    return last_error;
+}
+
+int korumi_decode_mag(const void* data, size_t size, korumi_picture** out) {
+    return read_picture(data, size, out, [](const korumi::InputSource& s, korumi::Picture& p) {
+        return korumi::decode_mag(s, p);
+    });
+}
+
+int korumi_read_bmp(const void* data, size_t size, korumi_picture** out) {
+    return read_picture(data, size, out, [](const korumi::InputSource& s, korumi::Picture& p) {
+        return korumi::read_bmp(s, p);
+    });
+}
+
+int korumi_encode_mag(const korumi_picture* picture, const char* header_text, unsigned flags,
+                      void** out, size_t* out_size) {
+    if (!header_text) return code_of(korumi::Error::invalid_argument);
+    return write_picture(picture, out, out_size,
+                         [&](const korumi::Picture& p, korumi::OutputSink& sink) {
+                             korumi::PictureEncodeOptions options;
+                             options.exact_levels = (flags & KORUMI_EXACT_LEVELS) != 0;
+                             return korumi::encode_mag(p, header_text, sink, options);
+                         });
+}
+
+int korumi_write_bmp(const korumi_picture* picture, void** out, size_t* out_size) {
+    return write_picture(picture, out, out_size,
+                         [](const korumi::Picture& p, korumi::OutputSink& sink) {
+                             return korumi::write_bmp(p, sink);
+                         });
+}
+
+void korumi_picture_free(korumi_picture* picture) {
+    if (!picture) return;
+    std::free(picture->pixels);
+    std::free(picture);
+}
+
+void korumi_free(void* buffer) {
+    std::free(buffer);
+}
+
+const char* korumi_error_text(int code) {
+    if (code < 0 || code > static_cast<int>(korumi::last_error_value)) return "unknown error";
+    return korumi::error_text(static_cast<korumi::Error>(code));
 }
 
 }  // extern "C"

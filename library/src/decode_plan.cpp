@@ -16,7 +16,23 @@ Result check_extent(const MagHeader& h) {
     return {};
 }
 
-// Every block is addressed with 16-bit offsets: the 17 lines of the window must fit in one.
+// The stored line runs over whole flag bytes: from x_start rounded down to the first pixel
+// of a flag byte to x_end rounded up to the last pixel of one.
+LineGeometry stored_line(const MagHeader& h, unsigned bits_per_pixel, std::uint32_t& first_pixel) {
+    const std::uint32_t per_flag_byte = bits_per_pixel == 8 ? 4 : 8;
+    const std::uint32_t xs = h.x_start - h.x_start % per_flag_byte;
+    const std::uint32_t xe = h.x_end - h.x_end % per_flag_byte + per_flag_byte - 1;
+    first_pixel = h.x_start - xs;
+    LineGeometry g;
+    g.flag_width = (xe - xs + 1) / per_flag_byte;
+    g.unit_width = 2 * g.flag_width;
+    g.stride = 4 * g.flag_width;
+    g.row_bytes = g.stride;
+    return g;
+}
+
+// Every block is addressed with 16-bit offsets: the 17 stored lines of the window must fit
+// in one.
 Result check_window(const LineGeometry& geometry) {
     if (std::uint64_t{window_lines} * geometry.stride > block_limit) return Error::too_large;
     return {};
@@ -47,8 +63,10 @@ Result plan_decoding(const MagHeader& h, DecodePlan& plan) {
     p.height = h.height();
     p.bits_per_pixel = h.colours_256() ? 8 : 4;
     p.colours = h.colours_256() ? 256 : 16;
-    p.geometry = LineGeometry::from_width(p.width, p.bits_per_pixel);
+    p.geometry = stored_line(h, p.bits_per_pixel, p.first_pixel);
     KORUMI_TRY(check_window(p.geometry));
+    // The picture's row lies inside the stored line, so the BMP row is never the longer.
+    p.bmp_stride = LineGeometry::from_width(p.width, p.bits_per_pixel).stride;
     const std::uint64_t flag_bytes = std::uint64_t{p.geometry.flag_width} * p.height;
     KORUMI_TRY(check_flag_a(h, flag_bytes));
     p.flag_bytes = static_cast<std::uint32_t>(flag_bytes);  // at most 8 * 65,535 bits
@@ -57,7 +75,7 @@ Result plan_decoding(const MagHeader& h, DecodePlan& plan) {
     p.pixels_by_line = h.pixel_size > in_memory_limit;
     p.flag_b_by_line = h.flag_b_size > in_memory_limit;
     p.off_bits = bmp_header_bytes + 4 * p.colours;
-    p.file_size = p.off_bits + p.geometry.stride * p.height;  // at most 3,852 * 65,535 + 1078
+    p.file_size = p.off_bits + p.bmp_stride * p.height;  // at most 3,852 * 65,535 + 1078
     plan = p;
     return {};
 }

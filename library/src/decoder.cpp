@@ -1,8 +1,9 @@
 // MAG to BMP. The header is located and checked before the BMP file is created, so a file
 // that is not a MAG file, or whose header cannot be decoded, leaves the destination as it
-// was. The picture is then rebuilt one line at a time in the 17-line line_window and every
-// finished line is written straight to its row, seeking backwards from the end of the BMP
-// file. Every file and block belongs to the session object and goes away with it.
+// was. The picture is then rebuilt one stored line at a time in the 17-line line_window
+// and every finished line is cut to its BMP row (the stored line from the picture's left
+// edge on, see decode_plan.hpp) and written to its place, seeking backwards from the end of
+// the BMP file. Every file and block belongs to the session object and goes away with it.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -76,8 +77,8 @@ private:
         const LineGeometry& g = plan_.geometry;
         window_ = Block::allocate(platform_, window_lines * g.stride);
         const std::uint32_t rows =
-            std::max<std::uint32_t>(1, std::min(plan_.height, row_buffer_limit / g.stride));
-        rows_ = Block::allocate(platform_, rows * g.stride);
+            std::max<std::uint32_t>(1, std::min(plan_.height, row_buffer_limit / plan_.bmp_stride));
+        rows_ = Block::allocate(platform_, rows * plan_.bmp_stride);
         pixels_->block() = Block::allocate(platform_, pixels_->block_size());
         flag_lines_ = Block::allocate(platform_, 2 * g.flag_width);
         flag_a_ = Block::allocate(platform_, plan_.flag_a_size);
@@ -198,16 +199,16 @@ private:
     // Rows land from the end of the BMP file towards bfOffBits; they gather in the row
     // block in the same order and go out in one write when it is full.
     Result keep_row(const std::uint8_t* line) {
-        const std::uint32_t stride = plan_.geometry.stride;
+        const std::uint32_t stride = plan_.bmp_stride;
         if (rows_kept_ * stride == rows_.size()) KORUMI_TRY(flush_rows());
         ++rows_kept_;
-        std::memcpy(rows_.data() + rows_.size() - rows_kept_ * stride, line, stride);
+        row_from_line(plan_, line, rows_.data() + rows_.size() - rows_kept_ * stride);
         return {};
     }
 
     Result flush_rows() {
         if (rows_kept_ == 0) return {};
-        const std::uint32_t bytes = rows_kept_ * plan_.geometry.stride;
+        const std::uint32_t bytes = rows_kept_ * plan_.bmp_stride;
         write_position_ -= bytes;
         rows_kept_ = 0;
         if (!bmp_.seek(write_position_)) return {Error::seek_error, bmp_.error()};

@@ -31,7 +31,9 @@ namespace {
 
 constexpr std::array<const char*, 3> temp_names = {"krmipic.tmp", "krmimap.tmp", "krmiflg.tmp"};
 
-TempFile make_temp(Platform& platform, const EncodeRequest& request, const char* name) {
+TempFile make_temp(Platform& platform, const EncodeRequest& request, const EncodeOptions& options,
+                   const char* name) {
+    if (options.temp_in_memory) return TempFile(platform, TempFile::InMemory{}, name);
     const std::string path = temp_file_path(request.temp_dir, name);
     if (request.temp_dir_fd >= 0) return TempFile(platform, request.temp_dir_fd, name, path);
     return TempFile(platform, path);
@@ -43,9 +45,10 @@ public:
         : platform_(platform),
           request_(request),
           thresholds_(options.thresholds),
-          pic_tmp_(make_temp(platform, request, temp_names[0])),
-          map_tmp_(make_temp(platform, request, temp_names[1])),
-          flg_tmp_(make_temp(platform, request, temp_names[2])) {}
+          options_(options),
+          pic_tmp_(make_temp(platform, request, options, temp_names[0])),
+          map_tmp_(make_temp(platform, request, options, temp_names[1])),
+          flg_tmp_(make_temp(platform, request, options, temp_names[2])) {}
 
     // The temporary files are removed before the result is given, so that one that
     // cannot be removed makes a conversion that succeeded fail instead of staying silent;
@@ -107,6 +110,7 @@ private:
     // and inode) and file name, since the destination may not exist yet; files that exist
     // also by their own identity (a link to a temporary file).
     Result check_temp_paths() const {
+        if (options_.temp_in_memory) return {};
         FileId dir;
         if (!temp_dir_identity(dir)) return {};  // no directory: no temporary file either
         if (!request_.source && names_temp_file(request_.bmp_path, dir))
@@ -193,7 +197,7 @@ private:
         if (plan_.pixels_in_file) KORUMI_TRY(create_temp(pic_tmp_, pic_file_));
         if (plan_.flags_in_file) KORUMI_TRY(create_temp(map_tmp_, map_file_));
         KORUMI_TRY(allocate_blocks());
-        return read_palette(bmp_, plan_, colour_table_, palette_);
+        return read_palette(bmp_, plan_, colour_table_, palette_, options_.exact_levels);
     }
 
     static Result create_temp(TempFile& temp, File& file) {
@@ -264,7 +268,7 @@ private:
         }
         MagContents contents{
             request_.header_text,
-            assemble_header(plan_, flag_b_size_, 2 * stored_units_),
+            assemble_header(plan_, flag_b_size_, 2 * stored_units_, options_.two_hundred_lines),
             {palette_.data(), palette_.size(), nullptr},
             {flag_a_.data(), plan_.flag_a_size, nullptr},
             {flag_b_.data(), flag_b_size_, plan_.flags_in_file ? &flg_tmp_ : nullptr},
@@ -276,6 +280,7 @@ private:
     Platform& platform_;
     const EncodeRequest& request_;
     StorageThresholds thresholds_;
+    const EncodeOptions& options_;
     EncodePlan plan_;
     // Declared before the files and blocks so that they are removed last, once every
     // file is closed.

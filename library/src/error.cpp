@@ -68,6 +68,8 @@ const char* error_text(Error error) {
             return "the source is not a regular file (a pipe or a device)";
         case Error::temp_write_error:
             return "write error in the temporary directory";
+        case Error::invalid_argument:
+            return "an argument is missing or out of range";
     }
     return "unknown error";
 }

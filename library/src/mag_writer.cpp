@@ -6,9 +6,10 @@
 namespace korumi {
 
 MagHeader assemble_header(const EncodePlan& plan, std::uint32_t flag_b_size,
-                          std::uint32_t pixel_size) {
+                          std::uint32_t pixel_size, bool two_hundred_lines) {
     MagHeader h;
     h.screen_mode = plan.bits_per_pixel == 8 ? screen_mode_256 : 0;
+    if (two_hundred_lines) h.screen_mode |= 0x01;  // bit 0: 200 lines
     h.x_end = static_cast<std::uint16_t>(plan.width - 1);
     h.y_end = static_cast<std::uint16_t>(plan.height - 1);
     h.flag_a_offset = mag_header_size + 3 * plan.colours;

@@ -13,7 +13,7 @@ namespace korumi {
 
 // The header of a picture whose sections follow each other without gaps.
 MagHeader assemble_header(const EncodePlan& plan, std::uint32_t flag_b_size,
-                          std::uint32_t pixel_size);
+                          std::uint32_t pixel_size, bool two_hundred_lines = false);
 
 // One section of the file: bytes in a block, or the whole content of a temporary file.
 struct Section {

@@ -384,6 +384,9 @@ TempFile::TempFile(Platform& platform, std::string path)
 TempFile::TempFile(Platform& platform, int dir_fd, std::string name, std::string path)
     : platform_(&platform), dir_fd_(dir_fd), name_(std::move(name)), path_(std::move(path)) {}
 
+TempFile::TempFile(Platform& platform, InMemory, std::string name)
+    : platform_(&platform), dir_fd_(AT_FDCWD), path_(std::move(name)), in_memory_(true) {}
+
 TempFile::~TempFile() {
     release();
 }
@@ -396,6 +399,11 @@ bool TempFile::remove_name() {
 bool TempFile::release() {
     if (!armed_) return true;
     armed_ = false;
+    if (in_memory_) {
+        bytes_ = {};
+        made_in_memory_ = false;
+        return true;
+    }
     const int kept = std::exchange(kept_fd_, -1);
     if (kept >= 0) {
         ::close(kept);
@@ -411,12 +419,19 @@ bool TempFile::release() {
 // nothing outside the temporary directory is ever written through it.
 File TempFile::create() {
     armed_ = true;
+    if (in_memory_) return create_new();
     if (!remove_name()) return File::failed(errno);
     return create_new();
 }
 
 File TempFile::create_new() {
     armed_ = true;
+    if (in_memory_) {
+        if (!platform_->begin(PlatformOp::create)) return File::failed(0);
+        OutputSink sink = OutputSink::memory(bytes_);
+        made_in_memory_ = true;
+        return File::attach(*platform_, sink);
+    }
     const int fd = open_counted(*platform_, PlatformOp::create, dir_fd_, name_,
                                 O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW);
     if (fd < 0) return File::failed(errno);
@@ -441,6 +456,16 @@ Result TempFile::check() const {
 }
 
 File TempFile::reopen(PlatformOp op) {
+    if (in_memory_) {
+        // The bytes themselves, from their start, for reading and writing in place.
+        if (!made_in_memory_) return {};
+        if (!platform_->begin(op)) return File::failed(0);
+        File file;
+        file.platform_ = platform_;
+        file.out_bytes_ = &bytes_;
+        platform_->note_file(+1);
+        return file;
+    }
     if (kept_fd_ < 0 || !check()) return {};
     if (!platform_->begin(op)) return File::failed(0);
     const int fd = ::fcntl(kept_fd_, F_DUPFD_CLOEXEC, 0);
@@ -461,6 +486,11 @@ File TempFile::open_update() {
 
 bool TempFile::remove() {
     armed_ = true;
+    if (in_memory_) {
+        bytes_ = {};
+        made_in_memory_ = false;
+        return true;
+    }
     return remove_name();
 }
 

@@ -78,6 +78,7 @@ TEST(Info, DescribesAGeneratedMag) {
                   g.header.pixel_size, g.mag.size(), 100.0 * g.mag.size() / g.bmp_size, g.bmp_size);
     EXPECT_EQ(r.out, g.path +
                          ": MAG\n  width        37\n  height       5\n  colours      16\n"
+                         "  screen mode  none\n"
                          "  machine      PC98\n  user         TARO\n"
                          "  comment      \xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88 1\n" +
                          sizes);
@@ -126,6 +127,48 @@ TEST(Info, JsonForScripts) {
     EXPECT_EQ(json_value(r.out, "error", none_at),
               "cannot open the source file: No such file or directory");
 }
+
+// Bits 0 to 2 of screen_mode, as other programs set them, in both forms of the report.
+struct ScreenModeCase {
+    std::uint8_t bits;
+    const char* text;  // the "screen mode" line's value
+    const char* two_hundred_lines;
+    const char* eight_colours;
+    const char* digital_palette;
+};
+
+class InfoScreenMode : public ::testing::TestWithParam<ScreenModeCase> {};
+
+TEST_P(InfoScreenMode, IsShownAsTextAndJson) {
+    const ScreenModeCase& c = GetParam();
+    GeneratedMag g;
+    const auto header = std::find(g.mag.begin() + 30, g.mag.end(), comment_end) + 1;
+    header[3] |= c.bits;  // screen_mode
+    write_file(g.path, g.mag);
+
+    const ToolResult text = run_korumi({"info", g.path}, utf8);
+    EXPECT_EQ(text.status, 0) << text.err;
+    EXPECT_NE(text.out.find("  colours      16\n  screen mode  " + std::string(c.text) + "\n"),
+              std::string::npos)
+        << text.out;
+
+    const ToolResult json = run_korumi({"info", "--json", g.path}, utf8);
+    EXPECT_EQ(json.status, 0) << json.err;
+    EXPECT_EQ(json_value(json.out, "colours"), "16");
+    EXPECT_EQ(json_value(json.out, "two_hundred_lines"), c.two_hundred_lines);
+    EXPECT_EQ(json_value(json.out, "eight_colours"), c.eight_colours);
+    EXPECT_EQ(json_value(json.out, "digital_palette"), c.digital_palette);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bits, InfoScreenMode,
+    ::testing::Values(
+        ScreenModeCase{0x00, "none", "false", "false", "false"},
+        ScreenModeCase{0x01, "200 lines (pixels twice as tall)", "true", "false", "false"},
+        ScreenModeCase{0x02, "8 colours", "false", "true", "false"},
+        ScreenModeCase{0x04, "digital palette", "false", "false", "true"},
+        ScreenModeCase{0x07, "200 lines (pixels twice as tall), 8 colours, digital palette", "true",
+                       "true", "true"}));
 
 TEST(Info, NamesFilesItCannotDescribe) {
     ScratchDir dir;

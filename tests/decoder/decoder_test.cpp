@@ -172,6 +172,63 @@ TEST(DecoderFlags, FlagOneOnTheFirstUnitCopiesTheLastUnitOfTheLineAbove) {
     EXPECT_EQ(bmp.rows[1], (Bytes{5, 6, 7, 8, 9, 10, 11, 12}));
 }
 
+// Sources exactly a whole number of lines left of the unit, worked out by hand from the
+// position table: the copy takes the unit in the same place that many lines further up.
+struct LeftEdgeExample {
+    const char* name;
+    std::uint16_t width, height;
+    unsigned bits;
+    std::vector<std::uint8_t> flags;  // true flags, one per unit, line by line
+    Bytes pixels;                     // the stored units in order
+    std::vector<Bytes> rows;          // the decoded lines, top first
+};
+
+const LeftEdgeExample kLeftEdge[] = {
+    // 2 units a line (256 colours, 4 pixels).
+    //   line 2: unit 0 flag 2, 2 units back = line 1 unit 0; unit 1 flag 3, 4 back = line 0
+    //           unit 1
+    //   line 3: unit 0 flag 8, 2 lines up and 2 left = line 0 unit 0
+    //   line 4: unit 0 flag 3, 4 back = line 2 unit 0; unit 1 flag 2 = line 3 unit 1
+    {"two_units",
+     4,
+     5,
+     8,
+     {0, 0, 0, 0, 2, 3, 8, 0, 3, 2},
+     {0x11, 0x12, 0x13, 0x14, 0x21, 0x22, 0x23, 0x24, 0x31, 0x32},
+     {{0x11, 0x12, 0x13, 0x14},
+      {0x21, 0x22, 0x23, 0x24},
+      {0x21, 0x22, 0x13, 0x14},
+      {0x11, 0x12, 0x31, 0x32},
+      {0x21, 0x22, 0x31, 0x32}}},
+    // 4 units a line (16 colours, 16 pixels): flag 3 on unit 0 is line above's unit 0.
+    //   line 1: units 0 and 3 flag 3 = line 0 units 0 and 3
+    //   line 2: units 0 and 1 flag 3 = line 1 units 0 and 1
+    {"four_units",
+     16,
+     3,
+     4,
+     {0, 0, 0, 0, 3, 0, 0, 3, 3, 3, 0, 0},
+     {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF, 0x10, 0x32, 0x54, 0x76, 0x98, 0xBA, 0xDC,
+      0xFE},
+     {{0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF},
+      {0x01, 0x23, 0x10, 0x32, 0x54, 0x76, 0xCD, 0xEF},
+      {0x01, 0x23, 0x10, 0x32, 0x98, 0xBA, 0xDC, 0xFE}}},
+};
+
+class LeftEdgeCopies : public ::testing::TestWithParam<LeftEdgeExample> {};
+
+TEST_P(LeftEdgeCopies, SourceWholeLinesToTheLeftIsTheUnitThatManyLinesUp) {
+    const LeftEdgeExample& c = GetParam();
+    ScratchDir dir;
+    const BmpFile bmp =
+        decode_ok(dir, test::pack_mag(c.width, c.height, c.bits, c.flags, c.pixels).bytes());
+    ASSERT_EQ(bmp.rows.size(), c.rows.size());
+    for (std::size_t y = 0; y < c.rows.size(); ++y) EXPECT_EQ(bmp.rows[y], c.rows[y]) << y;
+}
+
+INSTANTIATE_TEST_SUITE_P(Examples, LeftEdgeCopies, ::testing::ValuesIn(kLeftEdge),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(DecoderFlags, CopiesReachBackThroughTheWindow) {
     // Every flag on line y copies from a line that exists, so the picture is the first line
     // repeated through every copy position.
@@ -413,6 +470,14 @@ const BrokenCase kBroken[] = {
      [] { return with_header([](MagHeader& h) { h.y_end = 0xFFFF; }); }},
     {"window_beyond_a_block", Error::too_large, false,
      [] { return with_header([](MagHeader& h) { h.x_end = 3852; }); }},  // 3853 pixels at 8 bits
+    // 3852 pixels, but the stored lines run from pixel 0 to 3855.
+    {"stored_lines_beyond_a_block", Error::too_large, false,
+     [] {
+         return with_header([](MagHeader& h) {
+             h.x_start = 1;
+             h.x_end = 3852;
+         });
+     }},
     {"flag_a_beyond_a_block", Error::too_large, false,
      [] { return with_header([](MagHeader& h) { h.flag_b_offset = h.flag_a_offset + 65536; }); }},
     {"flag_b_offset_before_flag_a", Error::inconsistent_mag, false,

@@ -137,9 +137,49 @@ int main(int argc, char** argv) {
     }
     free(back.bytes);
 
-    /* A source that is no MAG file: -1, and the destination is not made. */
+    /* A source that is no MAG file: -1, and the destination is not made; the reason is
+     * the calling thread's last error. */
     check(CNV_TOBMP(argv[1], none_path) == -1, "CNV_TOBMP of a BMP file did not return -1");
     check(!file_exists(none_path), "CNV_TOBMP of a BMP file left an output");
+    check(korumi_last_error() != 0 &&
+              strcmp(korumi_error_text(korumi_last_error()), "not a MAG file") == 0,
+          "korumi_last_error does not say the source is no MAG file");
+
+    /* The codec in memory: the MAG bytes decode to the BMP that CNV_TOBMP wrote, and
+     * the picture read from that BMP encodes back to a MAG that decodes the same. */
+    mag = read_file(mag_path, &mag_size);
+    long back_size = 0;
+    unsigned char* back_bytes = read_file(bmp_path, &back_size);
+    korumi_picture* decoded = NULL;
+    check(mag && korumi_decode_mag(mag, (size_t)mag_size, &decoded) == 0 && decoded,
+          "korumi_decode_mag failed");
+    void* bmp_out = NULL;
+    size_t bmp_out_size = 0;
+    if (decoded) {
+        check(korumi_write_bmp(decoded, &bmp_out, &bmp_out_size) == 0, "korumi_write_bmp failed");
+        check(back_bytes && bmp_out_size == (size_t)back_size &&
+                  memcmp(bmp_out, back_bytes, bmp_out_size) == 0,
+              "korumi_write_bmp of the decoded picture is not the BMP of CNV_TOBMP");
+        void* again = NULL;
+        size_t again_size = 0;
+        korumi_picture* twice = NULL;
+        check(korumi_encode_mag(decoded, header, 0, &again, &again_size) == 0 &&
+                  korumi_decode_mag(again, again_size, &twice) == 0 &&
+                  twice->width == decoded->width && twice->height == decoded->height &&
+                  memcmp(twice->pixels, decoded->pixels,
+                         (size_t)decoded->stride * decoded->height) == 0,
+              "korumi_encode_mag did not give back the picture");
+        korumi_picture_free(twice);
+        korumi_free(again);
+    }
+    korumi_picture* refused = NULL;
+    check(korumi_decode_mag(back_bytes, (size_t)back_size, &refused) == korumi_last_error() &&
+              refused == NULL,
+          "korumi_decode_mag of a BMP does not give the code of a source that is no MAG file");
+    korumi_free(bmp_out);
+    korumi_picture_free(decoded);
+    free(back_bytes);
+    free(mag);
 
     free(fixture.bytes);
     if (failures == 0)

@@ -34,6 +34,14 @@ struct EncodeRequest {
 struct EncodeOptions {
     Platform* platform = nullptr;  // none: the call uses a platform of its own
     StorageThresholds thresholds;
+    // The palette levels as the BMP gives them; otherwise each non-zero level has its low
+    // four bits set, as the machines' 4-bit palettes are widened.
+    bool exact_levels = false;
+    // screen_mode bit 0 (0x01): a 200-line picture, pixels twice as tall as wide.
+    bool two_hundred_lines = false;
+    // The intermediate data that would go to temporary files stay in memory instead
+    // (temp_dir is then not used): for conversions that touch no file system.
+    bool temp_in_memory = false;
 };
 
 // BMP (uncompressed, 4 or 8 bits per pixel) to MAG.

@@ -22,6 +22,8 @@
 //    1   1   machine        machine number                            0
 //    2   1   machine_flags  machine-dependent flags                   0
 //    3   1   screen_mode    bit 7: 256 colours (8 bpp), else 16       0x80 or 0x00
+//                           bit 0: 200 lines (pixels twice as tall)
+//                           bit 1: 8 colours; bit 2: digital palette
 //    4   2   x_start        left edge in pixels                       0
 //    6   2   y_start        top edge in lines                         0
 //    8   2   x_end          right edge, inclusive                     width - 1
@@ -37,6 +39,13 @@
 // unit of the pixel data, 1..15 repeat the unit dx units left and dy lines up (position
 // table below). Units 2k and 2k+1 share flag byte k (even unit in the high nibble). Every
 // line of flag bytes is stored XORed with the true flag bytes of the line above.
+//
+// Stored lines are aligned to whole flag bytes: at 16 colours a flag byte covers 8 pixels
+// and a line runs from x_start rounded down to a multiple of 8 up to x_end rounded up to
+// one less than a multiple of 8; at 256 colours the same with 4. This system writes
+// x_start 0, so its lines begin at the picture's left edge; other writers' may not.
+// Bits 0 to 2 of screen_mode describe the screen the picture was made for; they change
+// neither the pixels nor the palette.
 #pragma once
 
 #include <array>
@@ -55,7 +64,10 @@ inline constexpr std::size_t comment_offset = 30;  // magic + machine_code + use
 inline constexpr std::uint8_t comment_end = 0x1A;
 inline constexpr std::size_t mag_header_size = 32;
 
-inline constexpr std::uint8_t screen_mode_256 = 0x80;  // bit 7: 256 colours, 8 bits per pixel
+inline constexpr std::uint8_t screen_mode_256 = 0x80;        // bit 7: 256 colours, 8 bits per pixel
+inline constexpr std::uint8_t screen_mode_200_lines = 0x01;  // bit 0: pixels twice as tall
+inline constexpr std::uint8_t screen_mode_8_colours = 0x02;  // bit 1: an 8-colour screen
+inline constexpr std::uint8_t screen_mode_digital = 0x04;    // bit 2: digital palette
 
 // Every platform block is addressed with 16-bit offsets, and every single read or write
 // moves at most this many bytes.
@@ -82,6 +94,10 @@ struct MagHeader {
     std::uint32_t pixel_size = 0;
 
     bool colours_256() const { return (screen_mode & screen_mode_256) != 0; }
+    // Reported only: the decoded pixels and palette are the same with or without them.
+    bool two_hundred_lines() const { return (screen_mode & screen_mode_200_lines) != 0; }
+    bool eight_colours() const { return (screen_mode & screen_mode_8_colours) != 0; }
+    bool digital_palette() const { return (screen_mode & screen_mode_digital) != 0; }
     // Width and height are computed in 16 bits, as the format defines them.
     std::uint16_t width() const { return static_cast<std::uint16_t>(x_end - x_start + 1); }
     std::uint16_t height() const { return static_cast<std::uint16_t>(y_end - y_start + 1); }

@@ -151,6 +151,8 @@ public:
 
     bool is_open() const { return fd_ >= 0 || in_bytes_ || out_bytes_; }
     explicit operator bool() const { return is_open(); }
+    // The platform the file counts its calls with.
+    Platform* platform() const { return platform_; }
     // errno of the last failed open, read, write or seek; 0 when the system gave none.
     int error() const { return error_; }
     // A plain file (or memory), which can be sized and read at any position.
@@ -231,6 +233,9 @@ public:
     // `name` inside the open directory `dir_fd` (which the caller keeps open); `path` is
     // how the file is named to people.
     TempFile(Platform& platform, int dir_fd, std::string name, std::string path);
+    // A temporary file held in memory, for conversions that touch no file system.
+    struct InMemory {};
+    TempFile(Platform& platform, InMemory, std::string name);
     TempFile(const TempFile&) = delete;
     TempFile& operator=(const TempFile&) = delete;
     ~TempFile();
@@ -267,6 +272,9 @@ private:
     bool armed_ = false;
     int kept_fd_ = -1;  // a descriptor of the file made, for reading it back
     FileId made_{};
+    bool in_memory_ = false;
+    bool made_in_memory_ = false;
+    std::vector<std::uint8_t> bytes_;  // in memory: the file's content
 };
 
 }  // namespace korumi

@@ -1,0 +1,182 @@
+// The codec on pictures in memory. Pictures go in and out as BMP bytes in memory, the form
+// that the encoder reads and the decoder writes, so that both faces run the very same
+// stages; the intermediate data that the conversions of named files may keep in temporary
+// files stay in memory.
+#include <algorithm>
+#include <cstring>
+
+#include "bmp_reader.hpp"
+#include "bmp_writer.hpp"
+#include "decode_plan.hpp"
+#include "korumi/convert.hpp"
+#include "korumi/picture.hpp"
+
+namespace korumi {
+namespace {
+
+constexpr std::uint32_t max_picture_colours = 256;
+
+Result check_picture(const Picture& p) {
+    if (p.bits != 4 && p.bits != 8) return Error::unsupported_depth;
+    if (p.width == 0 || p.height == 0) return Error::bad_dimensions;
+    if (p.width > max_mag_side || p.height > max_mag_side) return Error::too_large;
+    if (p.colours > (1u << p.bits)) return Error::colour_table_too_large;
+    if (p.stride < p.width) return Error::bad_dimensions;
+    if (p.pixels.size() < std::uint64_t{p.stride} * (p.height - 1) + p.width)
+        return Error::bad_dimensions;
+    return {};
+}
+
+// The rows of the picture packed as BMP rows (two pixels a byte at 4 bits, left pixel
+// high), bottom line first.
+void pack_rows(const Picture& p, const LineGeometry& g, std::uint8_t* rows) {
+    for (std::uint32_t y = 0; y < p.height; ++y) {
+        std::uint8_t* row = rows + std::size_t{g.stride} * (p.height - 1 - y);
+        const std::uint8_t* in = p.pixels.data() + std::size_t{p.stride} * y;
+        if (p.bits == 8) {
+            std::memcpy(row, in, p.width);
+            continue;
+        }
+        for (std::uint32_t x = 0; x < p.width; ++x) {
+            const auto nibble = static_cast<std::uint8_t>(in[x] & 0x0F);
+            row[x / 2] |= x % 2 == 0 ? static_cast<std::uint8_t>(nibble << 4) : nibble;
+        }
+    }
+}
+
+// A line as the BMP reader gives it (packed, top line first) to one index a byte.
+void unpack_line(const std::uint8_t* line, std::uint32_t width, unsigned bits, std::uint8_t* out) {
+    if (bits == 8) {
+        std::memcpy(out, line, width);
+        return;
+    }
+    for (std::uint32_t x = 0; x < width; ++x)
+        out[x] = x % 2 == 0 ? line[x / 2] >> 4 : line[x / 2] & 0x0F;
+}
+
+Result bmp_bytes_of(const Picture& p, std::vector<std::uint8_t>& bytes) {
+    KORUMI_TRY(check_picture(p));
+    DecodePlan plan;
+    plan.width = p.width;
+    plan.height = p.height;
+    plan.bits_per_pixel = p.bits;
+    plan.colours = 1u << p.bits;
+    plan.geometry = LineGeometry::from_width(p.width, p.bits);
+    plan.off_bits = bmp_header_bytes + 4 * plan.colours;
+    const std::uint64_t size = plan.off_bits + std::uint64_t{plan.geometry.stride} * p.height;
+    if (size > UINT32_MAX) return Error::too_large;
+    plan.file_size = static_cast<std::uint32_t>(size);
+    bytes.assign(plan.file_size, 0);
+    const auto header = bmp_file_header(plan);
+    std::copy(header.begin(), header.end(), bytes.begin());
+    std::uint8_t* table = bytes.data() + bmp_header_bytes;
+    for (std::uint32_t n = 0; n < p.colours; ++n) {
+        table[4 * n + 0] = p.palette[n][2];  // blue
+        table[4 * n + 1] = p.palette[n][1];  // green
+        table[4 * n + 2] = p.palette[n][0];  // red
+    }
+    pack_rows(p, plan.geometry, bytes.data() + plan.off_bits);
+    return {};
+}
+
+Result write_all_to(OutputSink& sink, const std::vector<std::uint8_t>& bytes) {
+    Platform platform;
+    File out = File::attach(platform, sink);
+    if (!out) return {Error::cannot_create_destination, out.error()};
+    for (std::size_t at = 0; at < bytes.size();) {
+        const auto piece =
+            static_cast<std::uint32_t>(std::min<std::size_t>(bytes.size() - at, in_memory_limit));
+        if (out.write(bytes.data() + at, piece) < 0) return {Error::write_error, out.error()};
+        at += piece;
+    }
+    return {};
+}
+
+// Reads a BMP the encoder would take, through its own reader.
+Result read_bmp_file(File& bmp, Picture& picture) {
+    BmpHeader header;
+    KORUMI_TRY(read_bmp_header(bmp, header));
+    EncodePlan plan;
+    KORUMI_TRY(plan_encoding(header, StorageThresholds{}, plan));
+    if (plan.colours > max_picture_colours) return Error::colour_table_too_large;
+    KORUMI_TRY(check_rows_in_file(bmp, plan));
+    Platform& platform = *bmp.platform();
+    Block table = Block::allocate(platform, 4 * plan.colours);
+    Block palette = Block::allocate(platform, 3 * plan.colours);
+    Block chunk = Block::allocate(platform, block_limit);
+    Block line = Block::allocate(platform, plan.geometry.stride);
+    if (!table || !palette || !chunk || !line) return Error::out_of_memory;
+    KORUMI_TRY(read_palette(bmp, plan, table, palette, true));
+
+    Picture p;
+    p.width = plan.width;
+    p.height = plan.height;
+    p.bits = plan.bits_per_pixel;
+    p.colours = plan.colours;
+    for (std::uint32_t n = 0; n < plan.colours; ++n) {
+        const std::uint8_t* gre = palette.data() + 3 * n;  // green, red, blue
+        p.palette[n] = {gre[1], gre[0], gre[2]};
+    }
+    p.stride = p.width;
+    p.pixels.assign(std::size_t{p.stride} * p.height, 0);
+    RowReader rows(bmp, plan, chunk);
+    for (std::uint32_t y = 0; y < p.height; ++y) {
+        KORUMI_TRY(rows.read_next(line.data()));
+        unpack_line(line.data(), p.width, p.bits, p.pixels.data() + std::size_t{p.stride} * y);
+    }
+    picture = std::move(p);
+    return {};
+}
+
+}  // namespace
+
+Result read_bmp(const InputSource& source, Picture& picture) {
+    Platform platform;
+    File bmp = File::attach(platform, source);
+    if (!bmp) return {Error::cannot_open_source, bmp.error()};
+    if (!bmp.is_regular()) return Error::source_not_a_file;
+    return read_bmp_file(bmp, picture);
+}
+
+Result write_bmp(const Picture& picture, OutputSink& sink) {
+    std::vector<std::uint8_t> bytes;
+    KORUMI_TRY(bmp_bytes_of(picture, bytes));
+    return write_all_to(sink, bytes);
+}
+
+Result encode_mag(const Picture& picture, const std::string& header_text, OutputSink& sink,
+                  const PictureEncodeOptions& options) {
+    std::vector<std::uint8_t> bmp;
+    KORUMI_TRY(bmp_bytes_of(picture, bmp));
+    const InputSource source = InputSource::memory(bmp.data(), bmp.size());
+    EncodeRequest request{"picture", "picture.mag", header_text, ""};
+    request.source = &source;
+    request.sink = &sink;
+    EncodeOptions encode;
+    encode.exact_levels = options.exact_levels;
+    encode.two_hundred_lines = picture.two_hundred_lines;
+    encode.temp_in_memory = true;
+    return encode_mag(request, encode);
+}
+
+Result decode_mag(const InputSource& source, Picture& picture, MagInfo* info) {
+    MagInfo facts;
+    KORUMI_TRY(read_mag_info(source, facts));
+    std::vector<std::uint8_t> bmp;
+    OutputSink sink = OutputSink::memory(bmp);
+    DecodeRequest request{"picture.mag", "picture.bmp"};
+    request.source = &source;
+    request.sink = &sink;
+    KORUMI_TRY(decode_bmp(request));
+    Picture p;
+    KORUMI_TRY(read_bmp(InputSource::memory(bmp.data(), bmp.size()), p));
+    const std::uint8_t mode = facts.header.screen_mode;
+    p.two_hundred_lines = (mode & 0x01) != 0;  // bit 0
+    p.eight_colours = (mode & 0x02) != 0;      // bit 1
+    p.digital_palette = (mode & 0x04) != 0;    // bit 2
+    picture = std::move(p);
+    if (info) *info = std::move(facts);
+    return {};
+}
+
+}  // namespace korumi
