@@ -1,12 +1,13 @@
 #include "picture_show.hpp"
 
 #include <QFile>
-#include <QTemporaryDir>
+#include <QList>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
-#include "korumi/convert.hpp"
 #include "korumi/mag_info.hpp"
+#include "korumi/picture.hpp"
 #include "module.hpp"
 
 namespace wkaprone {
@@ -85,13 +86,23 @@ QSize Picture_Fit(QSize picture, QSize area) {
 }
 
 QImage Mag_ImageLoad(const QString& path) {
-    const QTemporaryDir work;
-    if (!work.isValid()) return QImage();
-    const QString bmp_path = work.filePath(QStringLiteral("preview.bmp"));
-    const korumi::Result result = korumi::decode_bmp(
-        {QFile::encodeName(path).toStdString(), QFile::encodeName(bmp_path).toStdString()});
-    if (!result) return QImage();
-    return QImage(bmp_path, "BMP");
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return QImage();
+    // Read through the open file: only the sections are held, never the whole file.
+    korumi::Picture picture;
+    if (!korumi::decode_mag(korumi::InputSource::descriptor(file.handle()), picture))
+        return QImage();
+    QImage image(static_cast<int>(picture.width), static_cast<int>(picture.height),
+                 QImage::Format_Indexed8);
+    if (image.isNull()) return QImage();
+    QList<QRgb> colours;
+    for (std::uint32_t n = 0; n < (1u << picture.bits); ++n)
+        colours.append(qRgb(picture.palette[n][0], picture.palette[n][1], picture.palette[n][2]));
+    image.setColorTable(colours);
+    for (std::uint32_t y = 0; y < picture.height; ++y)
+        std::memcpy(image.scanLine(static_cast<int>(y)),
+                    picture.pixels.data() + std::size_t{picture.stride} * y, picture.width);
+    return image;
 }
 
 }  // namespace wkaprone

@@ -48,8 +48,8 @@ bool Picture_Drawable(const PictureData& data);
 // scaled down to the area keeping its aspect ratio; never enlarged.
 QSize Picture_Fit(QSize picture, QSize area);
 
-// The picture of a MAG file, decoded through the library into a private temporary
-// directory; a null image when the file cannot be decoded.
+// The picture of a MAG file, decoded in memory through the library; a null image when
+// the file cannot be decoded.
 QImage Mag_ImageLoad(const QString& path);
 
 }  // namespace wkaprone

@@ -83,8 +83,23 @@ std::optional<Bytes> reference_decode(const Bytes& file) {
                 static_cast<long>((y * units + u)) - p.dy * static_cast<long>(units) - p.dx;
             if (source >= 0) std::memcpy(unit, &picture[2 * source], 2);  // above the picture: 0
         }
-        std::memcpy(&bmp[plan.off_bits + (plan.height - 1 - y) * stride], &picture[y * stride],
-                    stride);
+        // The BMP row is the stored line from the picture's first pixel on, pixel by
+        // pixel, and 0 where the stored line has ended.
+        const unsigned bits = plan.bits_per_pixel;
+        const std::size_t line_pixels = std::size_t{stride} * 8 / bits;
+        const std::size_t row_pixels = std::size_t{plan.bmp_stride} * 8 / bits;
+        std::uint8_t* row = &bmp[plan.off_bits + (plan.height - 1 - y) * plan.bmp_stride];
+        const std::uint8_t* line = &picture[y * stride];
+        for (std::size_t x = 0; x < row_pixels; ++x) {
+            const std::size_t from = plan.first_pixel + x;
+            if (from >= line_pixels) break;
+            if (bits == 8) {
+                row[x] = line[from];
+                continue;
+            }
+            const std::uint8_t v = from % 2 == 0 ? line[from / 2] >> 4 : line[from / 2] & 0x0F;
+            row[x / 2] |= static_cast<std::uint8_t>(x % 2 == 0 ? v << 4 : v);
+        }
     }
     return bmp;
 }

@@ -14,8 +14,6 @@
 namespace korumi {
 namespace {
 
-constexpr std::uint32_t max_picture_colours = 256;
-
 Result check_picture(const Picture& p) {
     if (p.bits != 4 && p.bits != 8) return Error::unsupported_depth;
     if (p.width == 0 || p.height == 0) return Error::bad_dimensions;
@@ -98,7 +96,6 @@ Result read_bmp_file(File& bmp, Picture& picture) {
     KORUMI_TRY(read_bmp_header(bmp, header));
     EncodePlan plan;
     KORUMI_TRY(plan_encoding(header, StorageThresholds{}, plan));
-    if (plan.colours > max_picture_colours) return Error::colour_table_too_large;
     KORUMI_TRY(check_rows_in_file(bmp, plan));
     Platform& platform = *bmp.platform();
     Block table = Block::allocate(platform, 4 * plan.colours);
@@ -112,8 +109,10 @@ Result read_bmp_file(File& bmp, Picture& picture) {
     p.width = plan.width;
     p.height = plan.height;
     p.bits = plan.bits_per_pixel;
-    p.colours = plan.colours;
-    for (std::uint32_t n = 0; n < plan.colours; ++n) {
+    // Entries past what the depth can index are never shown: a table that declares more
+    // (the encoder takes it) keeps the ones the pixels reach.
+    p.colours = std::min(plan.colours, 1u << p.bits);
+    for (std::uint32_t n = 0; n < p.colours; ++n) {
         const std::uint8_t* gre = palette.data() + 3 * n;  // green, red, blue
         p.palette[n] = {gre[1], gre[0], gre[2]};
     }

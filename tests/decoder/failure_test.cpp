@@ -301,7 +301,8 @@ TEST(CommandLine, TobmpDecodesAndNamesTheFileOfAFailure) {
         run_tool(tool + " tobmp " + dir.file("in.mag") + " " + dir.file("no/x.bmp"));
     EXPECT_EQ(no_dir.status, 1);
     EXPECT_EQ(no_dir.output,
-              "korumi: " + dir.file("no/x.bmp") + ": cannot create the destination file: No such file or directory\n");
+              "korumi: " + dir.file("no/x.bmp") +
+                  ": cannot create the destination file: No such file or directory\n");
     const ToolRun usage = run_tool(tool + " tobmp");
     EXPECT_EQ(usage.status, 2);
     EXPECT_NE(run_tool(tool + " --help").output.find("korumi tobmp MAG BMP"), std::string::npos);
@@ -318,14 +319,16 @@ TEST(Crashers, EveryFileIsHandledAndReleasesEverything) {
         if (name == "README.md") continue;
         // The other fuzz targets' files are replayed by tests/reliability.
         if (name.starts_with("round_trip_") || name.starts_with("settings_") ||
-            name.starts_with("cli_args_"))
+            name.starts_with("cli_args_") || name.starts_with("memory_"))
             continue;
         ScratchDir dir;
         Platform platform;
         if (name.starts_with("decode_")) {
             (void)decode_bmp({entry.path(), dir.file("out.bmp")}, {&platform});
         } else if (name.starts_with("encode_")) {
-            (void)encode_mag({entry.path(), dir.file("out.mag"), "", dir.path()}, {&platform, {}});
+            (void)encode_mag({entry.path(), dir.file("out.mag"),
+                              build_header_text({"TEST", "CRASHERS", ""}), dir.path()},
+                             {&platform, {}});
         } else {
             ADD_FAILURE() << "unknown crash file " << name;
         }

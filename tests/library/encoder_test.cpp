@@ -336,7 +336,9 @@ TEST(EncoderFailure, MissingSourceLeavesTheDestinationAlone) {
     EXPECT_EQ(encode(dir.file("none.bmp"), dir.file("keep.mag")).error(),
               Error::cannot_open_source);
     EXPECT_EQ(test::read_file(dir.file("keep.mag")), (Bytes{1, 2, 3}));
-    EXPECT_EQ(CNV_TOMAG(dir.file("none.bmp").c_str(), dir.file("keep.mag").c_str(), "", ""), -1);
+    EXPECT_EQ(
+        CNV_TOMAG(dir.file("none.bmp").c_str(), dir.file("keep.mag").c_str(), kHeader.c_str(), ""),
+        -1);
     EXPECT_EQ(test::read_file(dir.file("keep.mag")), (Bytes{1, 2, 3}));
 }
 

@@ -53,7 +53,8 @@ Result encode_mag(const Picture& picture, const std::string& header_text, Output
                   const PictureEncodeOptions& options = {});
 
 // A BMP file as the encoder takes it (16 or 256 colours, uncompressed, the 40-, 108- or
-// 124-byte header) to a picture whose palette holds the BMP's levels as they stand.
+// 124-byte header) to a picture whose palette holds the BMP's levels as they stand (of a
+// table longer than the depth can index, the entries the pixels can reach).
 Result read_bmp(const InputSource& source, Picture& picture);
 
 // A picture to the BMP file the decoder writes: the 40-byte header, the whole 16- or
