@@ -142,7 +142,9 @@ public:
             stdin_bytes_ = std::move(in.bytes);
             source_ = InputSource::memory(stdin_bytes_.data(), stdin_bytes_.size());
         }
-        if (settings_.to_mag) {
+        // Standard input is converted wholly in memory; a file's intermediate data go to a
+        // private temporary directory.
+        if (settings_.to_mag && !job_.from_stdin) {
             temp_dir_.emplace(settings_.temp_parent);
             if (!temp_dir_->created())
                 return failed(
@@ -156,11 +158,13 @@ public:
         const InputSource* source = source_ ? &*source_ : nullptr;
         if (settings_.to_mag) {
             EncodeRequest request{job_.input, job_.output, settings_.header_text,
-                                  temp_dir_->path()};
+                                  temp_dir_ ? temp_dir_->path() : std::string()};
             request.source = source;
             request.sink = &sink;
-            request.temp_dir_fd = temp_dir_->fd();
-            return encode_mag(request);
+            EncodeOptions options;
+            if (temp_dir_) request.temp_dir_fd = temp_dir_->fd();
+            options.temp_in_memory = !temp_dir_;
+            return encode_mag(request, options);
         }
         DecodeRequest request{job_.input, job_.output};
         request.source = source;

@@ -53,6 +53,18 @@ TEST(Streams, FailuresNameTheStreams) {
               "korumi: standard input can be read only once");
 }
 
+// Standard input is converted in memory, intermediate data included: a picture large
+// enough for the encoder's temporary files converts where no temporary directory can be
+// made.
+TEST(Streams, StandardInputNeedsNoTemporaryDirectory) {
+    const Bytes bmp = small_bmp(640, 120, 8, 9);
+    const ToolResult r =
+        run_korumi({"tomag", "-", "-o", "-"},
+                   ToolOptions().with("TMPDIR=/nonexistent/korumi").feed(as_string(bmp)));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(as_bytes(r.out), api_mag(bmp, build_header_text({"", "KAPRONE", ""})));
+}
+
 // The names of the program's own descriptors are its standard streams: written as -o -
 // writes standard output, never opened, created or renamed over by name.
 TEST(Streams, TheNamesOfTheStandardStreamsAreTheStreams) {
