@@ -1,5 +1,6 @@
 // How the windows make their controls: each one named as the system names it (tests find
-// it by that name) and placed by a rectangle given in twips.
+// it by that name) and placed by a rectangle given in twips; how their command buttons
+// take the Enter key; and how their menus show their captions.
 #pragma once
 
 #include <QRect>
@@ -7,6 +8,8 @@
 #include <QWidget>
 
 #include "module.hpp"
+
+class QMenu;
 
 namespace wkaprone {
 
@@ -29,5 +32,15 @@ public:
 private:
     int dpi_;
 };
+
+// Enter (the main key or the keypad's) on a command button of the window that has the
+// focus presses it, as Space does; the window's other controls keep their own Enter.
+// Covers the buttons the window has when it is called.
+void EnterKey_Install(QWidget* window);
+
+// The menu's items are made wide enough for their whole captions: a caption with two
+// access-key marks ("(&X&ｻ)") is otherwise cut short with "…", since the style measures
+// the marks it does not draw when it fits a caption into its item.
+void MenuCaptions_Whole(QMenu* menu);
 
 }  // namespace wkaprone

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <cerrno>
 #include <optional>
 
 #include "builtin_run.hpp"
@@ -81,15 +82,39 @@ private:
 };
 
 // O_NONBLOCK: a name that leads to a pipe or a device must not hang the probe.
-std::optional<qint64> Regular_FileSize(const QString& path, int flags) {
-    const QByteArray name = QFile::encodeName(path);
+std::optional<struct stat> Regular_File(const QByteArray& name, int flags) {
     FileDescriptor file(::open(name.constData(), flags | O_NONBLOCK | O_CLOEXEC, 0666));
     struct stat status {};
     if (file.get() < 0 || ::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
         return std::nullopt;
     }
-    return static_cast<qint64>(status.st_size);
+    return status;
 }
+
+// The MAG file that the run's probe created: a run that does not complete removes it
+// again, so that it leaves no file where there was none. Only the very file the probe
+// made goes; a name that meanwhile leads elsewhere is left alone.
+class CreatedMag {
+public:
+    CreatedMag(const QString& path, const ProbeOutcome& probe)
+        : path_(probe.created ? QFile::encodeName(path) : QByteArray()), probe_(probe) {}
+    ~CreatedMag() {
+        struct stat status {};
+        if (path_.isEmpty() || ::lstat(path_.constData(), &status) != 0) return;
+        if (static_cast<quint64>(status.st_dev) == probe_.device &&
+            static_cast<quint64>(status.st_ino) == probe_.inode) {
+            ::unlink(path_.constData());
+        }
+    }
+    CreatedMag(const CreatedMag&) = delete;
+    CreatedMag& operator=(const CreatedMag&) = delete;
+    // The run completed: the file is its output.
+    void Keep() { path_.clear(); }
+
+private:
+    QByteArray path_;
+    ProbeOutcome probe_;
+};
 
 }  // namespace
 
@@ -121,13 +146,26 @@ QString Completion_Text(qint64 bmp_size, qint64 mag_size) {
            Ratio_Format(bmp_size, mag_size) + QStringLiteral("] )");
 }
 
-bool File_Probe(const QString& path, ProbeKind kind) {
+bool File_Probe(const QString& path, ProbeKind kind, ProbeOutcome* outcome) {
+    if (outcome) *outcome = ProbeOutcome{};
     if (path.isEmpty()) return false;
+    const QByteArray name = QFile::encodeName(path);
     if (kind == ProbeKind::bmp) {
-        const std::optional<qint64> size = Regular_FileSize(path, O_RDONLY);
-        return size && *size >= kBmpMinimumSize;
+        const std::optional<struct stat> status = Regular_File(name, O_RDONLY);
+        return status && status->st_size >= kBmpMinimumSize;
     }
-    return Regular_FileSize(path, O_RDWR | O_CREAT).has_value();
+    // Created here only if no file of the name exists; otherwise the existing one is
+    // opened (a link that leads nowhere is followed and its target created, as before,
+    // but counts as existing: whatever is not certainly this probe's own stays).
+    if (const std::optional<struct stat> made = Regular_File(name, O_RDWR | O_CREAT | O_EXCL)) {
+        if (outcome) {
+            *outcome = ProbeOutcome{true, static_cast<quint64>(made->st_dev),
+                                    static_cast<quint64>(made->st_ino)};
+        }
+        return true;
+    }
+    if (errno != EEXIST) return false;
+    return Regular_File(name, O_RDWR | O_CREAT).has_value();
 }
 
 QString Name_Absolute(const QString& name) {
@@ -159,13 +197,14 @@ void ConversionDriver::CmdRun_Click() {
     window_.BmpBox_Focus();
 }
 
-bool ConversionDriver::Files_Probe(const QString& bmp_path, const QString& mag_path) {
+bool ConversionDriver::Files_Probe(const QString& bmp_path, const QString& mag_path,
+                                   ProbeOutcome& mag_probe) {
     if (!File_Probe(bmp_path, ProbeKind::bmp)) {
         Msg_Box(&window_, Probe_Text(window_.BmpFileName()), kFileErrorTitle, MsgButtons::ok,
                 MsgIcon::exclamation);
         return false;
     }
-    if (!File_Probe(mag_path, ProbeKind::mag)) {
+    if (!File_Probe(mag_path, ProbeKind::mag, &mag_probe)) {
         Msg_Box(&window_, Probe_Text(window_.MagFileName()), kFileErrorTitle, MsgButtons::ok,
                 MsgIcon::exclamation);
         return false;
@@ -173,12 +212,26 @@ bool ConversionDriver::Files_Probe(const QString& bmp_path, const QString& mag_p
     return true;
 }
 
+void ConversionDriver::RunDirectory_Failed(const RunDirectory& directory) {
+    Msg_Box(&window_, Probe_Text(directory.Parent()), kFileErrorTitle, MsgButtons::ok,
+            MsgIcon::exclamation);
+}
+
 void ConversionDriver::Library_Convert(std::int16_t& RunStatus) {
     // The probe, the library and the size measurement all see the same files: the names
     // are made absolute against the user's current directory once.
     const QString bmp_path = Name_Absolute(window_.BmpFileName());
     const QString mag_path = Name_Absolute(window_.MagFileName());
-    if (!Files_Probe(bmp_path, mag_path)) {
+    ProbeOutcome mag_probe;
+    if (!Files_Probe(bmp_path, mag_path, mag_probe)) {
+        RunStatus = 1;
+        return;
+    }
+    CreatedMag created(mag_path, mag_probe);
+    SharedValues& shared = window_.Shared();
+    const RunDirectory run_dir(shared.TempDir);
+    if (!run_dir.Made()) {
+        RunDirectory_Failed(run_dir);
         RunStatus = 1;
         return;
     }
@@ -189,7 +242,6 @@ void ConversionDriver::Library_Convert(std::int16_t& RunStatus) {
     window_.Message_Show(kBusyText);
     QCoreApplication::processEvents();
 
-    SharedValues& shared = window_.Shared();
     const std::string preamble = MagPreamble(shared.MachineName, shared.UserName, shared.MemoText);
     const QString library_path = Library_Locate(window_.ProgramDir());
     const KorumiLibrary::Status loaded = library_.Load(library_path);
@@ -197,7 +249,7 @@ void ConversionDriver::Library_Convert(std::int16_t& RunStatus) {
     if (loaded == KorumiLibrary::Status::bound) {
         result = library_.CNV_tomag()(QFile::encodeName(bmp_path).constData(),
                                       QFile::encodeName(mag_path).constData(), preamble.c_str(),
-                                      QFile::encodeName(shared.TempDir).constData());
+                                      QFile::encodeName(run_dir.Path()).constData());
     }
     hourglass.reset();
     window_.Message_Show(QString());
@@ -225,6 +277,7 @@ void ConversionDriver::Library_Convert(std::int16_t& RunStatus) {
         RunStatus = result;
         return;
     }
+    created.Keep();
     Msg_Box(&window_, Completion_Text(QFileInfo(bmp_path).size(), QFileInfo(mag_path).size()),
             kDoneTitle, MsgButtons::ok, MsgIcon::information);
     RunStatus = 0;
@@ -234,7 +287,16 @@ void ConversionDriver::Library_Convert(std::int16_t& RunStatus) {
 void ConversionDriver::Builtin_Convert(std::int16_t& RunStatus) {
     const QString bmp_path = Name_Absolute(window_.BmpFileName());
     const QString mag_path = Name_Absolute(window_.MagFileName());
-    if (!Files_Probe(bmp_path, mag_path)) {
+    ProbeOutcome mag_probe;
+    if (!Files_Probe(bmp_path, mag_path, mag_probe)) {
+        RunStatus = 1;
+        return;
+    }
+    CreatedMag created(mag_path, mag_probe);
+    SharedValues& shared = window_.Shared();
+    const RunDirectory run_dir(shared.TempDir);
+    if (!run_dir.Made()) {
+        RunDirectory_Failed(run_dir);
         RunStatus = 1;
         return;
     }
@@ -242,11 +304,10 @@ void ConversionDriver::Builtin_Convert(std::int16_t& RunStatus) {
     window_.Message_Show(QString());
     QCoreApplication::processEvents();
 
-    SharedValues& shared = window_.Shared();
     const BuiltinRequest request{QFile::encodeName(bmp_path).toStdString(),
                                  QFile::encodeName(mag_path).toStdString(),
                                  MagPreamble(shared.MachineName, shared.UserName, shared.MemoText),
-                                 QFile::encodeName(shared.TempDir).toStdString()};
+                                 QFile::encodeName(run_dir.Path()).toStdString()};
     BuiltinResult result;
     {
         WindowBuiltinView view(window_);
@@ -272,6 +333,7 @@ void ConversionDriver::Builtin_Convert(std::int16_t& RunStatus) {
         case BuiltinOutcome::completed:
             break;
     }
+    created.Keep();
     Msg_Box(
         &window_,
         Completion_Text(static_cast<qint64>(result.bmp_size), static_cast<qint64>(result.mag_size)),

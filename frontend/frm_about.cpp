@@ -44,6 +44,7 @@ FrmAbout::FrmAbout(QWidget* main_window, const QString& version_text) : QDialog(
     label("LblData2_1", QStringLiteral("1993/12/24"), twips(360, 1872, 3132, 300));
 
     connect(exit, &QPushButton::clicked, this, &FrmAbout::CmdExit_Click);
+    EnterKey_Install(this);
     FontSize_Reset(this);
     if (main_window) move(Center_Over(main_window->geometry(), size()));
     exit->setFocus(Qt::OtherFocusReason);

@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -69,6 +70,7 @@ FrmFileSearch2::FrmFileSearch2(SharedValues& shared, QLineEdit* bmp_box, QLineEd
     FontSize_Reset(this);
     Lists_Arrange();
     Connections_Create();
+    EnterKey_Install(this);
 
     // The lists start on the current drive and directory.
     DirListBox_PathSet(QDir::currentPath());
@@ -95,11 +97,13 @@ void FrmFileSearch2::Controls_Create() {
     ChkDraw = Control_Create<QCheckBox>(this, "ChkDraw", twips(4560, 960, 1572, 264));
     ChkDraw->setText(QStringLiteral("画像の表示"));
     LblBMPData = Control_Create<QLabel>(this, "LblBMPData", twips(4440, 1296, 1812, 540));
-    LblBMPData->setWordWrap(true);
     LblBMPData->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    data_size_ = LblBMPData->size();
     ImgBMP = Control_Create<QLabel>(this, "ImgBMP", twips(0, 2112, 372, 396));
     ImgBMP->setScaledContents(true);
     ImgBMP->hide();
+    // A data line grown beyond its two lines stays readable over the picture.
+    LblBMPData->raise();
 
     QWidget* tab_order[] = {DriveListBox, DirListBox, FileListBox, CmdRet, CmdExit, ChkDraw};
     for (std::size_t i = 1; i < std::size(tab_order); ++i) {
@@ -119,7 +123,10 @@ void FrmFileSearch2::Connections_Create() {
     connect(DriveListBox, &QComboBox::currentIndexChanged, this,
             &FrmFileSearch2::DriveListBox_Change);
     connect(DirListBox, &QListWidget::itemDoubleClicked, this, &FrmFileSearch2::DirListBox_Open);
-    connect(FileListBox, &QListWidget::currentRowChanged, this, &FrmFileSearch2::FileListBox_Click);
+    // Only a selection (a click, the arrow keys, a typed name) chooses a file. The list
+    // marks its first entry as current when it gets the focus, which chooses nothing.
+    connect(FileListBox, &QListWidget::itemSelectionChanged, this,
+            &FrmFileSearch2::FileListBox_Click);
     connect(FileListBox, &QListWidget::itemDoubleClicked, this, &FrmFileSearch2::CmdRet_Click);
     connect(CmdRet, &QPushButton::clicked, this, &FrmFileSearch2::CmdRet_Click);
     connect(CmdExit, &QPushButton::clicked, this, &FrmFileSearch2::CmdExit_Click);
@@ -249,6 +256,7 @@ void FrmFileSearch2::DirListBox_Fill() {
         const QString name = QDir(ancestor).dirName();
         auto* item = new QListWidgetItem(indent + (name.isEmpty() ? ancestor : name), DirListBox);
         item->setData(Qt::UserRole, ancestor);
+        item->setToolTip(ancestor);
         indent += kIndent;
     }
     DirListBox->setCurrentRow(DirListBox->count() - 1);
@@ -258,6 +266,7 @@ void FrmFileSearch2::DirListBox_Fill() {
     for (const QString& name : names) {
         auto* item = new QListWidgetItem(indent + name, DirListBox);
         item->setData(Qt::UserRole, dir.absoluteFilePath(name));
+        item->setToolTip(dir.absoluteFilePath(name));
     }
 }
 
@@ -269,20 +278,32 @@ void FrmFileSearch2::FileListBox_Fill() {
     const QSignalBlocker block(FileListBox);
     FileListBox->clear();
     const QStringList filters = pattern_.split(QChar(';'), Qt::SkipEmptyParts);
-    FileListBox->addItems(
-        QDir(file_path_).entryList(filters, QDir::Files, QDir::Name | QDir::IgnoreCase));
+    const QStringList names =
+        QDir(file_path_).entryList(filters, QDir::Files, QDir::Name | QDir::IgnoreCase);
+    for (const QString& name : names) {
+        // The list is narrower than most names: the tooltip shows the whole one.
+        auto* item = new QListWidgetItem(name, FileListBox);
+        item->setToolTip(name);
+    }
     FileListBox->setCurrentRow(-1);
+    // A new list has no file chosen: nothing of the last one may stay on show.
+    Picture_Clear();
 }
 
-void FrmFileSearch2::FileListBox_Click(int row) {
-    if (row < 0) return;
+void FrmFileSearch2::FileListBox_Click() {
+    if (SelectedFile().isEmpty()) {
+        // The selection was taken back (Ctrl and a click): the file is no longer chosen.
+        if (BmpMode()) CmdRet->setEnabled(false);
+        Picture_Clear();
+        return;
+    }
     CmdRet->setEnabled(true);
     Picture_Show();
 }
 
 QString FrmFileSearch2::SelectedFile() const {
-    const QListWidgetItem* item = FileListBox->currentItem();
-    return item ? item->text() : QString();
+    const QList<QListWidgetItem*> items = FileListBox->selectedItems();
+    return items.isEmpty() ? QString() : items.first()->text();
 }
 
 void FrmFileSearch2::CmdRet_Click() {
@@ -324,13 +345,42 @@ void FrmFileSearch2::Preview_Hide() {
     preview_shown_ = false;
 }
 
+void FrmFileSearch2::Picture_Clear() {
+    LblBMPData_Show(QString());
+    Preview_Hide();
+    ImgBMP->clear();
+}
+
+void FrmFileSearch2::LblBMPData_Show(const QString& line) {
+    // The label is narrow and two lines high. A line wider than the label goes on after
+    // a "×" on the next line, so no number is ever cut; the label grows where a number
+    // alone is wider than it or more lines are needed (a large font).
+    const QChar times(u'×');
+    QStringList pieces = line.split(times);
+    for (qsizetype i = 0; i + 1 < pieces.size(); ++i) pieces[i] += times;
+    const QFontMetrics metrics = LblBMPData->fontMetrics();
+    QStringList lines;
+    QString current;
+    for (const QString& piece : pieces) {
+        if (!current.isEmpty() && metrics.horizontalAdvance(current + piece) > data_size_.width()) {
+            lines << current;
+            current.clear();
+        }
+        current += piece;
+    }
+    if (!current.isEmpty()) lines << current;
+    const QString text = lines.join(QChar('\n'));
+    LblBMPData->setText(text);
+    LblBMPData->resize(data_size_.expandedTo(metrics.size(0, text)));
+}
+
 void FrmFileSearch2::Picture_Show() {
     const QString file = SelectedFile();
     if (file.isEmpty()) return;
     const QString full_name = Full_Name(dir_path_, file);
     const bool bmp = BmpMode();
     const PictureData data = bmp ? Bmp_HeaderRead(full_name) : Mag_HeaderRead(full_name);
-    LblBMPData->setText(Picture_DataText(data));
+    LblBMPData_Show(Picture_DataText(data));
     if (!ChkDraw->isChecked()) return;
     Preview_Hide();
     if (bmp ? !Picture_Drawable(data) : !data.readable) return;

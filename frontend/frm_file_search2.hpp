@@ -87,9 +87,13 @@ private:
     void DirListBox_Fill();
     void DirListBox_Open(QListWidgetItem* item);
     void FileListBox_Fill();
-    void FileListBox_Click(int row);
+    void FileListBox_Click();
     QString SelectedFile() const;
     void Preview_Hide();
+    // Empties the data line and takes the picture away.
+    void Picture_Clear();
+    // Shows a picture's data line on LblBMPData, broken where the label is too narrow.
+    void LblBMPData_Show(const QString& line);
 
     SharedValues& shared_;
     QLineEdit* bmp_box_;
@@ -103,6 +107,7 @@ private:
     bool preview_shown_ = false;
     bool unloading_ = false;
     QSize picture_size_;
+    QSize data_size_;  // LblBMPData as designed; it only grows for a line that needs it
 
     QComboBox* DriveListBox = nullptr;
     QListWidget* DirListBox = nullptr;

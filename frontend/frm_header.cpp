@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QValidator>
@@ -29,6 +30,36 @@ public:
 
 private:
     int max_bytes_;
+};
+
+// The memo box: like the name boxes' validator it refuses an edit that would bring in a
+// character without a CP932 form (typed, committed by the input method, pasted or
+// dropped), since the memo goes into the MAG header as CP932 bytes. It has no byte limit.
+class Cp932Memo : public QPlainTextEdit {
+public:
+    using QPlainTextEdit::QPlainTextEdit;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if (!Cp932_Fits(event->text(), -1)) {
+            event->accept();
+            return;
+        }
+        QPlainTextEdit::keyPressEvent(event);
+    }
+    void inputMethodEvent(QInputMethodEvent* event) override {
+        if (Cp932_Fits(event->commitString(), -1)) {
+            QPlainTextEdit::inputMethodEvent(event);
+            return;
+        }
+        // The composition goes on being shown; its result is not taken.
+        QInputMethodEvent refused(event->preeditString(), event->attributes());
+        QPlainTextEdit::inputMethodEvent(&refused);
+    }
+    void insertFromMimeData(const QMimeData* source) override {
+        if (source->hasText() && !Cp932_Fits(source->text(), -1)) return;
+        QPlainTextEdit::insertFromMimeData(source);
+    }
 };
 
 bool Is_Enter(const QEvent* event) {
@@ -66,7 +97,7 @@ FrmHeader::FrmHeader(QWidget* main_window, SharedValues& shared)
         TxtName[i]->setValidator(new Cp932Validator(limits[i], TxtName[i]));
         connect(TxtName[i], &QLineEdit::returnPressed, this, [this, i] { Input_Next(i); });
     }
-    TxtMemo = new QPlainTextEdit(this);
+    TxtMemo = new Cp932Memo(this);
     TxtMemo->setObjectName(QStringLiteral("TxtInput_2"));
     TxtMemo->setGeometry(twips(1560, 1056, 3972, 396));
     TxtMemo->setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -94,9 +125,15 @@ FrmHeader::FrmHeader(QWidget* main_window, SharedValues& shared)
     connect(CmdExit, &QPushButton::clicked, this, &FrmHeader::CmdExit_Click);
     connect(qApp, &QApplication::focusChanged, this, &FrmHeader::Focus_Changed);
 
+    EnterKey_Install(this);
     FontSize_Reset(this);
     if (main_window) move(Center_Over(main_window->geometry(), size()));
     TxtName[0]->setFocus(Qt::OtherFocusReason);
+}
+
+// The focus moves while the controls are deleted: the handler must not run by then.
+FrmHeader::~FrmHeader() {
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
 }
 
 void FrmHeader::Input_Next(int index) {

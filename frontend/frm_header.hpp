@@ -21,6 +21,7 @@ class FrmHeader : public QDialog {
 
 public:
     FrmHeader(QWidget* main_window, SharedValues& shared);
+    ~FrmHeader() override;
 
     void CmdRun_Click();
     void CmdExit_Click();

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -66,9 +67,14 @@ FrmKAPRONE::FrmKAPRONE(const StartOptions& options) : options_(options) {
     Connections_Create();
     driver_ = std::make_unique<ConversionDriver>(*this);
     Form_Load();
+    EnterKey_Install(this);
 }
 
-FrmKAPRONE::~FrmKAPRONE() = default;
+// The controls go before QObject's own destructor would end the connection: focus moves
+// while they are deleted, and the handler must not see a half-destroyed window.
+FrmKAPRONE::~FrmKAPRONE() {
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
+}
 
 void FrmKAPRONE::Controls_Create() {
     auto* client = new QWidget(this);
@@ -145,6 +151,7 @@ void FrmKAPRONE::Menus_Create() {
     MnuSearch1[4] = item(MnuSearch, "MnuSearch1_4", QStringLiteral("MAGﾍｯﾀﾞ情報(&H&ｸ)"));
     MnuHelp = menu("MnuHelp", QStringLiteral("ﾍﾙﾌﾟ(&H&ｸ)"));
     MnuHelp1[5] = item(MnuHelp, "MnuHelp1_5", QStringLiteral("About ... (&A&ﾁ)"));
+    for (QMenu* shown : {MnuFile, MnuSearch, MnuHelp}) MenuCaptions_Whole(shown);
     KanaMenuBar_Install(this, menuBar());
 }
 
@@ -183,12 +190,8 @@ void FrmKAPRONE::Form_Load() {
     shared_.MemoInitial = settings.MemoInitial;
     shared_.ImageDisplay = settings.ImageDisplay;
 
-    // "TMP" names the directory for temporary files; the host's usual "TMPDIR" stands in
-    // when it is not set.
-    const QString temp = qEnvironmentVariableIsSet("TMP") ? qEnvironmentVariable("TMP")
-                                                          : qEnvironmentVariable("TMPDIR");
     int error = 0;
-    shared_.TempDir = Path_Check(temp, error);
+    shared_.TempDir = Path_Check(TempDir_Source(), error);
 
     FontSize_Reset(this);
     Enabled_Update();

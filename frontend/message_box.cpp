@@ -1,6 +1,10 @@
 #include "message_box.hpp"
 
+#include <QCoreApplication>
+#include <QLibraryInfo>
 #include <QMessageBox>
+#include <QTranslator>
+#include <memory>
 #include <utility>
 
 namespace wkaprone {
@@ -38,6 +42,19 @@ MsgAnswerer& Current_Answerer() {
 }
 
 }  // namespace
+
+bool QtTranslations_Load() {
+    QCoreApplication* application = QCoreApplication::instance();
+    if (!application) return false;
+    const QString name = QStringLiteral("qtbase_ja");
+    if (application->findChild<QTranslator*>(name, Qt::FindDirectChildrenOnly)) return true;
+    auto translator = std::make_unique<QTranslator>();
+    if (!translator->load(name, QLibraryInfo::path(QLibraryInfo::TranslationsPath))) return false;
+    translator->setObjectName(name);
+    if (!QCoreApplication::installTranslator(translator.get())) return false;
+    translator.release()->setParent(application);
+    return true;
+}
 
 MsgAnswer Msg_Box(QWidget* parent, const QString& text, const QString& title, MsgButtons buttons,
                   MsgIcon icon) {

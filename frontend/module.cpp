@@ -1,8 +1,10 @@
 #include "module.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <QDir>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -12,6 +14,9 @@
 #include <QRadioButton>
 #include <QWidget>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -33,6 +38,29 @@ struct FdClose {
         if (fd >= 0) ::close(fd);
     }
 };
+
+struct DirClose {
+    void operator()(DIR* dir) const { ::closedir(dir); }
+};
+
+// Removes the entries of the directory open as dir_fd (files, and directories that are
+// empty); the directory itself stays.
+void Entries_Remove(int dir_fd) {
+    FdClose copy{::dup(dir_fd)};
+    if (copy.fd < 0) return;
+    std::unique_ptr<DIR, DirClose> dir(::fdopendir(copy.fd));
+    if (!dir) return;
+    copy.fd = -1;  // the stream owns it now
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(dir.get())) {
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+            names.emplace_back(entry->d_name);
+    }
+    for (const std::string& name : names) {
+        if (::unlinkat(dir_fd, name.c_str(), 0) != 0)
+            ::unlinkat(dir_fd, name.c_str(), AT_REMOVEDIR);
+    }
+}
 
 bool Font_Scaled(const QWidget* widget) {
     return qobject_cast<const QPushButton*>(widget) || qobject_cast<const QLabel*>(widget) ||
@@ -98,6 +126,34 @@ QString Path_Check(const QString& directory, int& error) {
     }
     error = 1;
     return QString();
+}
+
+QString TempDir_Source() {
+    if (qEnvironmentVariableIsSet("TMP")) return qEnvironmentVariable("TMP");
+    if (qEnvironmentVariableIsSet("TMPDIR")) return qEnvironmentVariable("TMPDIR");
+    return QDir::tempPath();
+}
+
+RunDirectory::RunDirectory(const QString& temp_dir) {
+    parent_ = QDir::cleanPath(
+        QDir::current().absoluteFilePath(temp_dir.isEmpty() ? QStringLiteral(".") : temp_dir));
+    if (!parent_.endsWith(QChar('/'))) parent_ += QChar('/');
+    // mkdtemp replaces the X's and makes the directory for this user only (mode 0700).
+    QByteArray name = QFile::encodeName(parent_ + QString::fromLatin1(kRunDirPrefix)) + "XXXXXX";
+    if (!::mkdtemp(name.data())) return;
+    fd_ = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd_ < 0) {
+        ::rmdir(name.constData());
+        return;
+    }
+    path_ = QFile::decodeName(name) + QChar('/');
+}
+
+RunDirectory::~RunDirectory() {
+    if (fd_ < 0) return;
+    Entries_Remove(fd_);
+    ::close(fd_);
+    ::rmdir(QFile::encodeName(path_.chopped(1)).constData());
 }
 
 std::int16_t Bytes_ToInt(std::string_view bytes) {

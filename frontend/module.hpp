@@ -49,6 +49,37 @@ QString Path_CheckText(const QString& directory, PathSyntax syntax = host_path_s
 // touches an existing file: it creates a new test file and deletes only that.
 QString Path_Check(const QString& directory, int& error);
 
+// The directory named for temporary files: "TMP"; when it is not set, the host's usual
+// "TMPDIR"; when neither is set, the host's temporary directory (never the current one).
+QString TempDir_Source();
+
+// The beginning of the name of a run's own directory; the rest is made unique.
+inline constexpr const char* kRunDirPrefix = "wkaprone-";
+
+// A directory of one run's own, made with a new name under the directory for temporary
+// files (an empty text: the current directory), readable and writable by this user only.
+// The converters' fixed temporary names live in it, so they never meet another program's
+// files, or files another user has put in a shared directory. The directory goes, with
+// whatever the run left in it, when the object goes.
+class RunDirectory {
+public:
+    explicit RunDirectory(const QString& temp_dir);
+    ~RunDirectory();
+    RunDirectory(const RunDirectory&) = delete;
+    RunDirectory& operator=(const RunDirectory&) = delete;
+
+    bool Made() const { return fd_ >= 0; }
+    // The directory's absolute name with its trailing separator; empty when not made.
+    const QString& Path() const { return path_; }
+    // The absolute name of the directory it was to be made in, with its trailing separator.
+    const QString& Parent() const { return parent_; }
+
+private:
+    QString parent_;
+    QString path_;
+    int fd_ = -1;  // the directory made, emptied through it
+};
+
 // Little-endian numbers in byte strings. Missing bytes count as 0.
 std::int16_t Bytes_ToInt(std::string_view bytes);
 std::int32_t Bytes_ToLong(std::string_view bytes);

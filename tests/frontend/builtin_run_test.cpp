@@ -235,7 +235,9 @@ private slots:
     }
 
     void failure_leaves_no_temporary_file() {
-        // A temporary directory that cannot be written: the run fails and says so.
+        // A directory for temporary files in which the run cannot make its own: the run
+        // fails before it starts, names that directory, and leaves no file behind, not
+        // even the MAG file its probe created.
         qputenv("TMP", (temp_.path() + "/missing").toLocal8Bit());
         QTemporaryDir work;
         const QString bmp_path = Fixture_Copy("logo_160x120_4bit.bmp", work.path(), "in.bmp");
@@ -249,10 +251,12 @@ private slots:
         QCOMPARE(boxes.boxes.size(), 1);
         QCOMPARE(boxes.boxes[0].title, kFileError);
         QCOMPARE(boxes.boxes[0].text,
-                 QStringLiteral("コンバート出来ませんでした。\r\n\r\n  ( FileName : ") + bmp_path +
-                     QStringLiteral(" )"));
+                 QStringLiteral("ファイルがオープン出来ません。\r\n\r\n  ( FileName : ") +
+                     temp_.path() + QStringLiteral("/missing/ )"));
         QVERIFY(!Temp_FilesLeft(temp_.path()));
         QVERIFY(!Temp_FilesLeft(work.path()));
+        QVERIFY(!QFileInfo::exists(work.filePath("out.mag")));
+        QVERIFY(Find(w.get(), "CmdRun")->isEnabled());
         QVERIFY(!Find(w.get(), "PicCounter")->isVisible());
         QCOMPARE(w->cursor().shape(), Qt::ArrowCursor);
         QCOMPARE(Find<QLineEdit>(w.get(), "TxtBMPName")->text(), bmp_path);

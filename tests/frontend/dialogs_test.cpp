@@ -1,13 +1,19 @@
-// The header dialog and the about box on the offscreen platform.
+// The header dialog, the about box and the message boxes on the offscreen platform.
+#include <QClipboard>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
+#include <memory>
 
 #include "cp932_text.hpp"
 #include "frm_about.hpp"
 #include "frm_header.hpp"
+#include "message_box.hpp"
 
 using namespace wkaprone;
 
@@ -27,10 +33,24 @@ T* Find(QWidget* window, const char* name) {
     return window->findChild<T*>(QString::fromLatin1(name));
 }
 
+QString Box_Text(QWidget* box) {
+    if (auto* line = qobject_cast<QLineEdit*>(box)) return line->text();
+    return qobject_cast<QPlainTextEdit*>(box)->toPlainText();
+}
+
 }  // namespace
 
 class DialogsTest : public QObject {
     Q_OBJECT
+
+public:
+    // Before the application starts: the program's texts must not depend on the locale,
+    // so these tests run in the plain one.
+    static void initMain() {
+        qputenv("LANG", "C");
+        qputenv("LC_ALL", "C");
+        qunsetenv("LANGUAGE");
+    }
 
 private slots:
     void header_loads_shared_values_and_layout() {
@@ -95,6 +115,152 @@ private slots:
             QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString(c), Qt::NoModifier);
         }
         QCOMPARE(edit->text(), kept);
+    }
+
+    // The memo takes no character that CP932 cannot hold, like the name boxes; what it
+    // takes reaches MemoText unchanged.
+    void header_refuses_characters_without_cp932_form_data() {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>(
+            "how");  // "type" a key a character, "paste", input method "commit"
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("memo: typed emoji") << "TxtInput_2"
+                                           << "type"
+                                           << "A😀B"
+                                           << "AB";
+        QTest::newRow("memo: typed hangul") << "TxtInput_2"
+                                            << "type"
+                                            << "한글"
+                                            << "";
+        QTest::newRow("memo: typed kanji and kana") << "TxtInput_2"
+                                                    << "type"
+                                                    << "漢字ｶﾅ"
+                                                    << "漢字ｶﾅ";
+        QTest::newRow("memo: pasted hangul") << "TxtInput_2"
+                                             << "paste"
+                                             << "x한y"
+                                             << "";
+        QTest::newRow("memo: pasted Japanese") << "TxtInput_2"
+                                               << "paste"
+                                               << "メモ①"
+                                               << "メモ①";
+        QTest::newRow("memo: committed hangul") << "TxtInput_2"
+                                                << "commit"
+                                                << "한"
+                                                << "";
+        QTest::newRow("memo: committed kanji") << "TxtInput_2"
+                                               << "commit"
+                                               << "日本"
+                                               << "日本";
+        QTest::newRow("user: pasted hangul") << "TxtInput_1"
+                                             << "paste"
+                                             << "x한y"
+                                             << "";
+        QTest::newRow("user: committed emoji") << "TxtInput_1"
+                                               << "commit"
+                                               << "😀"
+                                               << "";
+    }
+    void header_refuses_characters_without_cp932_form() {
+        QFETCH(QString, box);
+        QFETCH(QString, how);
+        QFETCH(QString, text);
+        QFETCH(QString, kept);
+        SharedValues shared = Shared_Sample();
+        FrmHeader header(nullptr, shared);
+        header.show();
+        QVERIFY(QTest::qWaitForWindowActive(&header));
+        auto* edit = header.findChild<QWidget*>(box);
+        edit->setFocus();
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(edit, Qt::Key_Delete);
+        QCOMPARE(Box_Text(edit), QString());
+        if (how == "type") {
+            for (const char32_t c : text.toUcs4()) {
+                QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString::fromUcs4(&c, 1),
+                                    Qt::NoModifier);
+            }
+        } else if (how == "paste") {
+            QGuiApplication::clipboard()->setText(text);
+            QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+        } else {
+            QInputMethodEvent commit;
+            commit.setCommitString(text);
+            QApplication::sendEvent(edit, &commit);
+        }
+        QCOMPARE(Box_Text(edit), kept);
+        header.CmdRun_Click();
+        QCOMPARE(box == "TxtInput_2" ? shared.MemoText : shared.UserName,
+                 Utf8_ToCp932(kept.toStdString()));
+    }
+
+    void enter_presses_the_focused_button_data() {
+        QTest::addColumn<bool>("about");  // the about box, else the header dialog
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<bool>("keypad");  // the keypad's Enter, else the main Return key
+        QTest::addColumn<int>("result");
+        QTest::newRow("header OK") << false << "CmdRun" << false << int(QDialog::Accepted);
+        QTest::newRow("header OK, keypad") << false << "CmdRun" << true << int(QDialog::Accepted);
+        QTest::newRow("header close") << false << "CmdExit" << false << int(QDialog::Rejected);
+        QTest::newRow("about OK") << true << "CmdExit" << false << int(QDialog::Accepted);
+        QTest::newRow("about OK, keypad") << true << "CmdExit" << true << int(QDialog::Accepted);
+    }
+    void enter_presses_the_focused_button() {
+        QFETCH(bool, about);
+        QFETCH(QString, button);
+        QFETCH(bool, keypad);
+        QFETCH(int, result);
+        SharedValues shared = Shared_Sample();
+        std::unique_ptr<QDialog> dialog;
+        if (about) {
+            dialog = std::make_unique<FrmAbout>(nullptr, QStringLiteral("Version 2.12"));
+        } else {
+            dialog = std::make_unique<FrmHeader>(nullptr, shared);
+            Find<QLineEdit>(dialog.get(), "TxtInput_0")->setText("NEW");
+        }
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
+        auto* pressed = Find<QPushButton>(dialog.get(), button.toLatin1().constData());
+        pressed->setFocus();
+        QCOMPARE(QApplication::focusWidget(), pressed);
+        QTest::keyClick(pressed, keypad ? Qt::Key_Enter : Qt::Key_Return,
+                        keypad ? Qt::KeypadModifier : Qt::NoModifier);
+        QVERIFY(!dialog->isVisible());
+        QCOMPARE(dialog->result(), result);
+        if (!about) {
+            QCOMPARE(shared.MachineName, std::string(result == QDialog::Accepted ? "NEW" : "PC98"));
+        }
+    }
+
+    // Qt's own texts come in Japanese whatever the locale: the standard buttons of the
+    // boxes read as they do on a Japanese desktop.
+    void standard_buttons_in_japanese_data() {
+        QTest::addColumn<int>("buttons");
+        QTest::addColumn<QStringList>("texts");  // of Yes, No and OK, those the box has
+        QTest::newRow("Yes/No") << int(MsgButtons::yes_no)
+                                << QStringList{QStringLiteral("はい(&Y)"),
+                                               QStringLiteral("いいえ(&N)")};
+        QTest::newRow("OK") << int(MsgButtons::ok) << QStringList{QStringLiteral("OK")};
+    }
+    void standard_buttons_in_japanese() {
+        QFETCH(int, buttons);
+        QFETCH(QStringList, texts);
+        QCOMPARE(qgetenv("LANG"), QByteArray("C"));
+        QVERIFY(QtTranslations_Load());
+        QStringList seen;
+        QTimer::singleShot(0, this, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box) return;
+            for (const auto standard : {QMessageBox::Yes, QMessageBox::No, QMessageBox::Ok}) {
+                if (QAbstractButton* button = box->button(standard)) seen << button->text();
+            }
+            box->button(buttons == int(MsgButtons::ok) ? QMessageBox::Ok : QMessageBox::No)
+                ->click();
+        });
+        Msg_Box(nullptr, QStringLiteral("コンバートを開始します。\r\n\r\nよろしいですか？"),
+                QStringLiteral("実行確認"), MsgButtons(buttons), MsgIcon::question);
+        QCOMPARE(seen, texts);
     }
 
     void header_enter_cycles_the_boxes() {

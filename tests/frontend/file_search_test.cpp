@@ -6,13 +6,17 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolTip>
 #include <functional>
 
 #include "frm_file_search2.hpp"
@@ -33,6 +37,11 @@ const QString kHelpMag =
 void File_Write(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     if (file.open(QIODevice::WriteOnly)) file.write(bytes);
+}
+
+// Writes `value` little-endian into `size` bytes at `at`.
+void Put_Little(QByteArray& bytes, qsizetype at, std::uint32_t value, int size) {
+    for (int i = 0; i < size; ++i) bytes[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
 }
 
 // An uncompressed 4-bit BMP file of the given size with a grey ramp for its colours.
@@ -475,7 +484,8 @@ private slots:
                 // A picture shown before must not stay when the next one has none.
                 Find<QListWidget>(dialog, "FileListBox")->setCurrentRow(0);
                 auto* picture = Find<QLabel>(dialog, "ImgBMP");
-                QCOMPARE(Find<QLabel>(dialog, "LblBMPData")->text(), line);
+                // A long line goes on on the label's second line.
+                QCOMPARE(Find<QLabel>(dialog, "LblBMPData")->text().remove(QChar('\n')), line);
                 QCOMPARE(picture->isVisible(), !image.isEmpty());
                 QCOMPARE(dialog->PreviewShown(), !image.isEmpty());
                 if (!image.isEmpty()) {
@@ -524,6 +534,22 @@ private slots:
 
     void mag_mode_preview() {
         ScriptedBoxes boxes;
+        // The preview decodes in memory: a temporary directory that cannot be used changes
+        // nothing.
+        const QByteArray tmpdir = qgetenv("TMPDIR");
+        qputenv("TMPDIR", QByteArray("/nonexistent/korumi-preview"));
+        const auto restore = qScopeGuard([&] {
+            if (tmpdir.isNull())
+                qunsetenv("TMPDIR");
+            else
+                qputenv("TMPDIR", tmpdir);
+        });
+        const QString decoded = work_->filePath("decoded.bmp");
+        QVERIFY(korumi::decode_bmp({QFile::encodeName(out() + "/pic.mag").toStdString(),
+                                    QFile::encodeName(decoded).toStdString()})
+                    .ok());
+        const QImage expected(decoded, "BMP");
+        QVERIFY(!expected.isNull());
         auto w = Window_Start(*program_);
         QVERIFY(w);
         w->Shared().ImageDisplay = 1;
@@ -539,11 +565,257 @@ private slots:
                 QVERIFY(picture->isVisible());
                 QCOMPARE(picture->geometry(), QRect(0, 125, 61, 77));
                 QCOMPARE(picture->pixmap().size(), QSize(61, 77));
+                const QImage shown = picture->pixmap().toImage();
+                for (int y = 0; y < 77; ++y)
+                    for (int x = 0; x < 61; ++x) QCOMPARE(shown.pixel(x, y), expected.pixel(x, y));
                 files->setCurrentRow(Row_Of(files, "fake.mag"));
                 QCOMPARE(data->text(), QString());
                 QVERIFY(!picture->isVisible());
             });
         QVERIFY(boxes.boxes.isEmpty());
+    }
+
+    // Putting the focus into the file list chooses nothing, even though the list then
+    // marks its first entry as current; a click, an arrow key or a typed name does.
+    void focus_alone_chooses_nothing_data() {
+        QTest::addColumn<bool>("mag_mode");
+        QTest::addColumn<QString>("focus");   // "tab" from the directory list, "set", "tick"
+        QTest::addColumn<QString>("choose");  // "click", "arrow", "typed"; "none" selects at once
+        QTest::addColumn<QString>("chosen");  // the file the box gets; "" the directory alone
+        QTest::newRow("BMP, Tab, click") << false << "tab"
+                                         << "click"
+                                         << "b.bmp";
+        QTest::newRow("BMP, setFocus, arrow") << false << "set"
+                                              << "arrow"
+                                              << "b.bmp";
+        QTest::newRow("BMP, 画像の表示, typed") << false << "tick"
+                                                << "typed"
+                                                << "b.bmp";
+        QTest::newRow("MAG, 画像の表示, 選択 at once") << true << "tick"
+                                                       << "none"
+                                                       << "";
+        QTest::newRow("MAG, Tab, typed") << true << "tab"
+                                         << "typed"
+                                         << "pic.mag";
+        QTest::newRow("MAG, setFocus, click") << true << "set"
+                                              << "click"
+                                              << "pic.mag";
+    }
+    void focus_alone_chooses_nothing() {
+        QFETCH(bool, mag_mode);
+        QFETCH(QString, focus);
+        QFETCH(QString, choose);
+        QFETCH(QString, chosen);
+        // A MAG file that shows a picture heads the list: a wrong choice cannot go unseen.
+        QFile::copy(out() + "/pic.mag", out() + "/art.mag");
+        auto w = Window_Start(*program_);
+        QVERIFY(w);
+        w->Shared().ImageDisplay = focus == "tick" ? 0 : 1;
+        auto* bmp = Find<QLineEdit>(w.get(), "TxtBMPName");
+        auto* mag = Find<QLineEdit>(w.get(), "TxtMAGName");
+        const QString dir = mag_mode ? out() : pics();
+        (mag_mode ? mag : bmp)->setText(dir + "/");
+        Search_While(
+            w.get(), [&] { mag_mode ? w->CmdMagSearch_Click() : w->CmdBMPSearch_Click(); },
+            [&](FrmFileSearch2* dialog) {
+                auto* files = Find<QListWidget>(dialog, "FileListBox");
+                auto* ret = Find(dialog, "CmdRet");
+                auto* data = Find<QLabel>(dialog, "LblBMPData");
+                auto* picture = Find(dialog, "ImgBMP");
+                if (focus == "tab") {
+                    auto* dirs = Find(dialog, "DirListBox");
+                    dirs->setFocus(Qt::OtherFocusReason);
+                    QTest::keyClick(dirs, Qt::Key_Tab);
+                } else if (focus == "set") {
+                    files->setFocus(Qt::OtherFocusReason);
+                } else {
+                    QTest::mouseClick(Find(dialog, "ChkDraw"), Qt::LeftButton);
+                }
+                QCOMPARE(QApplication::focusWidget(), files);
+                QVERIFY(files->selectedItems().isEmpty());
+                QCOMPARE(ret->isEnabled(), mag_mode);
+                QCOMPARE(data->text(), QString());
+                QVERIFY(!picture->isVisible());
+                QVERIFY(!dialog->PreviewShown());
+                if (choose == "click") {
+                    const QRect at = files->visualItemRect(files->item(Row_Of(files, chosen)));
+                    QTest::mouseClick(files->viewport(), Qt::LeftButton, {}, at.center());
+                } else if (choose == "arrow") {
+                    QTest::keyClick(files, Qt::Key_Down);
+                } else if (choose == "typed") {
+                    QTest::keyClicks(files, chosen.left(2));
+                }
+                if (choose != "none") {
+                    const QList<QListWidgetItem*> selected = files->selectedItems();
+                    QCOMPARE(selected.size(), 1);
+                    QCOMPARE(selected[0]->text(), chosen);
+                    QVERIFY(ret->isEnabled());
+                    QVERIFY(!data->text().isEmpty());
+                    QVERIFY(picture->isVisible());
+                }
+                QTest::mouseClick(ret, Qt::LeftButton);
+                QCOMPARE(w->Shared().SearchState, 2);
+            });
+        QCOMPARE((mag_mode ? mag : bmp)->text(), dir + "/" + chosen);
+    }
+
+    // The data line shows all of its numbers: where the line is wider than the label it
+    // goes on after a "×" on the label's second line, and the label holds all it draws.
+    void data_line_is_whole_data() {
+        QTest::addColumn<bool>("mag_mode");
+        QTest::addColumn<QString>("file");  // in the output directory, made by the test
+        QTest::addColumn<QString>("line");
+        QTest::newRow("24-bit BMP") << false << "rose.bmp"
+                                    << "70×46×16777216";
+        QTest::newRow("256-colour BMP") << false << "wide.bmp"
+                                        << "32767×32767×256";
+        QTest::newRow("short line") << false << "plasma.bmp"
+                                    << "640×400×256";
+        QTest::newRow("MAG") << true << "wide.mag"
+                             << "20000×20000×256";
+    }
+    void data_line_is_whole() {
+        QFETCH(bool, mag_mode);
+        QFETCH(QString, file);
+        QFETCH(QString, line);
+        Fixture_Copy("rose_70x46_24bit.bmp", out(), "rose.bmp");
+        Fixture_Copy("plasma_640x400_8bit.bmp", out(), "plasma.bmp");
+        // Headers of pictures as large as their fields allow, without their pixels.
+        QByteArray bmp = File_Read(out() + "/plasma.bmp").left(54);
+        Put_Little(bmp, 18, 32767, 4);
+        Put_Little(bmp, 22, 32767, 4);
+        File_Write(out() + "/wide.bmp", bmp);
+        QByteArray mag = File_Read(out() + "/pic.mag");
+        const qsizetype top = mag.indexOf(char(korumi::comment_end), korumi::comment_offset) + 1;
+        QVERIFY(top > 0);
+        mag[top + 3] = static_cast<char>(korumi::screen_mode_256);
+        Put_Little(mag, top + 8, 19999, 2);
+        Put_Little(mag, top + 10, 19999, 2);
+        File_Write(out() + "/wide.mag", mag.left(top + korumi::mag_header_size));
+        auto w = Window_Start(*program_);
+        QVERIFY(w);
+        Find<QLineEdit>(w.get(), mag_mode ? "TxtMAGName" : "TxtBMPName")->setText(out() + "/");
+        Search_While(
+            w.get(), [&] { mag_mode ? w->CmdMagSearch_Click() : w->CmdBMPSearch_Click(); },
+            [&](FrmFileSearch2* dialog) {
+                auto* files = Find<QListWidget>(dialog, "FileListBox");
+                auto* label = Find<QLabel>(dialog, "LblBMPData");
+                const QRect at = files->visualItemRect(files->item(Row_Of(files, file)));
+                QTest::mouseClick(files->viewport(), Qt::LeftButton, {}, at.center());
+                const QStringList lines = label->text().split(QChar('\n'));
+                QCOMPARE(lines.join(QString()), line);
+                for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
+                    QVERIFY2(lines[i].endsWith(QChar(u'×')), qPrintable(label->text()));
+                }
+                const int flags =
+                    int(label->alignment()) | (label->wordWrap() ? Qt::TextWordWrap : 0);
+                const QRect drawn =
+                    label->fontMetrics().boundingRect(label->contentsRect(), flags, label->text());
+                QVERIFY2(label->contentsRect().contains(drawn),
+                         qPrintable(QStringLiteral("%1 needs %2×%3, has %4×%5")
+                                        .arg(label->text())
+                                        .arg(drawn.width())
+                                        .arg(drawn.height())
+                                        .arg(label->contentsRect().width())
+                                        .arg(label->contentsRect().height())));
+                QVERIFY(dialog->rect().contains(label->geometry()));
+                QVERIFY(!label->geometry().intersects(files->geometry()));
+            });
+    }
+
+    // The picture and the data line of a file go when the file list is filled anew.
+    void stale_data_cleared_data() {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("folder") << "folder";
+        QTest::newRow("drive") << "drive";
+        QTest::newRow("MAG search") << "mode";
+        QTest::newRow("pattern") << "pattern";
+        QTest::newRow("reopened") << "reopen";
+    }
+    void stale_data_cleared() {
+        QFETCH(QString, change);
+        auto w = Window_Start(*program_);
+        QVERIFY(w);
+        w->Shared().ImageDisplay = 1;
+        const QString volume = work_->path() + "/volume";
+        w->FileSearch()->Drives_Set({"/", volume});
+        auto* bmp = Find<QLineEdit>(w.get(), "TxtBMPName");
+        bmp->setText(pics() + "/");
+        auto stale = [](FrmFileSearch2* dialog) {
+            QCOMPARE(Find<QLabel>(dialog, "LblBMPData")->text(), QString());
+            QVERIFY(!Find(dialog, "ImgBMP")->isVisible());
+            QVERIFY(!dialog->PreviewShown());
+        };
+        Search_While(
+            w.get(), [&] { w->CmdBMPSearch_Click(); },
+            [&](FrmFileSearch2* dialog) {
+                auto* files = Find<QListWidget>(dialog, "FileListBox");
+                const QRect at = files->visualItemRect(files->item(Row_Of(files, "b.bmp")));
+                QTest::mouseClick(files->viewport(), Qt::LeftButton, {}, at.center());
+                QCOMPARE(Find<QLabel>(dialog, "LblBMPData")->text(), QStringLiteral("160×120×16"));
+                QVERIFY(Find(dialog, "ImgBMP")->isVisible());
+                if (change == "folder") {
+                    auto* dirs = Find<QListWidget>(dialog, "DirListBox");
+                    dirs->setCurrentRow(Row_Of(dirs, "sub"));
+                    QTest::keyClick(dirs, Qt::Key_Return);
+                    QCOMPARE(dialog->Path(), pics() + "/sub");
+                    stale(dialog);
+                } else if (change == "drive") {
+                    Find<QComboBox>(dialog, "DriveListBox")->setCurrentIndex(1);
+                    QCOMPARE(dialog->Path(), volume);
+                    stale(dialog);
+                } else {
+                    QTest::mouseClick(Find(dialog, "CmdExit"), Qt::LeftButton);
+                }
+            });
+        if (change == "folder" || change == "drive") return;
+        if (change == "pattern") bmp->setText(pics() + "/b*");
+        if (change == "reopen") bmp->setText(pics() + "/");
+        if (change == "mode") Find<QLineEdit>(w.get(), "TxtMAGName")->setText(out() + "/");
+        const int shown = Search_While(
+            w.get(), [&] { change == "mode" ? w->CmdMagSearch_Click() : w->CmdBMPSearch_Click(); },
+            [&](FrmFileSearch2* dialog) {
+                QVERIFY(Find<QListWidget>(dialog, "FileListBox")->count() > 0);
+                stale(dialog);
+            });
+        QCOMPARE(shown, 1);
+    }
+
+    // The lists are narrow: an entry's tooltip holds what the entry may not show, the
+    // whole name of a file and the whole path of a directory.
+    void names_in_full_as_tooltips() {
+        const QString long_dir = pics() + "/a directory whose name is longer than the list";
+        const QString child = long_dir + "/photographs from the summer holidays";
+        const QString name = QStringLiteral("a picture with a long name, as Linux allows.bmp");
+        QDir().mkpath(child);
+        Fixture_Copy("wizard_61x77_4bit.bmp", long_dir, name);
+        auto w = Window_Start(*program_);
+        QVERIFY(w);
+        Find<QLineEdit>(w.get(), "TxtBMPName")->setText(long_dir + "/");
+        Search_While(
+            w.get(), [&] { w->CmdBMPSearch_Click(); },
+            [&](FrmFileSearch2* dialog) {
+                auto* files = Find<QListWidget>(dialog, "FileListBox");
+                auto* dirs = Find<QListWidget>(dialog, "DirListBox");
+                const QList<QPair<QListWidget*, QPair<QListWidgetItem*, QString>>> entries = {
+                    {files, {files->item(Row_Of(files, name)), name}},
+                    {dirs, {dirs->item(Row_Of(dirs, QDir(long_dir).dirName())), long_dir}},
+                    {dirs, {dirs->item(Row_Of(dirs, QDir(child).dirName())), child}}};
+                for (const auto& [list, entry] : entries) {
+                    const auto& [item, full] = entry;
+                    QVERIFY2(item, qPrintable(full));
+                    // The entry is cut in the list: the tooltip is the only place to read it.
+                    QVERIFY(list->fontMetrics().horizontalAdvance(item->text()) >
+                            list->viewport()->width());
+                    QCOMPARE(item->data(Qt::ToolTipRole).toString(), full);
+                    list->scrollToItem(item);
+                    const QPoint at = list->visualItemRect(item).center();
+                    QHelpEvent help(QEvent::ToolTip, at, list->viewport()->mapToGlobal(at));
+                    QApplication::sendEvent(list->viewport(), &help);
+                    QCOMPARE(QToolTip::text(), full);
+                    QToolTip::hideText();
+                }
+            });
     }
 
     void closing_the_main_window_unloads_the_dialog() {
@@ -571,6 +843,70 @@ private slots:
                 QDir().mkpath(SCREENSHOT_DIR);
                 const QString path = QStringLiteral(SCREENSHOT_DIR "/frm_file_search2.png");
                 QVERIFY2(dialog->grab().save(path), qPrintable(path));
+            });
+    }
+
+    // The lists with long names, one of them under the pointer with its tooltip, and a
+    // long data line; and the lists when only the focus went into the file list.
+    void screenshot_of_long_names_data() {
+        QTest::addColumn<bool>("chosen");
+        QTest::addColumn<QString>("png");
+        QTest::newRow("chosen, tooltip") << true << "frm_file_search2_long_names.png";
+        QTest::newRow("focus only") << false << "frm_file_search2_focus_only.png";
+    }
+    void screenshot_of_long_names() {
+        QFETCH(bool, chosen);
+        QFETCH(QString, png);
+        const QString dir = pics() + "/photographs from the summer holidays";
+        const QString name = QStringLiteral("rose garden at the lake, 24 bits per pixel.bmp");
+        QDir().mkpath(dir + "/a directory with a long name");
+        Fixture_Copy("rose_70x46_24bit.bmp", dir, name);
+        Fixture_Copy("wizard_61x77_4bit.bmp", dir, "wizard.bmp");
+        auto w = Window_Start(*program_);
+        QVERIFY(w);
+        w->Shared().ImageDisplay = 1;
+        Find<QLineEdit>(w.get(), "TxtBMPName")->setText(dir + "/");
+        Search_While(
+            w.get(), [&] { w->CmdBMPSearch_Click(); },
+            [&](FrmFileSearch2* dialog) {
+                auto* files = Find<QListWidget>(dialog, "FileListBox");
+                QListWidgetItem* item = files->item(Row_Of(files, name));
+                QVERIFY(item);
+                const QPoint at = files->visualItemRect(item).center();
+                if (chosen) {
+                    QTest::mouseClick(files->viewport(), Qt::LeftButton, {}, at);
+                } else {
+                    files->setFocus(Qt::TabFocusReason);
+                }
+                // The tooltip is a window of its own, mostly outside the dialog: the
+                // picture holds both where they are on the screen.
+                const QPixmap form = dialog->grab();
+                QRect area(QPoint(0, 0), form.size());
+                QPixmap tip_shot;
+                QPoint tip_at;
+                if (chosen) {
+                    QHelpEvent help(QEvent::ToolTip, at, files->viewport()->mapToGlobal(at));
+                    QApplication::sendEvent(files->viewport(), &help);
+                    QWidget* tip = nullptr;
+                    for (QWidget* top : QApplication::topLevelWidgets()) {
+                        if (top->inherits("QTipLabel") && top->isVisible()) tip = top;
+                    }
+                    QVERIFY(tip);
+                    tip_shot = tip->grab();
+                    tip_at = dialog->mapFromGlobal(tip->pos());
+                    area |= QRect(tip_at, tip_shot.size());
+                }
+                QPixmap shot(area.size());
+                shot.fill(Qt::white);
+                {
+                    QPainter painter(&shot);
+                    painter.drawPixmap(-area.topLeft(), form);
+                    if (!tip_shot.isNull()) painter.drawPixmap(tip_at - area.topLeft(), tip_shot);
+                }
+                QToolTip::hideText();
+                QDir().mkpath(SCREENSHOT_DIR);
+                const QString path = QStringLiteral(SCREENSHOT_DIR "/") + png;
+                QVERIFY2(shot.save(path), qPrintable(path));
             });
     }
 

@@ -1,5 +1,7 @@
 // The main window on the offscreen platform: start-up, focus handling and name checks,
 // the menus, and conversions through the real libkorumi.so and through stand-ins.
+#include <sys/stat.h>
+
 #include <QAction>
 #include <QDir>
 #include <QFile>
@@ -7,8 +9,10 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPaintEngine>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -61,6 +65,94 @@ QString Expected_Ratio(qint64 bmp, qint64 mag) {
     return text + "%";
 }
 
+// The run's own directories directly in dir.
+QStringList Run_Dirs(const QString& dir) {
+    return QDir(dir).entryList({QString::fromLatin1(kRunDirPrefix) + "*"},
+                               QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+}
+
+unsigned Mode_Of(const QString& path) {
+    struct stat status {};
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_mode & 07777 : 0;
+}
+
+// A paint device that keeps the texts drawn on it, each with where it was drawn.
+class TextRecorder : public QPaintEngine {
+public:
+    TextRecorder() : QPaintEngine(QPaintEngine::AllFeatures) {}
+    bool begin(QPaintDevice*) override { return true; }
+    bool end() override { return true; }
+    void updateState(const QPaintEngineState& state) override {
+        if (state.state() & QPaintEngine::DirtyTransform) transform_ = state.transform();
+    }
+    void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+    void drawPath(const QPainterPath&) override {}
+    void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+    void drawTextItem(const QPointF& p, const QTextItem& item) override {
+        texts.append({transform_.map(p), item.text()});
+    }
+    Type type() const override { return QPaintEngine::User; }
+
+    QList<QPair<QPointF, QString>> texts;
+
+private:
+    QTransform transform_;
+};
+
+class TextDevice : public QPaintDevice {
+public:
+    explicit TextDevice(const QSize& size) : size_(size) {}
+    QPaintEngine* paintEngine() const override { return &engine; }
+    mutable TextRecorder engine;
+
+protected:
+    int metric(PaintDeviceMetric metric) const override {
+        switch (metric) {
+            case PdmWidth:
+                return size_.width();
+            case PdmHeight:
+                return size_.height();
+            case PdmDepth:
+                return 32;
+            case PdmDevicePixelRatio:
+                return 1;
+            case PdmDevicePixelRatioScaled:
+                return int(devicePixelRatioFScale());
+            case PdmNumColors:
+                return 0;
+            default:
+                return 96;  // dots per inch; millimetres are not asked for here
+        }
+    }
+
+private:
+    QSize size_;
+};
+
+// The text that the menu draws inside each rectangle, left to right.
+QStringList Texts_Drawn(QWidget* widget, const QList<QRect>& rects) {
+    TextDevice device(widget->size());
+    widget->render(&device);
+    QStringList drawn;
+    for (const QRect& rect : rects) {
+        QList<QPair<QPointF, QString>> inside;
+        for (const auto& text : device.engine.texts) {
+            if (rect.contains(text.first.toPoint())) inside.append(text);
+        }
+        std::sort(inside.begin(), inside.end(),
+                  [](const auto& a, const auto& b) { return a.first.x() < b.first.x(); });
+        QString joined;
+        for (const auto& text : inside) joined += text.second;
+        drawn << joined;
+    }
+    return drawn;
+}
+
+// A caption as it is shown: the access-key marks are not drawn.
+QString Caption_Shown(QString caption) {
+    return caption.remove(QChar('&'));
+}
+
 class CurrentDirScope {
 public:
     explicit CurrentDirScope(const QString& dir) : previous_(QDir::currentPath()) {
@@ -83,7 +175,10 @@ private slots:
         program_ = std::make_unique<ProgramDir>();
         program_->Library_Place(KORUMI_LIBRARY);
     }
-    void cleanup() { program_.reset(); }
+    void cleanup() {
+        program_.reset();
+        qunsetenv("TMPDIR");
+    }
 
     void startup_state() {
         program_->Ini_Write("[メイン]\r\n実行確認=1\r\n[ヘッダ]\r\nマシン名=PC98\r\n");
@@ -209,6 +304,29 @@ private slots:
         QVERIFY(Item(w.get(), "MnuSearch1_3")->isSeparator());
     }
 
+    // Every item of every menu is drawn with its whole caption, none cut short with "…".
+    void menus_show_whole_captions() {
+        auto w = Window_Start(*program_);
+        QVERIFY(w);
+        for (const char* name : {"MnuFile", "MnuSearch", "MnuHelp"}) {
+            auto* menu = Find<QMenu>(w.get(), name);
+            menu->popup(w->mapToGlobal(QPoint(0, 0)));
+            QVERIFY(QTest::qWaitForWindowExposed(menu));
+            QList<QRect> rects;
+            QStringList captions;
+            for (QAction* action : menu->actions()) {
+                if (action->isSeparator()) continue;
+                const QRect rect = menu->actionGeometry(action);
+                captions << Caption_Shown(action->text());
+                QVERIFY2(rect.width() > menu->fontMetrics().horizontalAdvance(captions.last()),
+                         qPrintable(captions.last()));
+                rects << rect;
+            }
+            QCOMPARE(Texts_Drawn(menu, rects), captions);
+            menu->hide();
+        }
+    }
+
     void settings_choose_speed_data() {
         QTest::addColumn<QString>("ini");
         QTest::addColumn<bool>("cp932");
@@ -244,6 +362,126 @@ private slots:
         QCOMPARE(unwritable->Shared().TempDir, QString());
     }
 
+    // A folder the user browsed to (it becomes the current one) may be write-protected:
+    // the temporary files go to the run's own directory under the directory for them,
+    // which is the host's one when neither TMP nor TMPDIR names another.
+    void read_only_current_folder_data() {
+        QTest::addColumn<bool>("low");
+        QTest::addColumn<QString>("variable");  // the one naming the directory; "" neither
+        for (const bool low : {false, true}) {
+            for (const char* variable : {"", "TMP", "TMPDIR"}) {
+                QTest::addRow("%s speed, %s", low ? "low" : "high",
+                              *variable ? variable : "neither")
+                    << low << QString::fromLatin1(variable);
+            }
+        }
+    }
+    void read_only_current_folder() {
+        QFETCH(bool, low);
+        QFETCH(QString, variable);
+        if (low) program_->Ini_Write("[コンバート]\r\n処理速度=1\r\n");
+        QTemporaryDir pictures;
+        QTemporaryDir out;
+        Fixture_Copy("logo_160x120_4bit.bmp", pictures.path(), "logo.bmp");
+        qunsetenv("TMP");
+        qunsetenv("TMPDIR");
+        if (!variable.isEmpty()) qputenv(variable.toLatin1(), temp_.path().toLocal8Bit());
+        const QString temp_dir = variable.isEmpty() ? QDir::tempPath() : temp_.path();
+        CurrentDirScope cwd(pictures.path());
+        ReadOnlyDir read_only(pictures.path());
+        QVERIFY(read_only.Refuses());
+
+        const QStringList before = Run_Dirs(temp_dir);
+        QStringList run_dirs;
+        QList<unsigned> modes;
+        ScriptedBoxes boxes;
+        // While the completion box is up the run is not over yet: its directory is there.
+        boxes.on_box = [&](const MsgRequest&) {
+            for (const QString& dir : Run_Dirs(temp_dir)) {
+                if (before.contains(dir)) continue;
+                run_dirs << temp_dir + "/" + dir;
+                modes << Mode_Of(run_dirs.last());
+            }
+        };
+        auto w = Window_Start(*program_);
+        QVERIFY(w);
+        QCOMPARE(w->HighSpeed(), !low);
+        Find<QLineEdit>(w.get(), "TxtBMPName")->setText("logo");
+        Find<QLineEdit>(w.get(), "TxtMAGName")->setText(out.filePath("logo"));
+        w->CmdRun_Click();
+
+        QCOMPARE(boxes.boxes.size(), 1);
+        QCOMPARE(boxes.boxes[0].title, QStringLiteral("完了表示"));
+        QVERIFY(File_Read(out.filePath("logo.mag")).startsWith("MAKI02  "));
+        QCOMPARE(run_dirs.size(), 1);
+        QCOMPARE(modes[0], 0700u);
+        QVERIFY(!QFileInfo::exists(run_dirs[0]));
+        for (const QString& dir : {pictures.path(), out.path(), temp_dir}) {
+            QCOMPARE(Temp_Files(dir), QStringList());
+        }
+        QCOMPARE(QDir(pictures.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                 QStringList{"logo.bmp"});
+        if (!variable.isEmpty()) {
+            QVERIFY(QDir(temp_.path())
+                        .isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden |
+                                 QDir::System));
+        }
+    }
+
+    // A directory for temporary files in which the run cannot make its own: the run does
+    // not start, the message names that directory, and no MAG file is left.
+    void run_directory_cannot_be_made() {
+        QTemporaryDir work;
+        const QString bmp_path = Fixture_Copy("logo_160x120_4bit.bmp", work.path(), "in.bmp");
+        ScriptedBoxes boxes;
+        auto w = Window_Start(*program_);
+        QVERIFY(w);
+        w->Shared().TempDir = temp_.path() + "/missing/";
+        Find<QLineEdit>(w.get(), "TxtBMPName")->setText(bmp_path);
+        Find<QLineEdit>(w.get(), "TxtMAGName")->setText(work.filePath("out.mag"));
+        w->CmdRun_Click();
+        QCOMPARE(boxes.boxes.size(), 1);
+        QCOMPARE(boxes.boxes[0].title, kFileError);
+        QCOMPARE(boxes.boxes[0].text, Probe_Text(temp_.path() + "/missing/"));
+        QVERIFY(!QFileInfo::exists(work.filePath("out.mag")));
+        QCOMPARE(Find<QLineEdit>(w.get(), "TxtBMPName")->text(), bmp_path);
+        for (const char* name : kBusyControls) QVERIFY2(Find(w.get(), name)->isEnabled(), name);
+    }
+
+    // A run that fails removes the MAG file its probe created, and only that one.
+    void failed_run_leaves_no_new_mag_data() {
+        QTest::addColumn<bool>("low");
+        QTest::addColumn<bool>("existing");
+        QTest::newRow("high speed, new name") << false << false;
+        QTest::newRow("high speed, existing file") << false << true;
+        QTest::newRow("low speed, new name") << true << false;
+        QTest::newRow("low speed, existing file") << true << true;
+    }
+    void failed_run_leaves_no_new_mag() {
+        QFETCH(bool, low);
+        QFETCH(bool, existing);
+        if (low) program_->Ini_Write("[コンバート]\r\n処理速度=1\r\n");
+        QTemporaryDir work;
+        const QString bmp_path = work.filePath("junk.bmp");
+        const QString mag_path = work.filePath("junk.mag");
+        for (const QString& path :
+             existing ? QStringList{bmp_path, mag_path} : QStringList{bmp_path}) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray(200, 'J'));
+        }
+        ScriptedBoxes boxes;
+        auto w = Window_Start(*program_);
+        QVERIFY(w);
+        Find<QLineEdit>(w.get(), "TxtBMPName")->setText(bmp_path);
+        Find<QLineEdit>(w.get(), "TxtMAGName")->setText(mag_path);
+        w->CmdRun_Click();
+        QCOMPARE(boxes.boxes.size(), 1);
+        QCOMPARE(boxes.boxes[0].title, kFileError);
+        QCOMPARE(QFileInfo::exists(mag_path), existing);
+        QCOMPARE(Find<QLineEdit>(w.get(), "TxtMAGName")->text(), mag_path);
+    }
+
     void enter_moves_and_completes() {
         auto w = Window_Start(*program_);
         QVERIFY(w);
@@ -265,6 +503,105 @@ private slots:
         // Back in a name box the whole text is selected.
         mag->setFocus();
         QCOMPARE(mag->selectedText(), QStringLiteral("photo.mag"));
+    }
+
+    // The whole run from the keyboard: name, Enter, name, Enter, Enter.
+    void enter_runs_the_conversion() {
+        QTemporaryDir work;
+        Fixture_Copy("logo_160x120_4bit.bmp", work.path(), "logo.bmp");
+        CurrentDirScope cwd(work.path());
+        ScriptedBoxes boxes;
+        auto w = Window_Start(*program_);
+        QVERIFY(w);
+        QTest::keyClicks(QApplication::focusWidget(), "logo");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTest::keyClicks(QApplication::focusWidget(), "logo");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), Find(w.get(), "CmdRun"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(boxes.boxes.size(), 1);
+        QCOMPARE(boxes.boxes[0].title, QStringLiteral("完了表示"));
+        QVERIFY(File_Read(work.filePath("logo.mag")).startsWith("MAKI02  "));
+        QCOMPARE(QApplication::focusWidget(), Find(w.get(), "TxtBMPName"));
+    }
+
+    void enter_presses_the_focused_button_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<bool>("keypad");  // the keypad's Enter, else the main Return key
+        QTest::newRow("run") << "CmdRun" << false;
+        QTest::newRow("run, keypad") << "CmdRun" << true;
+        QTest::newRow("header") << "CmdHeader" << false;
+        QTest::newRow("header, keypad") << "CmdHeader" << true;
+        QTest::newRow("BMP search") << "CmdBMPSearch" << false;
+        QTest::newRow("MAG search") << "CmdMagSearch" << true;
+        QTest::newRow("exit") << "CmdExit" << false;
+    }
+    void enter_presses_the_focused_button() {
+        QFETCH(QString, button);
+        QFETCH(bool, keypad);
+        ScriptedBoxes boxes;
+        auto w = Window_Start(*program_);
+        QVERIFY(w);
+        QSignalSpy searches(w.get(), &FrmKAPRONE::Search_Opened);
+        connect(w->FileSearch(), &FrmFileSearch2::Search_Shown, w->FileSearch(),
+                &FrmFileSearch2::CmdExit_Click);
+        QString dialog;
+        QTimer::singleShot(0, w.get(), [&] {
+            if (auto* header = qobject_cast<FrmHeader*>(QApplication::activeModalWidget())) {
+                dialog = header->windowTitle();
+                header->CmdExit_Click();
+            }
+        });
+        auto* pressed = w->findChild<QPushButton*>(button);
+        pressed->setFocus();
+        QCOMPARE(QApplication::focusWidget(), pressed);
+        QTest::keyClick(pressed, keypad ? Qt::Key_Enter : Qt::Key_Return,
+                        keypad ? Qt::KeypadModifier : Qt::NoModifier);
+        if (button == "CmdRun") {
+            // Empty names: the run's probe names the empty BMP name.
+            QCOMPARE(boxes.boxes.size(), 1);
+            QCOMPARE(boxes.boxes[0].text, Probe_Text(QString()));
+        } else if (button == "CmdHeader") {
+            QCOMPARE(dialog, QStringLiteral("ヘッダ情報入力"));
+        } else if (button == "CmdExit") {
+            QVERIFY(!w->isVisible());
+        } else {
+            QCOMPARE(searches.size(), 1);
+            QCOMPARE(searches[0][0].toInt(), button == "CmdBMPSearch" ? 1 : 2);
+        }
+    }
+
+    void enter_in_the_search_dialog_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<bool>("chosen");  // the MAG box gets the selected file
+        QTest::newRow("select") << "CmdRet" << true;
+        QTest::newRow("cancel") << "CmdExit" << false;
+    }
+    void enter_in_the_search_dialog() {
+        QFETCH(QString, button);
+        QFETCH(bool, chosen);
+        QTemporaryDir work;
+        QFile old_mag(work.filePath("old.mag"));
+        QVERIFY(old_mag.open(QIODevice::WriteOnly));
+        old_mag.close();
+        ScriptedBoxes boxes;
+        auto w = Window_Start(*program_);
+        QVERIFY(w);
+        auto* mag = Find<QLineEdit>(w.get(), "TxtMAGName");
+        mag->setText(work.filePath("new.mag"));
+        bool ended_by_enter = false;
+        FrmFileSearch2* search = w->FileSearch();
+        connect(search, &FrmFileSearch2::Search_Shown, search, [&] {
+            Find<QListWidget>(search, "FileListBox")->setCurrentRow(0);
+            auto* pressed = search->findChild<QPushButton*>(button);
+            pressed->setFocus();
+            QTest::keyClick(pressed, Qt::Key_Return);
+            ended_by_enter = w->Shared().SearchState == 2;
+            if (!ended_by_enter) search->CmdExit_Click();  // the search must end regardless
+        });
+        QTest::mouseClick(Find(w.get(), "CmdMagSearch"), Qt::LeftButton);
+        QVERIFY(ended_by_enter);
+        QCOMPARE(mag->text(), chosen ? work.filePath("old.mag") : work.filePath("new.mag"));
     }
 
     void input_error_keeps_text_and_focus() {
@@ -560,6 +897,15 @@ private slots:
         QVERIFY(w);
         Find<QLineEdit>(w.get(), "TxtBMPName")->setText("in");
         Find<QLineEdit>(w.get(), "TxtMAGName")->setText("out");
+        // The library's directory for temporary files is the run's own, in TMP, only for
+        // this user while the run lasts, and gone afterwards.
+        QString run_dir;
+        unsigned run_dir_mode = 0;
+        boxes.on_box = [&](const MsgRequest&) {
+            const QList<QByteArray> lines = File_Read(work.filePath("out.mag")).split('\n');
+            if (lines.size() > 3) run_dir = QFile::decodeName(lines[3]);
+            run_dir_mode = Mode_Of(run_dir);
+        };
         w->CmdRun_Click();
         QCOMPARE(boxes.boxes.size(), 1);
         QCOMPARE(boxes.boxes[0].title, QStringLiteral("完了表示"));
@@ -568,7 +914,10 @@ private slots:
         QCOMPARE(lines[0], QFile::encodeName(work.filePath("in.bmp")));
         QCOMPARE(lines[1], QFile::encodeName(work.filePath("out.mag")));
         QCOMPARE(lines[2], QByteArray("MAKI02  PC98 ABC") + QByteArray(15, ' ') + " ");
-        QCOMPARE(lines[3], QFile::encodeName(temp_.path() + "/"));
+        QVERIFY(run_dir.endsWith('/'));
+        QCOMPARE(QFileInfo(run_dir.chopped(1)).path(), temp_.path());
+        QCOMPARE(run_dir_mode, 0700u);
+        QVERIFY(!QFileInfo::exists(run_dir));
     }
 
     void menu_access_keys_data() {

@@ -3,9 +3,11 @@
 #include "module.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 namespace wkaprone {
@@ -83,6 +85,71 @@ TEST(PathCheckTest, ExistingTestFileSurvives) {
     ASSERT_TRUE(existing.open(QIODevice::ReadOnly));
     EXPECT_EQ(existing.readAll(), QByteArray("keep me"));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+}
+
+TEST(TempDirSourceTest, TmpThenTmpdirThenTheHostsDirectory) {
+    const QByteArray tmp = qgetenv("TMP");
+    const QByteArray tmpdir = qgetenv("TMPDIR");
+    const bool had_tmp = qEnvironmentVariableIsSet("TMP");
+    const bool had_tmpdir = qEnvironmentVariableIsSet("TMPDIR");
+    qputenv("TMP", "/from/tmp");
+    qputenv("TMPDIR", "/from/tmpdir");
+    EXPECT_EQ(TempDir_Source(), QString("/from/tmp"));
+    qunsetenv("TMP");
+    EXPECT_EQ(TempDir_Source(), QString("/from/tmpdir"));
+    qunsetenv("TMPDIR");
+    EXPECT_EQ(TempDir_Source(), QString("/tmp"));
+    if (had_tmp) qputenv("TMP", tmp);
+    if (had_tmpdir) qputenv("TMPDIR", tmpdir);
+}
+
+TEST(RunDirectoryTest, OwnDirectoryGoesWithWhatIsInIt) {
+    QTemporaryDir temp;
+    QString made;
+    {
+        const RunDirectory run(temp.path() + "/");
+        ASSERT_TRUE(run.Made());
+        made = run.Path();
+        EXPECT_TRUE(made.endsWith('/'));
+        EXPECT_EQ(QFileInfo(made.chopped(1)).path(), temp.path());
+        EXPECT_EQ(run.Parent(), temp.path() + "/");
+        struct stat status {};
+        ASSERT_EQ(::stat(QFile::encodeName(made).constData(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, 0700u);
+        // What a converter might leave: files, and an empty directory.
+        for (const char* name : {"kaprone.flg", "krmipic.tmp"}) {
+            QFile file(made + name);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        }
+        ASSERT_TRUE(QDir().mkdir(made + "sub"));
+        // Two runs never share a directory.
+        const RunDirectory other(temp.path() + "/");
+        EXPECT_NE(other.Path(), made);
+    }
+    EXPECT_FALSE(QFileInfo::exists(made));
+    EXPECT_TRUE(QDir(temp.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+}
+
+TEST(RunDirectoryTest, EmptyTextMeansTheCurrentDirectory) {
+    QTemporaryDir dir;
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    {
+        const RunDirectory run{QString()};
+        EXPECT_TRUE(run.Made());
+        EXPECT_EQ(QFileInfo(run.Path().chopped(1)).path(), dir.path());
+        EXPECT_EQ(run.Parent(), dir.path() + "/");
+    }
+    QDir::setCurrent(previous);
+    EXPECT_TRUE(QDir(dir.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+}
+
+TEST(RunDirectoryTest, MissingDirectoryMakesNone) {
+    QTemporaryDir dir;
+    const RunDirectory run(dir.path() + "/missing/");
+    EXPECT_FALSE(run.Made());
+    EXPECT_EQ(run.Path(), QString());
+    EXPECT_EQ(run.Parent(), dir.path() + "/missing/");
 }
 
 struct IntCase {

@@ -2,6 +2,7 @@
 // where the conversion library is found and how it is bound.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -94,12 +95,30 @@ TEST_F(FileProbeTest, PipeFailsWithoutWaiting) {
 
 TEST_F(FileProbeTest, MagIsCreatedAndNotTruncated) {
     const QString created = dir_.filePath("new.mag");
-    EXPECT_TRUE(File_Probe(created, ProbeKind::mag));
+    ProbeOutcome outcome;
+    EXPECT_TRUE(File_Probe(created, ProbeKind::mag, &outcome));
     EXPECT_TRUE(QFileInfo::exists(created));
+    EXPECT_TRUE(outcome.created);
+    struct stat status {};
+    ASSERT_EQ(::stat(QFile::encodeName(created).constData(), &status), 0);
+    EXPECT_EQ(outcome.inode, static_cast<quint64>(status.st_ino));
+    // Probed again, the file exists: this probe did not create it.
+    EXPECT_TRUE(File_Probe(created, ProbeKind::mag, &outcome));
+    EXPECT_FALSE(outcome.created);
 
     const QString existing = Make("old.mag", 10);
-    EXPECT_TRUE(File_Probe(existing, ProbeKind::mag));
+    EXPECT_TRUE(File_Probe(existing, ProbeKind::mag, &outcome));
+    EXPECT_FALSE(outcome.created);
     EXPECT_EQ(QFileInfo(existing).size(), 10);
+
+    // A link to a file that is not there yet: its target is made, but counts as existing.
+    const QString target = dir_.filePath("target.mag");
+    const QString link = dir_.filePath("link.mag");
+    ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()),
+              0);
+    EXPECT_TRUE(File_Probe(link, ProbeKind::mag, &outcome));
+    EXPECT_FALSE(outcome.created);
+    EXPECT_TRUE(QFileInfo::exists(target));
 
     EXPECT_FALSE(File_Probe(dir_.filePath("no/dir/x.mag"), ProbeKind::mag));
     EXPECT_FALSE(File_Probe(dir_.path(), ProbeKind::mag));

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QWidget>
 #include <deque>
@@ -61,5 +62,27 @@ std::unique_ptr<FrmKAPRONE> Window_Start(const ProgramDir& program,
 
 // A copy of a fixture from the test data in dir; returns the full name.
 QString Fixture_Copy(const QString& fixture, const QString& dir, const QString& name);
+
+// Makes a directory refuse new files for its lifetime, as a write-protected folder does:
+// its write bits go and, when the tests run as root, so does this thread's power to write
+// regardless of them (the capability is restored afterwards, the bits too).
+class ReadOnlyDir {
+public:
+    explicit ReadOnlyDir(const QString& path);
+    ~ReadOnlyDir();
+    ReadOnlyDir(const ReadOnlyDir&) = delete;
+    ReadOnlyDir& operator=(const ReadOnlyDir&) = delete;
+    // True when a file really cannot be created in the directory now.
+    bool Refuses() const;
+
+private:
+    QByteArray path_;
+    unsigned mode_ = 0;
+    bool capability_dropped_ = false;
+};
+
+// The names of the files in dir (not below it) that the converters use as temporary
+// files: kaprone.* of the built-in converter, krmi*.tmp of the library.
+QStringList Temp_Files(const QString& dir);
 
 }  // namespace wkaprone

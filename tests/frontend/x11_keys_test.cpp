@@ -1,0 +1,190 @@
+// The menus' katakana access keys on an X server with the Japanese kana layout
+// (x11_session.sh sets it up): the keys are pressed with xdotool, so the characters are
+// the ones the keyboard and Qt's X11 platform deliver, and each key is checked by what it
+// opens or runs.
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPixmap>
+#include <QProcess>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
+
+#include "frm_file_search2.hpp"
+#include "frm_kaprone.hpp"
+#include "window_test_support.hpp"
+
+using namespace wkaprone;
+
+namespace {
+
+// How long a key may take to show its effect: far more than it needs.
+constexpr int kDeadline = 5000;
+
+// Presses keys as the keyboard does: xdotool's key names, "alt+kana_HA" for a chord. The
+// program goes on handling its events meanwhile; an xdotool that does not end within the
+// deadline is killed with its QProcess.
+bool Keys_Press(const QString& keys) {
+    QProcess xdotool;
+    xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("key"), keys});
+    if (!xdotool.waitForStarted()) return false;
+    if (!QTest::qWaitFor([&xdotool] { return xdotool.state() == QProcess::NotRunning; }, kDeadline))
+        return false;
+    return xdotool.exitStatus() == QProcess::NormalExit && xdotool.exitCode() == 0;
+}
+
+QString Probe_Text(const QString& name) {
+    return QStringLiteral("ファイルがオープン出来ません。\r\n\r\n  ( FileName : ") + name +
+           QStringLiteral(" )");
+}
+
+// A window that keeps the characters of the keys pressed in it.
+class KeyRecorder : public QWidget {
+public:
+    QStringList texts;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override { texts.append(event->text()); }
+};
+
+// Writes down what the program shows after a key: every message box, every other window
+// that comes up (which it then closes, so that a modal window does not wait for a hand
+// that never comes), and the main window going away.
+class Outcome {
+public:
+    explicit Outcome(FrmKAPRONE* window) : window_(window) {
+        boxes_.on_box = [this](const MsgRequest& box) {
+            events.append(QStringLiteral("message box ") + box.title + ": " + box.text);
+        };
+        QObject::connect(&poll_, &QTimer::timeout, [this] { Windows_Look(); });
+        poll_.start(20);
+    }
+
+    QStringList events;
+
+private:
+    void Windows_Look() {
+        bool other_shown = false;
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (top == window_ || !top->isVisible() || qobject_cast<QMenu*>(top)) continue;
+            other_shown = true;
+            if (auto* search = qobject_cast<FrmFileSearch2*>(top)) {
+                events.append(QStringLiteral("search dialog, tag ") + search->Tag());
+                search->CmdExit_Click();
+            } else if (auto* dialog = qobject_cast<QDialog*>(top)) {
+                events.append(QStringLiteral("dialog ") + dialog->windowTitle());
+                dialog->reject();
+            }
+        }
+        // The main window hides itself only while the search dialog stands in for it.
+        if (!other_shown && !window_->isVisible() && !closed_) {
+            closed_ = true;
+            events.append(QStringLiteral("main window closed"));
+        }
+    }
+
+    FrmKAPRONE* window_;
+    ScriptedBoxes boxes_;
+    QTimer poll_;
+    bool closed_ = false;
+};
+
+// The screen around the window, open menus included, as the X server shows it.
+bool Screen_Save(FrmKAPRONE* window, const QString& name) {
+    QDir().mkpath(SCREENSHOT_DIR);
+    const QRect area = window->frameGeometry().adjusted(-8, -8, 200, 200);
+    const QPixmap shot =
+        window->screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height());
+    return shot.save(QStringLiteral(SCREENSHOT_DIR "/") + name);
+}
+
+}  // namespace
+
+class X11KeysTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
+        program_ = std::make_unique<ProgramDir>();
+    }
+
+    // What the kana keyboard delivers: the full-width katakana, whatever the caption has.
+    void kana_keyboard_types_katakana() {
+        KeyRecorder recorder;
+        recorder.show();
+        QVERIFY(QTest::qWaitForWindowActive(&recorder));
+        QVERIFY(Keys_Press(QStringLiteral("kana_HA")));
+        // What arrived, if anything, is compared below.
+        static_cast<void>(
+            QTest::qWaitFor([&recorder] { return !recorder.texts.isEmpty(); }, kDeadline));
+        QCOMPARE(recorder.texts, QStringList{QStringLiteral("ハ")});
+    }
+
+    void menu_kana_keys_data() {
+        QTest::addColumn<QString>("menu_key");
+        QTest::addColumn<QString>("menu");
+        QTest::addColumn<QString>("item_key");
+        QTest::addColumn<QStringList>("outcome");
+        // With both names empty the run stops at its first probe, which names the empty
+        // BMP name; an empty name box opens the search in the current directory.
+        QTest::newRow("ﾌｧｲﾙ ﾊ, 実行 ｻ")
+            << "alt+kana_HA"
+            << "MnuFile"
+            << "kana_SA" << QStringList{"message box ファイルエラー: " + Probe_Text(QString())};
+        QTest::newRow("ﾌｧｲﾙ ﾊ, 終了 ﾀ") << "alt+kana_HA"
+                                        << "MnuFile"
+                                        << "kana_TA" << QStringList{"main window closed"};
+        QTest::newRow("検索 ﾄ, ＢＭＰ検索 ｺ") << "alt+kana_TO"
+                                              << "MnuSearch"
+                                              << "kana_KO" << QStringList{"search dialog, tag 0"};
+        QTest::newRow("検索 ﾄ, MAG検索 ﾓ") << "alt+kana_TO"
+                                           << "MnuSearch"
+                                           << "kana_MO" << QStringList{"search dialog, tag 1"};
+        QTest::newRow("検索 ﾄ, MAGﾍｯﾀﾞ情報 ｸ") << "alt+kana_TO"
+                                               << "MnuSearch"
+                                               << "kana_KU" << QStringList{"dialog ヘッダ情報入力"};
+        QTest::newRow("ﾍﾙﾌﾟ ｸ, About ﾁ") << "alt+kana_KU"
+                                         << "MnuHelp"
+                                         << "kana_CHI" << QStringList{"dialog About KAPRONE"};
+    }
+    void menu_kana_keys() {
+        QFETCH(QString, menu_key);
+        QFETCH(QString, menu);
+        QFETCH(QString, item_key);
+        QFETCH(QStringList, outcome);
+        auto w = Window_Start(*program_);
+        QVERIFY(w);
+        auto* opened = Find<QMenu>(w.get(), qPrintable(menu));
+        QVERIFY(opened);
+
+        QVERIFY(Keys_Press(menu_key));
+        QVERIFY2(QTest::qWaitFor([opened] { return opened->isVisible(); }, kDeadline),
+                 "the menu did not open");
+        for (QMenu* other : w->findChildren<QMenu*>()) {
+            if (other != opened) QVERIFY2(!other->isVisible(), qPrintable(other->objectName()));
+        }
+        QVERIFY(QTest::qWaitForWindowExposed(opened));
+        QVERIFY(Screen_Save(
+            w.get(), QStringLiteral("x11_kana_") + menu + "_" + item_key + QStringLiteral(".png")));
+
+        Outcome seen(w.get());
+        QVERIFY(Keys_Press(item_key));
+        static_cast<void>(QTest::qWaitFor(
+            [&seen, &outcome] { return seen.events.size() >= outcome.size(); }, kDeadline));
+        QCOMPARE(seen.events, outcome);
+        QVERIFY(!opened->isVisible());
+    }
+
+    void cleanupTestCase() { program_.reset(); }
+
+private:
+    std::unique_ptr<ProgramDir> program_;
+};
+
+QTEST_MAIN(X11KeysTest)
+#include "x11_keys_test.moc"
