@@ -43,7 +43,9 @@ const char* const help_text =
     "          korumi tomag - -o - < a.bmp > a.mag\n";
 
 std::string version_text() {
-    return std::string("korumi ") + program_version + " (library " KORUMI_LIBRARY_VERSION ")\n";
+    return "korumi " KORUMI_PROGRAM_VERSION " (library " KORUMI_LIBRARY_VERSION
+           ")\n"
+           "MIT License: see the file LICENSE.\n";
 }
 
 }  // namespace korumi::cli

@@ -5,10 +5,8 @@
 
 namespace korumi::cli {
 
-inline constexpr const char* program_version = "2.12";
-
 extern const char* const help_text;
-// "korumi 2.12 (library 0.1)" and a newline.
+// "korumi 2.12 (library 0.1)", the licence, each with a newline.
 std::string version_text();
 
 }  // namespace korumi::cli

@@ -57,6 +57,7 @@ endforeach()
 # The command-line tool and its manual page.
 install(TARGETS korumi_cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime)
 install(FILES cli/korumi.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT runtime)
+install(FILES LICENSE README.md DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT runtime)
 
 # File managers recognise MAG files by this type whether or not the desktop converter is
 # built.

@@ -21,8 +21,10 @@ TEST(Smoke, HasHelp) {
 TEST(Smoke, VersionMatches) {
     const ToolResult r = run_korumi({"--version"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "korumi 2.12 (library " KORUMI_LIBRARY_VERSION ")\n");
+    EXPECT_EQ(r.out, "korumi " KORUMI_PROGRAM_VERSION " (library " KORUMI_LIBRARY_VERSION
+                     ")\nMIT License: see the file LICENSE.\n");
     EXPECT_EQ(std::string(KORUMI_LIBRARY_VERSION), "0.1");
+    EXPECT_EQ(std::string(KORUMI_PROGRAM_VERSION), "2.12");
 }
 
 TEST(Smoke, NoCommandIsAUsageError) {

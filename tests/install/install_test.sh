@@ -108,6 +108,7 @@ else
 fi
 
 step "manual page and korumi --help"
+[ -f "$prefix/share/doc/korumi/LICENSE" ] || fail "LICENSE is not installed with the documentation"
 page=$prefix/$MANDIR/man1/korumi.1
 if [ -f "$page" ]; then
     if command -v groff > /dev/null; then
