@@ -33,9 +33,7 @@ const QString kIndent = QStringLiteral("  ");
 
 // Alt + the katakana access key of the button's caption clicks it, like its letter does.
 void KanaKey_Install(QWidget* window, QPushButton* button) {
-    const QString kana = Kana_AccessKey(button->text());
-    const QKeySequence keys(QKeyCombination(Qt::AltModifier, Qt::Key(kana.at(0).unicode())));
-    auto* shortcut = new QShortcut(keys, window);
+    QShortcut* shortcut = KanaShortcut_Create(window, button->text());
     QObject::connect(shortcut, &QShortcut::activated, button, [button] {
         if (button->isEnabled()) button->click();
     });
@@ -379,11 +377,11 @@ void FrmFileSearch2::Picture_Show() {
     if (file.isEmpty()) return;
     const QString full_name = Full_Name(dir_path_, file);
     const bool bmp = BmpMode();
-    const PictureData data = bmp ? Bmp_HeaderRead(full_name) : Mag_HeaderRead(full_name);
-    LblBMPData_Show(Picture_DataText(data));
+    const PictureData facts = bmp ? Bmp_HeaderRead(full_name) : Mag_HeaderRead(full_name);
+    LblBMPData_Show(Picture_DataText(facts));
     if (!ChkDraw->isChecked()) return;
     Preview_Hide();
-    if (bmp ? !Picture_Drawable(data) : !data.readable) return;
+    if (bmp ? !Picture_Drawable(facts) : !facts.readable) return;
     // A file whose picture cannot be loaded shows none, without a message.
     const QImage image = bmp ? QImage(full_name, "BMP") : Mag_ImageLoad(full_name);
     if (image.isNull()) return;

@@ -21,7 +21,7 @@ QString Text(const char16_t* text) {
 }
 
 void PrintTo(const TypedCase& c, std::ostream* out) {
-    *out << Text(c.caption).toStdString() << " typed \"" << Text(c.typed).toStdString() << '"';
+    *out << Text(c.caption).toStdString() << " typed [" << Text(c.typed).toStdString() << ']';
 }
 
 class KanaTypedTest : public testing::TestWithParam<TypedCase> {};
@@ -58,7 +58,7 @@ struct ChordCase {
 };
 
 void PrintTo(const ChordCase& c, std::ostream* out) {
-    *out << Text(c.caption).toStdString() << " opened by \"" << Text(c.forms).toStdString() << '"';
+    *out << Text(c.caption).toStdString() << " opened by [" << Text(c.forms).toStdString() << ']';
 }
 
 class KanaChordTest : public testing::TestWithParam<ChordCase> {};
@@ -69,7 +69,8 @@ TEST_P(KanaChordTest, AltWithEveryForm) {
     for (const QChar form : Text(c.forms)) {
         expected.append(QKeySequence(QKeyCombination(Qt::AltModifier, Qt::Key(form.unicode()))));
     }
-    EXPECT_EQ(Kana_Shortcuts(Text(c.caption)), expected);
+    const QList<QKeySequence> keys = Kana_Shortcuts(Text(c.caption));
+    EXPECT_EQ(keys, expected) << QKeySequence::listToString(keys).toStdString();
 }
 
 const ChordCase kChordCases[] = {

@@ -5,12 +5,14 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPixmap>
 #include <QProcess>
 #include <QScreen>
+#include <QSet>
 #include <QTest>
 #include <QTimer>
 
@@ -60,7 +62,7 @@ public:
         boxes_.on_box = [this](const MsgRequest& box) {
             events.append(QStringLiteral("message box ") + box.title + ": " + box.text);
         };
-        QObject::connect(&poll_, &QTimer::timeout, [this] { Windows_Look(); });
+        QObject::connect(&poll_, &QTimer::timeout, &poll_, [this] { Windows_Look(); });
         poll_.start(20);
     }
 
@@ -70,8 +72,15 @@ private:
     void Windows_Look() {
         bool other_shown = false;
         for (QWidget* top : QApplication::topLevelWidgets()) {
-            if (top == window_ || !top->isVisible() || qobject_cast<QMenu*>(top)) continue;
+            if (top == window_ || qobject_cast<QMenu*>(top)) continue;
+            if (!top->isVisible()) {
+                handled_.remove(top);
+                continue;
+            }
             other_shown = true;
+            // Once for each time it comes up, however long it takes to go.
+            if (handled_.contains(top)) continue;
+            handled_.insert(top);
             if (auto* search = qobject_cast<FrmFileSearch2*>(top)) {
                 events.append(QStringLiteral("search dialog, tag ") + search->Tag());
                 search->CmdExit_Click();
@@ -90,6 +99,7 @@ private:
     FrmKAPRONE* window_;
     ScriptedBoxes boxes_;
     QTimer poll_;
+    QSet<QWidget*> handled_;
     bool closed_ = false;
 };
 
@@ -178,6 +188,43 @@ private slots:
             [&seen, &outcome] { return seen.events.size() >= outcome.size(); }, kDeadline));
         QCOMPARE(seen.events, outcome);
         QVERIFY(!opened->isVisible());
+    }
+
+    // The search dialog's buttons: Alt + the katakana of 取消(&Q&ﾀ) closes it. The dialog
+    // runs modally inside the key press that opened it, so the keys for it are sent from
+    // a timer once it is up; if they do nothing, the timer closes it after the deadline
+    // and says so.
+    void search_dialog_kana_keys() {
+        auto w = Window_Start(*program_);
+        QVERIFY(w);
+        auto* menu = Find<QMenu>(w.get(), "MnuSearch");
+        QVERIFY(Keys_Press(QStringLiteral("alt+kana_TO")));
+        QVERIFY2(QTest::qWaitFor([menu] { return menu->isVisible(); }, kDeadline),
+                 "the menu did not open");
+        bool sent = false;
+        bool closed_by_timer = false;
+        QElapsedTimer since;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                auto* search = qobject_cast<FrmFileSearch2*>(top);
+                if (!search || !search->isVisible() || !search->isActiveWindow()) continue;
+                if (!sent) {
+                    sent = QProcess::startDetached(
+                        QStringLiteral("xdotool"),
+                        {QStringLiteral("key"), QStringLiteral("alt+kana_TA")});
+                    since.start();
+                } else if (since.elapsed() > kDeadline) {
+                    closed_by_timer = true;
+                    search->CmdExit_Click();
+                }
+            }
+        });
+        poll.start(20);
+        // Returns once the dialog is closed again, by the keys or by the timer.
+        QVERIFY(Keys_Press(QStringLiteral("kana_KO")));
+        QVERIFY2(sent, "the search dialog did not come up");
+        QVERIFY2(!closed_by_timer, "Alt+ﾀ did not close the search dialog");
     }
 
     void cleanupTestCase() { program_.reset(); }
