@@ -18,12 +18,12 @@ int usage_error(const std::string& message) {
 
 int run_convert(const CommandLine& line, mode_t umask) {
     const ConvertOptions& options = line.convert;
-    const bool to_mag = line.command == Command::tomag;
-    const JobList list = build_job_list(options, to_mag ? cli::to_mag : cli::to_bmp);
+    const bool making_mag = line.command == Command::tomag;
+    const JobList list = build_job_list(options, making_mag ? cli::to_mag : cli::to_bmp);
     if (!list.usage_error.empty()) return usage_error(list.usage_error);
 
     ConvertSettings settings;
-    settings.to_mag = to_mag;
+    settings.to_mag = making_mag;
     settings.clobber = options.clobber;
     settings.explicit_output = options.has_output;
     settings.temp_parent =

@@ -180,7 +180,7 @@ std::string Int_ToBytes(std::int16_t n) {
 std::string Long_ToBytes(std::int32_t n) {
     const auto value = static_cast<std::uint32_t>(n);
     std::string bytes(4, '\0');
-    for (int i = 0; i < 4; ++i) bytes[i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+    for (std::size_t i = 0; i < 4; ++i) bytes[i] = static_cast<char>((value >> (8 * i)) & 0xFF);
     return bytes;
 }
 

@@ -99,7 +99,7 @@ IniSection Ini_ReadSection(const QString& file, std::string_view section) {
 std::string Ini_Get(const QString& file, std::string_view section, std::string_view key) {
     const IniSection entries = Ini_ReadSection(file, section);
     const std::string wanted = Cp932_UpperAscii(key);
-    for (int i = 0; i < entries.count; ++i) {
+    for (std::size_t i = 0; i < static_cast<std::size_t>(entries.count); ++i) {
         if (Cp932_UpperAscii(entries.keys[i]) == wanted) return entries.values[i];
     }
     return std::string();

@@ -210,7 +210,8 @@ private:
         if (result.outcome != BuiltinOutcome::completed) return {};
         // Rows cut off by the end of the file would be converted as lines of zeros.
         const std::uint64_t rows_end =
-            bmp_.rows_start + std::uint64_t{bmp_.line_bytes} * bmp_.height;
+            bmp_.rows_start +
+            std::uint64_t{bmp_.line_bytes} * static_cast<std::uint32_t>(bmp_.height);
         const std::int64_t file_size = bmp_file_.size();
         if (file_size < 0) return fail(result, Error::read_error);
         // File positions are 32-bit: rows beyond 4 GiB cannot be reached.

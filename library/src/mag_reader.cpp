@@ -60,7 +60,8 @@ Result find_comment_end(File& mag, std::uint8_t* block, std::uint64_t& header_po
         if (data < 0 || static_cast<std::uint64_t>(data) > max_header_pos)
             return Error::no_comment_end;
         if (static_cast<std::uint64_t>(data) > position) {
-            keep_comment(texts, nullptr, static_cast<std::size_t>(data - position));
+            keep_comment(texts, nullptr,
+                         static_cast<std::size_t>(static_cast<std::uint64_t>(data) - position));
             position = static_cast<std::uint64_t>(data);
             if (!mag.seek(static_cast<std::uint32_t>(position)))
                 return {Error::seek_error, mag.error()};
