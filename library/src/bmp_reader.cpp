@@ -10,17 +10,18 @@
 namespace korumi {
 
 BmpHeader BmpHeader::from_bytes(const std::uint8_t* b) {
+    namespace f = bmp_field;
     BmpHeader h;
-    h.bf_type = get_u16(b);
-    h.file_size = get_u32(b + 2);
-    h.off_bits = get_u32(b + 10);
-    h.info_size = get_u32(b + 14);
-    h.width = static_cast<std::int32_t>(get_u32(b + 18));
-    h.height = static_cast<std::int32_t>(get_u32(b + 22));
-    h.bit_count = get_u16(b + 28);
-    h.compression = get_u32(b + 30);
-    h.size_image = get_u32(b + 34);
-    h.clr_used = get_u32(b + 46);
+    h.bf_type = get_u16(b + f::type);
+    h.file_size = get_u32(b + f::file_size);
+    h.off_bits = get_u32(b + f::off_bits);
+    h.info_size = get_u32(b + f::info_size);
+    h.width = static_cast<std::int32_t>(get_u32(b + f::width));
+    h.height = static_cast<std::int32_t>(get_u32(b + f::height));
+    h.bit_count = get_u16(b + f::bit_count);
+    h.compression = get_u32(b + f::compression);
+    h.size_image = get_u32(b + f::size_image);
+    h.clr_used = get_u32(b + f::clr_used);
     return h;
 }
 
@@ -98,12 +99,8 @@ Result read_palette(File& bmp, const EncodePlan& plan, Block& colour_table, Bloc
         return {Error::read_error, bmp.error()};
     const std::uint8_t* entry = colour_table.data();
     std::uint8_t* out = palette.data();
-    const auto level = [&](std::uint8_t v) { return exact_levels ? v : level_fill(v); };
-    for (std::uint32_t n = 0; n < plan.colours; ++n, entry += 4, out += 3) {
-        out[0] = level(entry[1]);  // green
-        out[1] = level(entry[2]);  // red
-        out[2] = level(entry[0]);  // blue
-    }
+    palette_from_colour_table(entry, plan.colours, out,
+                              [&](std::uint8_t v) { return exact_levels ? v : level_fill(v); });
     return {};
 }
 
@@ -146,7 +143,9 @@ Result read_bmp_header(File& bmp, BmpHeader& header) {
     header = BmpHeader::from_bytes(bytes.data());
     if (got < 2 || header.bf_type != bmp_signature) return Error::not_a_bmp;
     // An OS/2 file may be shorter than the 54 bytes of the common header.
-    if (got >= 18 && header.info_size == bmp_info_os2) return Error::os2_bmp;
+    if (got >= static_cast<std::int32_t>(bmp_field::info_size + 4) &&
+        header.info_size == bmp_info_os2)
+        return Error::os2_bmp;
     if (got < static_cast<std::int32_t>(bmp_header_size)) return Error::not_a_bmp;
     return {};
 }

@@ -27,6 +27,7 @@
 #include <array>
 #include <cstdint>
 
+#include "korumi/bmp_format.hpp"
 #include "korumi/convert.hpp"
 #include "korumi/error.hpp"
 #include "korumi/mag_format.hpp"
@@ -34,14 +35,6 @@
 
 namespace korumi {
 
-inline constexpr std::uint32_t bmp_header_size = 54;
-inline constexpr std::uint32_t bmp_file_header_size = 14;
-// Information headers: the common one, and the V4 and V5 headers that extend it.
-inline constexpr std::uint32_t bmp_info_v3 = 40;
-inline constexpr std::uint32_t bmp_info_v4 = 108;
-inline constexpr std::uint32_t bmp_info_v5 = 124;
-inline constexpr std::uint32_t bmp_info_os2 = 12;       // BITMAPCOREHEADER: other field sizes
-inline constexpr std::uint16_t bmp_signature = 0x4D42;  // "BM"
 // The colour table is one block of at most 65,535 bytes, 4 bytes per entry.
 inline constexpr std::uint32_t max_colours = block_limit / 4;  // 16,383
 // MAG sizes are 16-bit: x_end and y_end hold width - 1 and height - 1.

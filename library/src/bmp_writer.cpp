@@ -8,29 +8,19 @@
 
 namespace korumi {
 
-std::array<std::uint8_t, bmp_header_bytes> bmp_file_header(const DecodePlan& plan) {
-    std::array<std::uint8_t, bmp_header_bytes> b{};
-    b[0] = 'B';
-    b[1] = 'M';
-    put_u32(&b[2], plan.file_size);
-    put_u32(&b[10], plan.off_bits);
-    put_u32(&b[14], bmp_info_size);
-    put_u32(&b[18], plan.width);
-    put_u32(&b[22], plan.height);
-    put_u16(&b[26], 1);
-    put_u16(&b[28], static_cast<std::uint16_t>(plan.bits_per_pixel));
-    put_u32(&b[46], plan.colours);
+std::array<std::uint8_t, bmp_header_size> bmp_file_header(const DecodePlan& plan) {
+    std::array<std::uint8_t, bmp_header_size> b{};
+    namespace f = bmp_field;
+    put_u16(&b[f::type], bmp_signature);
+    put_u32(&b[f::file_size], plan.file_size);
+    put_u32(&b[f::off_bits], plan.off_bits);
+    put_u32(&b[f::info_size], bmp_info_v3);
+    put_u32(&b[f::width], plan.width);
+    put_u32(&b[f::height], plan.height);
+    put_u16(&b[f::planes], 1);
+    put_u16(&b[f::bit_count], static_cast<std::uint16_t>(plan.bits_per_pixel));
+    put_u32(&b[f::clr_used], plan.colours);
     return b;
-}
-
-void colour_table_from_palette(const std::uint8_t* palette, std::uint32_t colours,
-                               std::uint8_t* table) {
-    for (std::uint32_t n = 0; n < colours; ++n, palette += 3, table += 4) {
-        table[0] = palette[2];  // blue
-        table[1] = palette[0];  // green
-        table[2] = palette[1];  // red
-        table[3] = 0;
-    }
 }
 
 void row_from_line(const DecodePlan& plan, const std::uint8_t* line, std::uint8_t* row) {

@@ -29,18 +29,13 @@
 #include <array>
 #include <cstdint>
 
+#include "korumi/bmp_format.hpp"
+
 namespace korumi {
 
 struct DecodePlan;
 
-inline constexpr std::uint32_t bmp_header_bytes = 54;
-inline constexpr std::uint32_t bmp_info_size = 40;
-
-std::array<std::uint8_t, bmp_header_bytes> bmp_file_header(const DecodePlan& plan);
-
-// Turns `colours` palette entries (3 bytes each) into colour-table entries (4 bytes each).
-void colour_table_from_palette(const std::uint8_t* palette, std::uint32_t colours,
-                               std::uint8_t* table);
+std::array<std::uint8_t, bmp_header_size> bmp_file_header(const DecodePlan& plan);
 
 // Fills the plan.bmp_stride bytes of `row` from a stored line of plan.geometry.stride bytes.
 void row_from_line(const DecodePlan& plan, const std::uint8_t* line, std::uint8_t* row);

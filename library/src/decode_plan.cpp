@@ -74,7 +74,7 @@ Result plan_decoding(const MagHeader& h, DecodePlan& plan) {
     p.palette_entries = entries_before(h.flag_a_offset, p.colours);
     p.pixels_by_line = h.pixel_size > in_memory_limit;
     p.flag_b_by_line = h.flag_b_size > in_memory_limit;
-    p.off_bits = bmp_header_bytes + 4 * p.colours;
+    p.off_bits = bmp_header_size + 4 * p.colours;
     p.file_size = p.off_bits + p.bmp_stride * p.height;  // at most 3,852 * 65,535 + 1078
     plan = p;
     return {};

@@ -65,8 +65,8 @@ private:
                              : File::create(platform_, request_.bmp_path);
         if (!bmp_) return {Error::cannot_create_destination, bmp_.error()};
         const auto header = bmp_file_header(plan_);
-        if (bmp_.write(header.data(), bmp_header_bytes) !=
-            static_cast<std::int32_t>(bmp_header_bytes)) {
+        if (bmp_.write(header.data(), bmp_header_size) !=
+            static_cast<std::int32_t>(bmp_header_size)) {
             return {Error::write_error, bmp_.error()};
         }
         write_position_ = plan_.file_size;

@@ -60,14 +60,14 @@ Result bmp_bytes_of(const Picture& p, std::vector<std::uint8_t>& bytes) {
     plan.bits_per_pixel = p.bits;
     plan.colours = 1u << p.bits;
     plan.geometry = LineGeometry::from_width(p.width, p.bits);
-    plan.off_bits = bmp_header_bytes + 4 * plan.colours;
+    plan.off_bits = bmp_header_size + 4 * plan.colours;
     const std::uint64_t size = plan.off_bits + std::uint64_t{plan.geometry.stride} * p.height;
     if (size > UINT32_MAX) return Error::too_large;
     plan.file_size = static_cast<std::uint32_t>(size);
     bytes.assign(plan.file_size, 0);
     const auto header = bmp_file_header(plan);
     std::copy(header.begin(), header.end(), bytes.begin());
-    std::uint8_t* table = bytes.data() + bmp_header_bytes;
+    std::uint8_t* table = bytes.data() + bmp_header_size;
     for (std::uint32_t n = 0; n < p.colours; ++n) {
         table[4 * n + 0] = p.palette[n][2];  // blue
         table[4 * n + 1] = p.palette[n][1];  // green
