@@ -163,6 +163,9 @@ static Result read_bmp_info(File& bmp, BmpInfo& info) {
     }
     info.width = h.width;
     info.height = h.height;
+    info.top_down = h.height < 0;
+    info.lines = h.height < 0 ? 0u - static_cast<std::uint32_t>(h.height)
+                              : static_cast<std::uint32_t>(h.height);
     info.bit_count = h.bit_count;
     info.compression = h.compression;
     info.colours = h.clr_used != 0 ? h.clr_used : (h.bit_count <= 8 ? 1u << h.bit_count : 0);

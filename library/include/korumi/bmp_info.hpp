@@ -12,7 +12,9 @@ namespace korumi {
 
 struct BmpInfo {
     std::int32_t width = 0;
-    std::int32_t height = 0;  // negative: rows stored top line first
+    std::int32_t height = 0;  // as stored: negative when the rows are stored top line first
+    std::uint32_t lines = 0;  // the picture's lines, whichever way they are stored
+    bool top_down = false;    // the rows are stored top line first (biHeight negative)
     std::uint16_t bit_count = 0;
     std::uint32_t compression = 0;  // 0: uncompressed; 1: RLE8; 2: RLE4; ...
     std::uint32_t colours = 0;      // entries of the colour table (biClrUsed, or 2^bits)
