@@ -10,23 +10,7 @@
 namespace korumi::cli {
 namespace {
 
-constexpr std::uint32_t bmp_headers_size = 54;  // file header 14 + info header 40
-constexpr std::uint32_t bmp_colour_entry = 4;   // blue, green, red, 0
 constexpr const char* stdin_file = "standard input";
-
-// The parts between the header and flag_b, and the decoded BMP's size.
-bool measure_mag(FileFacts& facts) {
-    const MagHeader& h = facts.mag.header;
-    if (h.flag_a_offset < mag_header_size || h.flag_b_offset < h.flag_a_offset) return false;
-    facts.palette_bytes = h.flag_a_offset - static_cast<std::uint32_t>(mag_header_size);
-    facts.flag_a_bytes = h.flag_b_offset - h.flag_a_offset;
-    const unsigned bits = h.colours_256() ? 8 : 4;
-    const std::uint32_t colours = h.colours_256() ? 256 : 16;
-    const LineGeometry g = LineGeometry::from_width(h.width(), bits);
-    facts.bmp_size = bmp_headers_size + std::uint64_t{bmp_colour_entry} * colours +
-                     std::uint64_t{g.stride} * h.height();
-    return true;
-}
 
 // `source` is a file name or an InputSource: the library reads both alike.
 template <typename Source>
@@ -34,7 +18,7 @@ void describe(const Source& source, FileFacts& facts) {
     const Result mag = read_mag_info(source, facts.mag);
     if (mag.ok()) {
         facts.kind = FileFacts::Kind::mag;
-        if (!measure_mag(facts)) facts.error = error_text(Error::inconsistent_mag);
+        if (!facts.mag.sections_consistent) facts.error = error_text(Error::inconsistent_mag);
         return;
     }
     if (mag.error() != Error::not_a_mag) {

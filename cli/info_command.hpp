@@ -18,10 +18,6 @@ struct FileFacts {
     enum class Kind { bmp, mag } kind = Kind::bmp;
     BmpInfo bmp;
     MagInfo mag;
-    // MAG: the sizes of the parts, and the size of the BMP the file decodes to.
-    std::uint32_t palette_bytes = 0;
-    std::uint32_t flag_a_bytes = 0;
-    std::uint64_t bmp_size = 0;
     std::string error;  // not empty: the file could not be described
 };
 

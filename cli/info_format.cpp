@@ -60,7 +60,9 @@ std::uint32_t mag_colours(const FileFacts& f) {
 }
 
 double ratio(const FileFacts& f) {
-    return f.bmp_size ? static_cast<double>(f.mag.file_size) / static_cast<double>(f.bmp_size) : 0;
+    return f.mag.bmp_size
+               ? static_cast<double>(f.mag.file_size) / static_cast<double>(f.mag.bmp_size)
+               : 0;
 }
 
 std::string format(const char* pattern, auto... values) {
@@ -110,11 +112,12 @@ std::string mag_text(const FileFacts& f) {
     if (comment.left_out > 0)
         out += format(" ... (%llu more bytes)", static_cast<unsigned long long>(comment.left_out));
     out += "\n";
-    out += format("  sections     header %zu, palette %u, flag A %u, flag B %u, pixels %u bytes\n",
-                  mag_header_size, f.palette_bytes, f.flag_a_bytes, h.flag_b_size, h.pixel_size);
+    out +=
+        format("  sections     header %zu, palette %u, flag A %u, flag B %u, pixels %u bytes\n",
+               mag_header_size, f.mag.palette_size, f.mag.flag_a_size, h.flag_b_size, h.pixel_size);
     out += format("  size         %llu bytes, %.1f%% of the %llu-byte BMP it decodes to\n",
                   static_cast<unsigned long long>(f.mag.file_size), 100 * ratio(f),
-                  static_cast<unsigned long long>(f.bmp_size));
+                  static_cast<unsigned long long>(f.mag.bmp_size));
     return out;
 }
 
@@ -143,12 +146,13 @@ std::string mag_json(const FileFacts& f) {
     out += format(R"(, "comment_size": %llu, "comment_cut": %s)",
                   static_cast<unsigned long long>(comment.text.size() + comment.left_out),
                   comment.left_out > 0 ? "true" : "false");
-    out += format(R"(, "sections": {"header": %zu, "palette": %u, "flag_a": %u, "flag_b": %u, )"
-                  R"("pixels": %u})",
-                  mag_header_size, f.palette_bytes, f.flag_a_bytes, h.flag_b_size, h.pixel_size);
+    out +=
+        format(R"(, "sections": {"header": %zu, "palette": %u, "flag_a": %u, "flag_b": %u, )"
+               R"("pixels": %u})",
+               mag_header_size, f.mag.palette_size, f.mag.flag_a_size, h.flag_b_size, h.pixel_size);
     out += format(R"(, "file_size": %llu, "bmp_size": %llu, "ratio": %.4f)",
                   static_cast<unsigned long long>(f.mag.file_size),
-                  static_cast<unsigned long long>(f.bmp_size), ratio(f));
+                  static_cast<unsigned long long>(f.mag.bmp_size), ratio(f));
     return out;
 }
 

@@ -80,4 +80,12 @@ Result plan_decoding(const MagHeader& h, DecodePlan& plan) {
     return {};
 }
 
+std::uint64_t decoded_bmp_size(const MagHeader& h) {
+    const unsigned bits = h.colours_256() ? 8 : 4;
+    const std::uint32_t colours = 1u << bits;
+    const std::uint32_t stride = LineGeometry::from_width(h.width(), bits).stride;
+    return bmp_header_size + std::uint64_t{bmp_table_entry_size} * colours +
+           std::uint64_t{stride} * h.height();
+}
+
 }  // namespace korumi

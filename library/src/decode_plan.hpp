@@ -50,4 +50,8 @@ struct DecodePlan {
 //   inconsistent_mag  flag_b_offset before flag_a_offset, or flag_a too short for N bits
 Result plan_decoding(const MagHeader& header, DecodePlan& plan);
 
+// The bytes of the BMP file the decoder writes for a picture of this header's size and
+// depth, whether or not the rest of the header holds.
+std::uint64_t decoded_bmp_size(const MagHeader& header);
+
 }  // namespace korumi

@@ -6,6 +6,7 @@
 #include <limits>
 #include <vector>
 
+#include "decode_plan.hpp"
 #include "korumi/mag_info.hpp"
 
 namespace korumi {
@@ -112,6 +113,16 @@ static Result read_mag_info(File& mag, MagInfo& info) {
     info.user_name = std::move(texts.user_name);
     info.comment = std::move(texts.comment);
     info.comment_size = texts.comment_size;
+    const MagHeader& h = info.header;
+    info.sections_consistent =
+        h.flag_a_offset >= mag_header_size && h.flag_b_offset >= h.flag_a_offset;
+    if (info.sections_consistent) {
+        info.palette_size = h.flag_a_offset - static_cast<std::uint32_t>(mag_header_size);
+        info.flag_a_size = h.flag_b_offset - h.flag_a_offset;
+    }
+    info.bmp_size = decoded_bmp_size(h);
+    DecodePlan plan;
+    info.decodable = plan_decoding(h, plan);
     const std::int64_t size = mag.size();
     info.file_size = size < 0 ? 0 : static_cast<std::uint64_t>(size);
     return {};

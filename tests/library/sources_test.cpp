@@ -216,6 +216,12 @@ TEST(HandedOver, SourcesAndSinksGiveTheBytesOfNamedFiles) {
     ASSERT_TRUE(read_mag_info(mag_bytes, info).ok());
     EXPECT_EQ(info.comment, kText.substr(comment_offset));
     EXPECT_EQ(info.file_size, mag.size());
+    // The sizes the decoder's plan gives: the info reader carries them.
+    EXPECT_TRUE(info.decodable.ok());
+    EXPECT_TRUE(info.sections_consistent);
+    EXPECT_EQ(info.palette_size, 3u * 256);
+    EXPECT_EQ(info.flag_a_size, info.header.flag_b_offset - info.header.flag_a_offset);
+    EXPECT_EQ(info.bmp_size, back.size());
 }
 
 // A comment is kept up to a bound and measured whole; one that never ends is given up

@@ -20,6 +20,15 @@ struct MagInfo {
     std::string comment;             // from offset 30 up to the 0x1A, without it; at most
                                      // comment_keep bytes of it
     std::uint64_t comment_size = 0;  // the whole comment's bytes (more than kept: cut)
+    // The sections as the header places them: consistent when the palette and flag_a lie
+    // between the header and flag_b (flag_a_offset at least 32, flag_b_offset at least
+    // flag_a_offset); the sizes are then the spaces between the offsets.
+    bool sections_consistent = false;
+    std::uint32_t palette_size = 0;  // flag_a_offset - 32
+    std::uint32_t flag_a_size = 0;   // flag_b_offset - flag_a_offset
+    // The BMP file the decoder writes of it: 54 + 4 * colours + stride * height bytes.
+    std::uint64_t bmp_size = 0;
+    Result decodable;  // the decoder's verdict on the header (its sections unread)
     std::uint64_t file_size = 0;
 };
 
