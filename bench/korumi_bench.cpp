@@ -155,8 +155,10 @@ void print_table(const TableReporter& reporter) {
     };
     for (const Case& c : cases()) {
         const double mb = c.bmp.size() / 1e6;
-        const std::string enc = columns(mb, get("encode/" + c.name), get("encode_floor/" + c.name), worst_encode);
-        const std::string dec = columns(mb, get("decode/" + c.name), get("decode_floor/" + c.name), worst_decode);
+        const std::string enc =
+            columns(mb, get("encode/" + c.name), get("encode_floor/" + c.name), worst_encode);
+        const std::string dec =
+            columns(mb, get("decode/" + c.name), get("decode_floor/" + c.name), worst_decode);
         const std::string label = c.name + " (" + std::to_string(c.bmp.size()) + ")";
         std::printf("%-44s %s   %s\n", label.c_str(), enc.c_str(), dec.c_str());
     }

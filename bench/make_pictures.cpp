@@ -21,14 +21,16 @@ int main(int argc, char** argv) {
     // Six distinct pictures, written again and again under their own names.
     std::vector<std::vector<std::uint8_t>> pictures;
     for (unsigned bits : {4u, 8u}) {
-        for (Kind kind : kinds) pictures.push_back(korumi::bench::generate_bmp(width, height, bits, kind));
+        for (Kind kind : kinds)
+            pictures.push_back(korumi::bench::generate_bmp(width, height, bits, kind));
     }
     for (int i = 0; i < count; ++i) {
         const auto& bmp = pictures[static_cast<std::size_t>(i) % pictures.size()];
         char name[32];
         std::snprintf(name, sizeof name, "/p%05d.bmp", i);
         std::ofstream out(dir + name, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bmp.data()), static_cast<std::streamsize>(bmp.size()));
+        out.write(reinterpret_cast<const char*>(bmp.data()),
+                  static_cast<std::streamsize>(bmp.size()));
         if (!out) {
             std::fprintf(stderr, "make_pictures: cannot write %s%s\n", dir.c_str(), name);
             return 1;

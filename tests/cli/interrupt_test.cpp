@@ -182,8 +182,8 @@ public:
     int run_until(int signal) {
         std::vector<std::string> args{"tomag", "-f", "-j", "2", "-d", "out"};
         args.insert(args.end(), args_.begin(), args_.end());
-        const pid_t pid = start_korumi(args, dir_.path(), dir_.file("tmp"), dir_.file("err.txt"),
-                                       0, ".p12.mag.korumi-");
+        const pid_t pid = start_korumi(args, dir_.path(), dir_.file("tmp"), dir_.file("err.txt"), 0,
+                                       ".p12.mag.korumi-");
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (!ready() && std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
