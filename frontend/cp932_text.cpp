@@ -75,8 +75,9 @@ bool Cp932_IsLead(unsigned char byte) {
 
 std::optional<std::string> Cp932_FromUnicode(const QString& text) {
     const QByteArray utf8 = text.toUtf8();
-    return Convert(kCp932, kUtf8, std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())), nullptr,
-                   Utf8_CharLength);
+    return Convert(kCp932, kUtf8,
+                   std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())),
+                   nullptr, Utf8_CharLength);
 }
 
 std::string Cp932_FromUnicodeLossy(const QString& text) {

@@ -52,7 +52,7 @@ BuiltinOutcome check_bmp(const std::array<std::uint8_t, 54>& h, BmpFacts& bmp) {
     if (h[0] != 'B' || h[1] != 'M') return BuiltinOutcome::not_bmp;
     const std::uint32_t info_size = u32(&h[14]);
     if (!known_info_header(info_size)) return BuiltinOutcome::cannot_convert;
-    const unsigned bits = h[28] | h[29] << 8;
+    const auto bits = static_cast<unsigned>(h[28] | h[29] << 8);
     if (bits != 4 && bits != 8) return BuiltinOutcome::cannot_convert;
     // Compressed rows are no pixels; sizes beyond the run's 16-bit range, or a picture
     // stored top line first, would be converted into a wrong picture.
