@@ -9,6 +9,7 @@
 
 #include "bmp_writer.hpp"
 #include "decode_plan.hpp"
+#include "fault_platform.hpp"
 #include "fuzz_support.hpp"
 #include "korumi/convert.hpp"
 
@@ -113,7 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     korumi::fuzz::write_file(mag, data, size);
     std::filesystem::remove(bmp);
 
-    korumi::Platform platform;
+    korumi::FaultPlatform platform;
     const auto budget = korumi::fuzz::operation_budget;
     platform.fail_from(korumi::PlatformOp::write, budget);
     platform.fail_from(korumi::PlatformOp::seek, budget);

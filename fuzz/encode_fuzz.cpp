@@ -9,6 +9,7 @@
 
 #include "bmp_reader.hpp"
 #include "byte_order.hpp"
+#include "fault_platform.hpp"
 #include "fuzz_support.hpp"
 #include "korumi/convert.hpp"
 
@@ -23,7 +24,7 @@ struct Encoded {
 
 Encoded encode(const std::string& in, const std::string& out, const std::string& temp,
                korumi::StorageThresholds thresholds) {
-    korumi::Platform platform;
+    korumi::FaultPlatform platform;
     platform.fail_from(korumi::PlatformOp::read, korumi::fuzz::operation_budget);
     platform.fail_from(korumi::PlatformOp::seek, korumi::fuzz::operation_budget);
     korumi::EncodeOptions options;

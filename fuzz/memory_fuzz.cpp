@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "fault_platform.hpp"
 #include "fuzz_support.hpp"
 #include "korumi/convert.hpp"
 #include "korumi/picture.hpp"
@@ -47,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     korumi::Picture decoded;
     const korumi::Result in_memory = korumi::decode_mag(source, decoded);
     korumi::fuzz::write_file(mag, data, size);
-    korumi::Platform platform;
+    korumi::FaultPlatform platform;
     platform.fail_from(korumi::PlatformOp::read, korumi::fuzz::operation_budget);
     const korumi::Result by_name = korumi::decode_bmp({mag, bmp}, {&platform});
     const bool cut_short =

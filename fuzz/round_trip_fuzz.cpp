@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "byte_order.hpp"
+#include "fault_platform.hpp"
 #include "fuzz_support.hpp"
 #include "korumi/convert.hpp"
 #include "korumi/mag_format.hpp"
@@ -87,7 +88,7 @@ Bytes bmp_of(const Picture& p) {
 
 void encode(const std::string& bmp, const std::string& mag, const std::string& temp,
             korumi::StorageThresholds thresholds) {
-    korumi::Platform platform;
+    korumi::FaultPlatform platform;
     static const std::string header_text = korumi::build_header_text({"FUZZ", "ROUND", "trip"});
     const korumi::Result r =
         korumi::encode_mag({bmp, mag, header_text, temp}, {&platform, thresholds});
@@ -148,7 +149,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Bytes mag = korumi::fuzz::read_file(mag_blocks);
     if (mag != korumi::fuzz::read_file(mag_files)) fail("same MAG in blocks and in files");
 
-    korumi::Platform platform;
+    korumi::FaultPlatform platform;
     const korumi::Result r = korumi::decode_bmp({mag_blocks, out}, {&platform});
     if (!r) {
         std::fprintf(stderr, "decoder: %s\n", r.text());

@@ -34,16 +34,9 @@ const char* platform_op_name(PlatformOp op) {
     return "?";
 }
 
-void Platform::clear_faults() {
-    faults_.fill(Fault{});
-}
-
 bool Platform::begin(PlatformOp op) {
-    if (hook_) hook_(op);
-    const std::uint64_t n = ++calls_[index(op)];
-    const Fault& fault = faults_[index(op)];
-    if (fault.nth == 0) return true;
-    return fault.onwards ? n < fault.nth : n != fault.nth;
+    before(op);
+    return permits(op, ++calls_[index(op)]);
 }
 
 void Platform::note_block_bytes(std::int64_t delta) {

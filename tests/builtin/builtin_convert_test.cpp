@@ -15,6 +15,7 @@
 #include <optional>
 #include <random>
 
+#include "fault_platform.hpp"
 #include "korumi/convert.hpp"
 #include "korumi/mag_format.hpp"
 #include "reference_mag.hpp"
@@ -52,7 +53,7 @@ BuiltinResult run_builtin(const ScratchDir& dir, const std::string& bmp, Recordi
 
 BuiltinResult run_builtin(const ScratchDir& dir, const std::string& bmp) {
     RecordingView view;
-    korumi::Platform platform;
+    korumi::FaultPlatform platform;
     return run_builtin(dir, bmp, view, platform);
 }
 
@@ -318,7 +319,7 @@ TEST(BuiltinRules, RefusedFilesGiveTheirOutcomeAndTouchNothing) {
         korumi::test::write_file(dir.file("in.bmp"), c.bmp);
         korumi::test::write_file(dir.file("low.mag"), {7, 7});
         RecordingView view;
-        korumi::Platform platform;
+        korumi::FaultPlatform platform;
         EXPECT_EQ(run_builtin(dir, dir.file("in.bmp"), view, platform).outcome, c.outcome)
             << c.name;
         EXPECT_FALSE(view.started) << c.name;
@@ -372,7 +373,7 @@ TEST(Progress, EveryStepIsNamedAndReachesTheWhole) {
         korumi::test::write_file(dir.file("in.bmp"),
                                  korumi::test::make_bmp(random_picture(90, height, 8, 7, 5)));
         RecordingView view;
-        korumi::Platform platform;
+        korumi::FaultPlatform platform;
         ASSERT_EQ(run_builtin(dir, dir.file("in.bmp"), view, platform).outcome,
                   BuiltinOutcome::completed);
         EXPECT_TRUE(view.started);
@@ -397,7 +398,7 @@ TEST(BuiltinFailure, UnwritableMagLeavesNoTemporaryFile) {
     korumi::test::write_file(dir.file("in.bmp"),
                              korumi::test::make_bmp(random_picture(16, 4, 8, 8, 4)));
     RecordingView view;
-    korumi::Platform platform;
+    korumi::FaultPlatform platform;
     const BuiltinResult r = Builtin_Run(
         {dir.file("in.bmp"), dir.file("missing/out.mag"), kPreamble, dir.path().string()}, view,
         platform);
@@ -416,7 +417,7 @@ TEST(BuiltinFailure, DestinationThatIsTheSourceIsRefusedAndTheSourceKept) {
     std::filesystem::create_hard_link(dir.file("in.bmp"), dir.file("hard.mag"));
     for (const char* name : {"in.bmp", "link.mag", "hard.mag"}) {
         RecordingView view;
-        korumi::Platform platform;
+        korumi::FaultPlatform platform;
         const BuiltinResult r = Builtin_Run(
             {dir.file("in.bmp"), dir.file(name), kPreamble, dir.path().string()}, view, platform);
         EXPECT_EQ(r.outcome, BuiltinOutcome::failed) << name;
@@ -442,7 +443,7 @@ TEST(BuiltinFailure, EveryFailingFileCallCleansUp) {
                              korumi::test::make_bmp(random_picture(40, 12, 4, 9, 3)));
     const Bytes source = korumi::test::read_file(dir.file("in.bmp"));
     RecordingView clean_view;
-    korumi::Platform clean;
+    korumi::FaultPlatform clean;
     ASSERT_EQ(run_builtin(dir, dir.file("in.bmp"), clean_view, clean).outcome,
               BuiltinOutcome::completed);
     const Bytes expected = korumi::test::read_file(dir.file("low.mag"));
@@ -452,7 +453,7 @@ TEST(BuiltinFailure, EveryFailingFileCallCleansUp) {
           korumi::PlatformOp::write, korumi::PlatformOp::seek, korumi::PlatformOp::remove}) {
         for (std::uint64_t n = 1; n <= clean.calls(op); ++n, ++points) {
             RecordingView view;
-            korumi::Platform faulty;
+            korumi::FaultPlatform faulty;
             faulty.fail_nth(op, n);
             const BuiltinResult r = run_builtin(dir, dir.file("in.bmp"), view, faulty);
             const std::string where =
@@ -493,7 +494,7 @@ TEST(BuiltinFailure, SourceThatShrinksDuringTheRunIsNotConverted) {
         korumi::test::write_file(dir.file("in.bmp"),
                                  korumi::test::make_bmp(random_picture(kWidth, kHeight, 8, 12, 7)));
         RecordingView view;
-        korumi::Platform platform;
+        korumi::FaultPlatform platform;
         int reads = 0;
         platform.set_hook([&](korumi::PlatformOp op) {
             if (op == korumi::PlatformOp::read && ++reads == c.before_read) {
@@ -626,7 +627,7 @@ TEST(CallerPaths, PathsThatLeadToATemporaryFileAreRefusedBeforeAnythingChanges) 
         std::optional<CurrentDir> cwd;
         if (c.current_dir) cwd.emplace(dir.path() / c.current_dir);
         RecordingView view;
-        korumi::Platform platform;
+        korumi::FaultPlatform platform;
         // A run that writes its output into its own temporary file would copy that file
         // into itself without end; a bound on the writes ends it as a failure.
         platform.fail_from(korumi::PlatformOp::write, 1000);
@@ -669,7 +670,7 @@ TEST(CallerPaths, NeighboursOfTheTemporaryNamesStillConvert) {
         const Bytes source = korumi::test::read_file(dir.file("in.bmp"));
         const BuiltinRequest req = c.prepare(dir);
         RecordingView view;
-        korumi::Platform platform;
+        korumi::FaultPlatform platform;
         const BuiltinResult r = Builtin_Run(req, view, platform);
         ASSERT_EQ(r.outcome, BuiltinOutcome::completed)
             << c.name << ": " << korumi::error_text(r.error);
@@ -742,7 +743,7 @@ TEST(BuiltinFailure, TemporaryFileReplacedByNameFailsTheRun) {
         const std::string decoy = temp + "/decoy";
         const std::string target = temp + "/" + c.name;
         RecordingView view;
-        korumi::Platform platform;
+        korumi::FaultPlatform platform;
         bool done = false;
         int opens = 0;
         platform.set_hook([&](korumi::PlatformOp op) {

@@ -11,6 +11,7 @@
 #include <random>
 #include <thread>
 
+#include "fault_platform.hpp"
 #include "korumi.h"
 #include "korumi/busy_guard.hpp"
 #include "korumi/convert.hpp"
@@ -92,7 +93,7 @@ TEST_P(PlatformFailures, GiveTheirReasonAndLeaveTheBmpAsFarAsWritten) {
     ASSERT_TRUE(decode_bmp({dir.file("in.mag"), dir.file("good.bmp")}).ok());
     const Bytes good = test::read_file(dir.file("good.bmp"));
 
-    Platform platform;
+    FaultPlatform platform;
     platform.fail_nth(c.op, c.nth);
     EXPECT_EQ(decode_bmp({dir.file("in.mag"), dir.file("out.bmp")}, {&platform}).error(), c.error);
     EXPECT_EQ(platform.open_files(), 0);
@@ -130,7 +131,7 @@ TEST(PlatformFailures, RowsWrittenBeforeAFailedWriteStayInPlace) {
     const Bytes good = test::read_file(dir.file("good.bmp"));
     const std::size_t rows_start = 54 + 1024, stride = 3852;
 
-    Platform platform;
+    FaultPlatform platform;
     platform.fail_nth(PlatformOp::write, 4);  // header, colour table, rows 0-16, rows 17-33
     EXPECT_EQ(decode_bmp({dir.file("in.mag"), dir.file("out.bmp")}, {&platform}).error(),
               Error::write_error);
@@ -146,7 +147,7 @@ TEST(PlatformFailures, RowsWrittenBeforeAFailedWriteStayInPlace) {
 TEST(PlatformFailures, DestinationInAMissingDirectoryClosesTheSource) {
     ScratchDir dir;
     test::write_file(dir.file("in.mag"), three_lines().bytes());
-    Platform platform;
+    FaultPlatform platform;
     EXPECT_EQ(
         decode_bmp({dir.file("in.mag"), dir.file("no/such/dir/out.bmp")}, {&platform}).error(),
         Error::cannot_create_destination);
@@ -176,14 +177,14 @@ TEST_P(FaultSweep, EveryFailureCleansUpAndTheNextCallDecodes) {
     ScratchDir dir;
     const std::string mag = dir.file("in.mag"), bmp = dir.file("out.bmp");
     test::write_file(mag, GetParam().make().bytes());
-    Platform clean;
+    FaultPlatform clean;
     ASSERT_TRUE(decode_bmp({mag, bmp}, {&clean}).ok());
     const Bytes expected = test::read_file(bmp);
     int points = 0;
     for (PlatformOp op : {PlatformOp::open, PlatformOp::create, PlatformOp::read, PlatformOp::write,
                           PlatformOp::seek, PlatformOp::allocate}) {
         for (std::uint64_t n = 1; n <= clean.calls(op); ++n, ++points) {
-            Platform faulty;
+            FaultPlatform faulty;
             faulty.fail_nth(op, n);
             const Result r = run_exclusive(export_gate(), [&] {
                 return decode_bmp({mag, bmp}, {&faulty});
@@ -227,7 +228,7 @@ TEST(BusyGate, DecodeIsRefusedWhileAnEncodeRunsWhichThenFinishes) {
     test::write_file(dir.file("in.bmp"), test::make_bmp(test::make_picture(
                                              16, 16, 8, [](int x, int y) { return x ^ y; })));
     std::atomic<bool> started{false}, release{false};
-    Platform slow;
+    FaultPlatform slow;
     slow.set_hook([&](PlatformOp) {
         started = true;
         while (!release) std::this_thread::yield();
@@ -322,7 +323,7 @@ TEST(Crashers, EveryFileIsHandledAndReleasesEverything) {
             name.starts_with("cli_args_") || name.starts_with("memory_"))
             continue;
         ScratchDir dir;
-        Platform platform;
+        FaultPlatform platform;
         if (name.starts_with("decode_")) {
             (void)decode_bmp({entry.path(), dir.file("out.bmp")}, {&platform});
         } else if (name.starts_with("encode_")) {

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "bmp_reader.hpp"
+#include "fault_platform.hpp"
 #include "flag_search.hpp"
 #include "korumi.h"
 #include "korumi/bmp_info.hpp"
@@ -290,7 +291,7 @@ TEST_P(StorageModes, SameBytesInFilesAsInMemory) {
         ScratchDir dir;
         test::write_file(dir.file("in.bmp"), test::make_bmp(p));
         bool saw_pic = false, saw_map = false, saw_flg = false;
-        Platform platform;
+        FaultPlatform platform;
         platform.set_hook([&](PlatformOp) {
             saw_pic |= std::filesystem::exists(dir.path() / "krmipic.tmp");
             saw_map |= std::filesystem::exists(dir.path() / "krmimap.tmp");
@@ -415,7 +416,7 @@ TEST(EncoderFailure, LargestPicturesWithinTheLimitsConvert) {
 TEST(EncoderFailure, DestinationInAMissingDirectoryFailsAfterBothPasses) {
     ScratchDir dir;
     test::write_file(dir.file("in.bmp"), test::make_bmp(random_picture(640, 400, 8, 9, 8)));
-    Platform platform;
+    FaultPlatform platform;
     const Result r =
         encode(dir.file("in.bmp"), dir.file("missing/out.mag"), dir.path(), {&platform, {}});
     EXPECT_EQ(r.error(), Error::cannot_create_destination);
@@ -447,13 +448,13 @@ TEST_P(FaultSweep, EveryFailureCleansUpAndTheNextCallConverts) {
     const EncodeRequest request{dir.file("in.bmp"), dir.file("out.mag"), kHeader,
                                 dir.path().string()};
 
-    Platform clean;
+    FaultPlatform clean;
     ASSERT_TRUE(encode_mag(request, {&clean, {}}).ok());
     int points = 0;
     for (PlatformOp op : {PlatformOp::open, PlatformOp::create, PlatformOp::read, PlatformOp::write,
                           PlatformOp::seek, PlatformOp::allocate}) {
         for (std::uint64_t n = 1; n <= clean.calls(op); ++n, ++points) {
-            Platform faulty;
+            FaultPlatform faulty;
             faulty.fail_nth(op, n);
             const Result r = run_exclusive(export_gate(), [&] {
                 return encode_mag(request, {&faulty, {}});
@@ -523,7 +524,7 @@ TEST(BusyGuard, OfSixteenCallersExactlyOneConverts) {
     for (int i = 0; i < callers; ++i) {
         threads.emplace_back([&, i] {
             // The conversion that wins waits until every other caller has been refused.
-            Platform slow;
+            FaultPlatform slow;
             slow.set_hook([&](PlatformOp) {
                 const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
                 while (refused.load() < callers - 1 && std::chrono::steady_clock::now() < until) {

@@ -9,6 +9,7 @@
 
 #include <filesystem>
 
+#include "fault_platform.hpp"
 #include "korumi/bmp_info.hpp"
 #include "korumi/convert.hpp"
 #include "korumi/mag_format.hpp"
@@ -125,7 +126,7 @@ TEST(ChangingSource, ABmpThatShrinksWhileItIsReadIsTruncated) {
         test::write_file(dir.file("in.bmp"),
                          test::read_file(test::data_file("rose_70x46_8bit.bmp")));
         int reads = 0;
-        Platform platform;
+        FaultPlatform platform;
         platform.set_hook([&](PlatformOp op) {
             // Read 1 is the header, read 2 the colour table; then come the rows.
             if (op == PlatformOp::read && ++reads == 3) fs::resize_file(dir.file("in.bmp"), keep);

@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "conversions.hpp"
+#include "fault_platform.hpp"
 #include "korumi.h"
 #include "korumi/busy_guard.hpp"
 
@@ -111,7 +112,7 @@ CleanRun record_clean_run(const SweepFiles& files) {
     CleanRun clean;
     files.put_old_destination();
     std::uint64_t position = 0;
-    Platform platform;
+    FaultPlatform platform;
     platform.set_hook([&](PlatformOp op) {
         // The hook runs before each call: a destination changed now was changed by the
         // call before this one.
@@ -138,7 +139,7 @@ TEST_P(FaultSweep, EveryFailingCallLeavesNothingBehindAndTheNextCallConverts) {
         for (std::uint64_t n = 1; n <= positions.size(); ++n, ++points) {
             const std::string where = std::string(platform_op_name(op)) + " #" + std::to_string(n);
             files.put_old_destination();
-            Platform faulty;
+            FaultPlatform faulty;
             faulty.fail_nth(op, n);
             Outcome r;
             (void)run_exclusive(export_gate(), [&] {
@@ -161,7 +162,7 @@ TEST_P(FaultSweep, EveryFailingCallLeavesNothingBehindAndTheNextCallConverts) {
                 EXPECT_TRUE(files.destination_is_old()) << where << ": " << r.reason;
             }
 
-            Platform next;
+            FaultPlatform next;
             const Outcome again = files.run(next);
             ASSERT_TRUE(again.ok) << where << ": " << again.reason;
             ASSERT_EQ(read_file(files.paths().destination), clean.output) << where;
@@ -200,13 +201,13 @@ TEST_P(StuckRemoval, FailsTheConversionAndTheNextOneCleansUp) {
     const StuckCase& c = GetParam();
     const SweepCase sweep{c.name, c.kind, c.thresholds, c.source};
     const SweepFiles files(sweep);
-    Platform counting;
+    FaultPlatform counting;
     ASSERT_TRUE(files.run(counting).ok);
     const std::uint64_t removals = counting.calls(PlatformOp::remove);
     // The removals at the end of the run are the last ones.
     const std::uint64_t first_final = removals - c.temp_names.size() + 1;
 
-    Platform stuck;
+    FaultPlatform stuck;
     stuck.fail_from(PlatformOp::remove, first_final);
     const Outcome r = files.run(stuck);
     EXPECT_FALSE(r.ok);
@@ -219,7 +220,7 @@ TEST_P(StuckRemoval, FailsTheConversionAndTheNextOneCleansUp) {
     std::sort(left.begin(), left.end());
     EXPECT_EQ(left, c.temp_names);
 
-    Platform next;
+    FaultPlatform next;
     ASSERT_TRUE(files.run(next).ok);
     EXPECT_TRUE(files.only_the_expected_files());
 }

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "conversions.hpp"
+#include "fault_platform.hpp"
 #include "korumi.h"
 #include "korumi/convert.hpp"
 #include "output_commit.hpp"
@@ -86,7 +87,7 @@ TEST(SwappedNames, HiddenOutputCannotBeRedirected) {
 
     std::atomic<int> attempts{0};
     bool replaced_inside = true;
-    Platform platform;
+    FaultPlatform platform;
     platform.set_hook([&](PlatformOp op) {
         if (op != PlatformOp::write || attempts++ != 0) return;
         EXPECT_TRUE(as_other_user([&] {
@@ -131,7 +132,7 @@ TEST(SwappedNames, PrivateTemporaryDirectoryCannotBeRedirected) {
     ASSERT_TRUE(temp.created());
     const std::string name = fs::path(temp.path()).filename();
     bool swapped = false;
-    Platform platform;
+    FaultPlatform platform;
     platform.set_hook([&](PlatformOp op) {
         if (op != PlatformOp::create || swapped) return;
         swapped = true;
@@ -181,7 +182,7 @@ TEST_P(SwappedTempFile, IsNeverReadByNameAndFailsTheConversion) {
 
     int opens = 0;
     bool swapped = false;
-    Platform platform;
+    FaultPlatform platform;
     platform.set_hook([&](PlatformOp op) {
         // The first open is the source's; every later one reopens a temporary file.
         if (op != PlatformOp::open || ++opens < 2 || swapped || !fs::exists(temp)) return;
@@ -222,7 +223,7 @@ TEST(SwappedNames, AnotherProgramsTemporaryFileIsLeftInPlace) {
     ScratchDir dir;
     write_file(dir.file("in.bmp"), noise_bmp(96, 64, 10));
     bool swapped = false;
-    Platform platform;
+    FaultPlatform platform;
     platform.set_hook([&](PlatformOp op) {
         if (op != PlatformOp::open || swapped || !fs::exists(dir.file("krmiflg.tmp"))) return;
         swapped = true;

@@ -16,7 +16,6 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,21 +30,14 @@ inline constexpr std::size_t platform_op_count = 7;
 const char* platform_op_name(PlatformOp op);
 
 // One conversion's view of the platform. It counts every call and every file and block
-// that is open, and lets a test make chosen calls fail. A conversion that is given none
-// uses one of its own.
+// that is open. A conversion that is given none uses one of its own. (The tests make
+// chosen calls fail through a platform of their own, derived from this one.)
 class Platform {
 public:
     Platform() = default;
     Platform(const Platform&) = delete;
     Platform& operator=(const Platform&) = delete;
-
-    // Makes the n-th call of op (counting from 1) fail; 0 disarms it.
-    void fail_nth(PlatformOp op, std::uint64_t n) { plan(op) = {n, false}; }
-    // Makes every call of op from the n-th on fail.
-    void fail_from(PlatformOp op, std::uint64_t n) { plan(op) = {n, true}; }
-    void clear_faults();
-    // Called before every operation; tests use it to observe or slow a conversion.
-    void set_hook(std::function<void(PlatformOp)> hook) { hook_ = std::move(hook); }
+    virtual ~Platform() = default;
 
     std::uint64_t calls(PlatformOp op) const { return calls_[index(op)]; }
     int open_files() const { return open_files_; }
@@ -60,22 +52,20 @@ public:
     void note_block(int delta) { live_blocks_ += delta; }
     void note_block_bytes(std::int64_t delta);
 
-private:
-    struct Fault {
-        std::uint64_t nth = 0;
-        bool onwards = false;
-    };
+protected:
     static std::size_t index(PlatformOp op) { return static_cast<std::size_t>(op); }
-    Fault& plan(PlatformOp op) { return faults_[index(op)]; }
+    // Before each call is counted, and whether its n-th call (from 1) may go ahead: every
+    // call may, unless a derived platform says otherwise.
+    virtual void before(PlatformOp /*op*/) {}
+    virtual bool permits(PlatformOp /*op*/, std::uint64_t /*n*/) { return true; }
 
-    std::array<Fault, platform_op_count> faults_{};
+private:
     std::array<std::atomic<std::uint64_t>, platform_op_count> calls_{};
     std::atomic<int> open_files_{0};
     std::atomic<int> live_blocks_{0};
     std::atomic<std::int64_t> block_bytes_{0};
     std::atomic<std::uint64_t> peak_block_bytes_{0};
     std::atomic<std::uint32_t> largest_block_{0};
-    std::function<void(PlatformOp)> hook_;
 };
 
 // Where a conversion reads its source when the caller hands it over instead of naming it:
