@@ -25,22 +25,8 @@ using test::MagFile;
 using test::random_bytes;
 using test::ScratchDir;
 
-// Three lines of 4 units at 256 colours with copies on lines 1 and 2, so that flag_b and
-// the pixel data are both read.
-MagFile three_lines() {
-    std::vector<std::uint8_t> flags(12, 0);
-    flags[4] = flags[5] = 4;
-    flags[9] = 1;
-    return test::pack_mag(8, 3, 8, flags, random_bytes(18, 2));
-}
-
-// The same picture with both sections read line by line.
-MagFile three_lines_by_line() {
-    MagFile m = three_lines();
-    m.header.flag_b_size = 40000;
-    m.header.pixel_size = 40000;
-    return m;
-}
+using test::three_lines;
+using test::three_lines_by_line;
 
 constexpr std::int64_t absent = -1;
 constexpr std::int64_t tables = 54 + 1024;  // BMP header and colour table at 256 colours
@@ -163,48 +149,6 @@ TEST(PlatformFailures, DestinationThatFailsEveryWriteIsAnError) {
     test::write_file(dir.file("in.mag"), three_lines().bytes());
     EXPECT_EQ(decode_bmp({dir.file("in.mag"), "/dev/full"}).error(), Error::write_error);
 }
-
-// ---- every platform call failing in turn
-
-struct SweepCase {
-    const char* name;
-    MagFile (*make)();
-};
-
-class FaultSweep : public ::testing::TestWithParam<SweepCase> {};
-
-TEST_P(FaultSweep, EveryFailureCleansUpAndTheNextCallDecodes) {
-    ScratchDir dir;
-    const std::string mag = dir.file("in.mag"), bmp = dir.file("out.bmp");
-    test::write_file(mag, GetParam().make().bytes());
-    FaultPlatform clean;
-    ASSERT_TRUE(decode_bmp({mag, bmp}, {&clean}).ok());
-    const Bytes expected = test::read_file(bmp);
-    int points = 0;
-    for (PlatformOp op : {PlatformOp::open, PlatformOp::create, PlatformOp::read, PlatformOp::write,
-                          PlatformOp::seek, PlatformOp::allocate}) {
-        for (std::uint64_t n = 1; n <= clean.calls(op); ++n, ++points) {
-            FaultPlatform faulty;
-            faulty.fail_nth(op, n);
-            const Result r = run_exclusive(export_gate(), [&] {
-                return decode_bmp({mag, bmp}, {&faulty});
-            });
-            const std::string where = std::string(platform_op_name(op)) + " #" + std::to_string(n);
-            EXPECT_FALSE(r.ok()) << where;
-            EXPECT_EQ(faulty.open_files(), 0) << where;
-            EXPECT_EQ(faulty.live_blocks(), 0) << where;
-            EXPECT_FALSE(export_gate().busy()) << where;
-            ASSERT_EQ(CNV_TOBMP(mag.c_str(), bmp.c_str()), 0) << where;
-            ASSERT_EQ(test::read_file(bmp), expected) << where;
-        }
-    }
-    EXPECT_GT(points, 20);
-}
-
-INSTANTIATE_TEST_SUITE_P(Modes, FaultSweep,
-                         ::testing::Values(SweepCase{"whole", three_lines},
-                                           SweepCase{"by_line", three_lines_by_line}),
-                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---- the one-at-a-time rule
 

@@ -110,4 +110,18 @@ std::uint8_t pixel_at(const Bytes& row, unsigned bits, std::uint32_t x) {
     return x % 2 == 0 ? pair >> 4 : pair & 0x0F;
 }
 
+MagFile three_lines() {
+    std::vector<std::uint8_t> flags(12, 0);
+    flags[4] = flags[5] = 4;
+    flags[9] = 1;
+    return pack_mag(8, 3, 8, flags, random_bytes(18, 2));
+}
+
+MagFile three_lines_by_line() {
+    MagFile m = three_lines();
+    m.header.flag_b_size = 40000;
+    m.header.pixel_size = 40000;
+    return m;
+}
+
 }  // namespace korumi::test

@@ -39,6 +39,12 @@ MagFile pack_mag(std::uint16_t width, std::uint16_t height, unsigned bits,
 // A picture whose every unit is stored (all flags 0): `lines` holds height * stride bytes.
 MagFile pack_stored(std::uint16_t width, std::uint16_t height, unsigned bits, const Bytes& lines);
 
+// Three lines of 4 units at 256 colours with copies on lines 1 and 2, so that flag_b and
+// the pixel data are both read.
+MagFile three_lines();
+// The same picture with both sections read line by line.
+MagFile three_lines_by_line();
+
 // A BMP file as the decoder writes it, taken apart with the offsets of its own header.
 struct BmpFile {
     std::uint32_t file_size = 0, off_bits = 0, info_size = 0, compression = 0, size_image = 0;

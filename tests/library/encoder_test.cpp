@@ -45,10 +45,7 @@ std::uint32_t u32_at(const Bytes& b, std::size_t at) {
     return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24;
 }
 
-Picture random_picture(int width, int height, unsigned bits, unsigned seed, int levels) {
-    std::mt19937 rng(seed);
-    return test::make_picture(width, height, bits, [&](int, int) { return rng() % levels; });
-}
+using test::random_picture;
 
 bool has_temp_files(const ScratchDir& dir) {
     const auto names = dir.entries();
@@ -433,53 +430,6 @@ TEST(EncoderFailure, DestinationThatFailsEveryWriteIsAnError) {
     test::write_file(dir.file("in.bmp"), test::make_bmp(random_picture(64, 64, 8, 1, 4)));
     EXPECT_EQ(encode(dir.file("in.bmp"), "/dev/full", dir.path()).error(), Error::write_error);
 }
-
-// ---- every platform call failing in turn
-
-class FaultSweep : public ::testing::TestWithParam<ModeCase> {};
-
-TEST_P(FaultSweep, EveryFailureCleansUpAndTheNextCallConverts) {
-    const ModeCase c = GetParam();
-    ScratchDir dir;
-    const Picture p = random_picture(c.width, c.height, c.bits, 11, 3);
-    test::write_file(dir.file("in.bmp"), test::make_bmp(p));
-    const Bytes source = test::read_file(dir.file("in.bmp"));
-    const Bytes expected = test::reference_mag(p, kHeader);
-    const EncodeRequest request{dir.file("in.bmp"), dir.file("out.mag"), kHeader,
-                                dir.path().string()};
-
-    FaultPlatform clean;
-    ASSERT_TRUE(encode_mag(request, {&clean, {}}).ok());
-    int points = 0;
-    for (PlatformOp op : {PlatformOp::open, PlatformOp::create, PlatformOp::read, PlatformOp::write,
-                          PlatformOp::seek, PlatformOp::allocate}) {
-        for (std::uint64_t n = 1; n <= clean.calls(op); ++n, ++points) {
-            FaultPlatform faulty;
-            faulty.fail_nth(op, n);
-            const Result r = run_exclusive(export_gate(), [&] {
-                return encode_mag(request, {&faulty, {}});
-            });
-            const std::string where = std::string(platform_op_name(op)) + " #" + std::to_string(n);
-            EXPECT_FALSE(r.ok()) << where;
-            EXPECT_EQ(faulty.open_files(), 0) << where;
-            EXPECT_EQ(faulty.live_blocks(), 0) << where;
-            EXPECT_FALSE(has_temp_files(dir)) << where;
-            EXPECT_FALSE(export_gate().busy()) << where;
-            EXPECT_EQ(test::read_file(dir.file("in.bmp")), source) << where;
-        }
-    }
-    EXPECT_GT(points, 10);
-    ASSERT_EQ(CNV_TOMAG(request.bmp_path.c_str(), request.mag_path.c_str(), kHeader.c_str(),
-                        request.temp_dir.c_str()),
-              0);
-    EXPECT_EQ(test::read_file(request.mag_path), expected);
-}
-
-INSTANTIATE_TEST_SUITE_P(Modes, FaultSweep,
-                         ::testing::Values(ModeCase{"in memory", 40, 30, 8, false, false},
-                                           ModeCase{"pixels in a file", 181, 181, 8, true, false},
-                                           ModeCase{"all in files", 640, 60, 4, true, true}),
-                         mode_name);
 
 // ---- real files
 

@@ -116,4 +116,11 @@ std::vector<std::uint32_t> grey_palette(std::size_t entries) {
     return colours;
 }
 
+Picture random_picture(int width, int height, unsigned bits, unsigned seed, int levels) {
+    std::mt19937 rng(seed);
+    return make_picture(width, height, bits, [&](int, int) {
+        return static_cast<int>(rng() % static_cast<unsigned>(levels));
+    });
+}
+
 }  // namespace korumi::test

@@ -53,6 +53,8 @@ Picture make_picture(std::int32_t width, std::int32_t height, unsigned bits, F f
 Picture picture_from(std::int32_t width, std::int32_t height, unsigned bits,
                      const std::vector<std::uint8_t>& pixels);  // width*height values
 std::vector<std::uint32_t> grey_palette(std::size_t entries);
+// A picture of random values below `levels`, the same for the same seed.
+Picture random_picture(int width, int height, unsigned bits, unsigned seed, int levels);
 
 template <typename F>
 Picture make_picture(std::int32_t width, std::int32_t height, unsigned bits, F f) {

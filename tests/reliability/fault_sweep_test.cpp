@@ -14,6 +14,7 @@
 #include "fault_platform.hpp"
 #include "korumi.h"
 #include "korumi/busy_guard.hpp"
+#include "mag_builder.hpp"
 
 namespace korumi::test {
 namespace {
@@ -50,6 +51,23 @@ Bytes by_line_mag() {
     return mag;
 }
 
+// The pictures of the library's and the decoder's own sweeps, kept as rows here.
+Bytes random_40x30_8bit() {
+    return make_bmp(random_picture(40, 30, 8, 11, 3));
+}
+Bytes random_181x181_8bit() {
+    return make_bmp(random_picture(181, 181, 8, 11, 3));
+}
+Bytes random_640x60_4bit() {
+    return make_bmp(random_picture(640, 60, 4, 11, 3));
+}
+Bytes three_lines_mag() {
+    return three_lines().bytes();
+}
+Bytes three_lines_by_line_mag() {
+    return three_lines_by_line().bytes();
+}
+
 const SweepCase sweep_cases[] = {
     {"encoder_in_memory", Conversion::encoder, {}, small_bmp},
     {"encoder_pixels_in_file", Conversion::encoder, {0, in_memory_limit}, small_bmp},
@@ -57,6 +75,11 @@ const SweepCase sweep_cases[] = {
     {"decoder_whole", Conversion::decoder, {}, whole_mag},
     {"decoder_by_line", Conversion::decoder, {}, by_line_mag},
     {"builtin", Conversion::builtin, {}, small_4bit_bmp},
+    {"encoder_random_40x30", Conversion::encoder, {}, random_40x30_8bit},
+    {"encoder_random_181x181", Conversion::encoder, {}, random_181x181_8bit},
+    {"encoder_random_640x60_4bit", Conversion::encoder, {}, random_640x60_4bit},
+    {"decoder_three_lines", Conversion::decoder, {}, three_lines_mag},
+    {"decoder_three_lines_by_line", Conversion::decoder, {}, three_lines_by_line_mag},
 };
 
 void PrintTo(const SweepCase& c, std::ostream* os) {
