@@ -6,6 +6,7 @@
 
 #include "byte_order.hpp"
 #include "korumi/bmp_info.hpp"
+#include "source_file.hpp"
 
 namespace korumi {
 
@@ -177,19 +178,11 @@ static Result read_bmp_info(File& bmp, BmpInfo& info) {
 }
 
 Result read_bmp_info(const std::string& bmp_path, BmpInfo& info, Platform* platform) {
-    Platform own;
-    Platform& use = platform ? *platform : own;
-    File bmp = File::open_read(use, bmp_path);
-    if (!bmp) return {Error::cannot_open_source, bmp.error()};
-    return read_bmp_info(bmp, info);
+    return read_source(bmp_path, platform, [&](File& bmp) { return read_bmp_info(bmp, info); });
 }
 
 Result read_bmp_info(const InputSource& source, BmpInfo& info, Platform* platform) {
-    Platform own;
-    Platform& use = platform ? *platform : own;
-    File bmp = File::attach(use, source);
-    if (!bmp) return {Error::cannot_open_source, bmp.error()};
-    return read_bmp_info(bmp, info);
+    return read_source(source, platform, [&](File& bmp) { return read_bmp_info(bmp, info); });
 }
 
 }  // namespace korumi

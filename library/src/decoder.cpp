@@ -15,6 +15,7 @@
 #include "line_window.hpp"
 #include "mag_reader.hpp"
 #include "section_reader.hpp"
+#include "source_file.hpp"
 
 namespace korumi {
 
@@ -42,8 +43,7 @@ public:
 
 private:
     Result read_header() {
-        mag_ = request_.source ? File::attach(platform_, *request_.source)
-                               : File::open_read(platform_, request_.mag_path);
+        mag_ = open_source(platform_, request_.source, request_.mag_path);
         if (!mag_) return {Error::cannot_open_source, mag_.error()};
         if (!mag_.is_regular()) return Error::source_not_a_file;
         // Creating the BMP would empty the MAG file before it is read.

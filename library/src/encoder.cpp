@@ -14,6 +14,7 @@
 #include "flag_search.hpp"
 #include "korumi/convert.hpp"
 #include "mag_writer.hpp"
+#include "source_file.hpp"
 
 namespace korumi {
 
@@ -95,8 +96,7 @@ private:
     }
 
     Result open_source() {
-        bmp_ = request_.source ? File::attach(platform_, *request_.source)
-                               : File::open_read(platform_, request_.bmp_path);
+        bmp_ = korumi::open_source(platform_, request_.source, request_.bmp_path);
         if (!bmp_) return {Error::cannot_open_source, bmp_.error()};
         if (!bmp_.is_regular()) return Error::source_not_a_file;
         // Writing the MAG file over its own source would lose the picture on any failure.

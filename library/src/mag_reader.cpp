@@ -8,6 +8,7 @@
 
 #include "decode_plan.hpp"
 #include "korumi/mag_info.hpp"
+#include "source_file.hpp"
 
 namespace korumi {
 
@@ -129,19 +130,11 @@ static Result read_mag_info(File& mag, MagInfo& info) {
 }
 
 Result read_mag_info(const std::string& mag_path, MagInfo& info, Platform* platform) {
-    Platform own;
-    Platform& use = platform ? *platform : own;
-    File mag = File::open_read(use, mag_path);
-    if (!mag) return {Error::cannot_open_source, mag.error()};
-    return read_mag_info(mag, info);
+    return read_source(mag_path, platform, [&](File& mag) { return read_mag_info(mag, info); });
 }
 
 Result read_mag_info(const InputSource& source, MagInfo& info, Platform* platform) {
-    Platform own;
-    Platform& use = platform ? *platform : own;
-    File mag = File::attach(use, source);
-    if (!mag) return {Error::cannot_open_source, mag.error()};
-    return read_mag_info(mag, info);
+    return read_source(source, platform, [&](File& mag) { return read_mag_info(mag, info); });
 }
 
 }  // namespace korumi
