@@ -1,5 +1,7 @@
 // Text in the system code page. The header texts and the settings file hold CP932
-// (Shift-JIS) byte strings; the widgets show Unicode. The conversions go through iconv.
+// (Shift-JIS) byte strings; the widgets show Unicode. The conversions are the text
+// module's (cp932.hpp); when the system cannot convert at all they throw
+// korumi::text::ConversionUnavailable.
 #pragma once
 
 #include <QString>

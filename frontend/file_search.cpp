@@ -9,9 +9,9 @@ namespace wkaprone {
 const QString kDriveErrorTitle = QStringLiteral("ドライブエラー");
 const QString kDriveInvalidText = QStringLiteral("指定されたドライブは無効です。");
 
-SearchPlan Search_Plan(int mode, const QString& drive, const QString& directory,
+SearchPlan Search_Plan(SearchMode mode, const QString& drive, const QString& directory,
                        const QString& pattern, const QStringList& drives, PathSyntax syntax) {
-    const bool bmp = mode != kSearchMag;
+    const bool bmp = mode != SearchMode::mag;
     SearchPlan plan;
     plan.caption =
         bmp ? QStringLiteral("ＢＭＰファイル検索") : QStringLiteral("ＭＡＧファイル検索");

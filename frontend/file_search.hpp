@@ -5,14 +5,15 @@
 
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 
 #include "module.hpp"
 
 namespace wkaprone {
 
-// Search modes as the main window asks for them.
-inline constexpr int kSearchBmp = 1;
-inline constexpr int kSearchMag = 2;
+// Search modes as the main window asks for them: the BMP file to convert, or the MAG
+// file to write.
+enum class SearchMode : std::uint8_t { bmp = 1, mag = 2 };
 
 struct SearchPlan {
     QString caption;           // "ＢＭＰファイル検索" or "ＭＡＧファイル検索"
@@ -24,7 +25,7 @@ struct SearchPlan {
     QString path;              // drive + directory to open; empty keeps the lists
 };
 
-SearchPlan Search_Plan(int mode, const QString& drive, const QString& directory,
+SearchPlan Search_Plan(SearchMode mode, const QString& drive, const QString& directory,
                        const QString& pattern, const QStringList& drives,
                        PathSyntax syntax = host_path_syntax);
 

@@ -7,6 +7,10 @@
 #include "controls.hpp"
 #include "module.hpp"
 
+#ifndef KORUMI_LIBRARY_VERSION
+#error "KORUMI_LIBRARY_VERSION: the conversion library's version number"
+#endif
+
 namespace wkaprone {
 namespace {
 
@@ -40,7 +44,8 @@ FrmAbout::FrmAbout(QWidget* main_window, const QString& version_text) : QDialog(
     line->setFrameShape(QFrame::HLine);
     line->setFrameShadow(QFrame::Plain);
     line->setGeometry(twips(0, 1344, 4680, 0).adjusted(0, 0, 0, 1));
-    label("LblData2_0", QStringLiteral("KORUMI.DLL  Ver0.1"), twips(240, 1488, 2292, 300));
+    label("LblData2_0", QStringLiteral("KORUMI.DLL  Ver" KORUMI_LIBRARY_VERSION),
+          twips(240, 1488, 2292, 300));
     label("LblData2_1", QStringLiteral("1993/12/24"), twips(360, 1872, 3132, 300));
 
     connect(exit, &QPushButton::clicked, this, &FrmAbout::CmdExit_Click);

@@ -171,7 +171,7 @@ void FrmFileSearch2::Form_Show() {
 
 void FrmFileSearch2::Form_Unload() {
     unloading_ = true;
-    if (shared_.SearchState != 2) Search_End();
+    if (shared_.SearchState != SearchPhase::closed) Search_End();
     close();
 }
 
@@ -321,7 +321,7 @@ void FrmFileSearch2::CmdExit_Click() {
 
 void FrmFileSearch2::Search_End() {
     shared_.ImageDisplay = ChkDraw->isChecked() ? 1 : 0;
-    shared_.SearchState = 2;
+    shared_.SearchState = SearchPhase::closed;
     emit Search_Closed();
 }
 

@@ -65,7 +65,7 @@ public:
 signals:
     // The dialog is up, the search waits for it.
     void Search_Shown();
-    // SearchState has become 2.
+    // SearchState has become closed.
     void Search_Closed();
 
 protected:

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <optional>
 
 #include "access_keys.hpp"
 #include "controls.hpp"
@@ -26,7 +27,14 @@
 #include "name_check.hpp"
 #include "settings.hpp"
 
+#ifndef KORUMI_PROGRAM_VERSION
+#error "KORUMI_PROGRAM_VERSION: the programs' version number"
+#endif
+
 namespace wkaprone {
+
+const char* const kVersionNumber = KORUMI_PROGRAM_VERSION;
+
 namespace {
 
 // Outer size of the window's client area, in twips.
@@ -46,12 +54,10 @@ const QString kHelpExit = QStringLiteral("この処理を終了します。");
 const QString kNameErrorText = QStringLiteral("ファイル名の指定に誤りがあります。");
 const QString kNameErrorTitle = QStringLiteral("入力エラー");
 
-constexpr int kKeep = -1;  // the focus rule leaves FocusBox as it is
-
 struct FocusRule {
     bool check;
     const QString* help;
-    int focus_box;
+    std::optional<NameBox> focus_box;  // none: the rule leaves FocusBox as it is
 };
 
 }  // namespace
@@ -174,7 +180,7 @@ void FrmKAPRONE::Connections_Create() {
 }
 
 void FrmKAPRONE::Form_Load() {
-    focus_box_ = 0;
+    focus_box_ = NameBox::none;
     shared_.VersionText = QStringLiteral("Version ") + QString::fromLatin1(kVersionNumber);
     LblVer->setText(shared_.VersionText);
 
@@ -279,43 +285,43 @@ void FrmKAPRONE::BmpBox_Focus() {
 
 void FrmKAPRONE::Focus_Changed(QWidget* old_widget, QWidget* new_widget) {
     if (busy_) return;
-    if (old_widget == CmdBMPSearch || old_widget == CmdMagSearch) focus_box_ = 0;
+    if (old_widget == CmdBMPSearch || old_widget == CmdMagSearch) focus_box_ = NameBox::none;
     if (new_widget) Control_GotFocus(new_widget);
 }
 
 void FrmKAPRONE::Control_GotFocus(QWidget* widget) {
     FocusRule rule{};
     if (widget == TxtBMPName) {
-        rule = {true, &kHelpBmpName, 1};
+        rule = {true, &kHelpBmpName, NameBox::bmp};
     } else if (widget == TxtMAGName) {
-        rule = {true, &kHelpMagName, 2};
+        rule = {true, &kHelpMagName, NameBox::mag};
     } else if (widget == CmdBMPSearch) {
-        rule = {true, &kHelpBmpSearch, kKeep};
+        rule = {true, &kHelpBmpSearch, std::nullopt};
     } else if (widget == CmdMagSearch) {
-        rule = {true, &kHelpMagSearch, kKeep};
+        rule = {true, &kHelpMagSearch, std::nullopt};
     } else if (widget == CmdHeader) {
-        rule = {true, &kHelpHeader, 0};
+        rule = {true, &kHelpHeader, NameBox::none};
     } else if (widget == CmdRun) {
-        rule = {true, &kHelpRun, 0};
+        rule = {true, &kHelpRun, NameBox::none};
     } else if (widget == CmdExit) {
-        rule = {false, &kHelpExit, 0};
+        rule = {false, &kHelpExit, NameBox::none};
     } else {
         return;
     }
-    if (rule.check && (focus_box_ == 1 || focus_box_ == 2)) {
+    if (rule.check && focus_box_ != NameBox::none) {
         if (Name_Check() != 0) return;
         // A search opened by the check has given the focus back to its name box, whose
         // own handler has run: this control no longer has the focus.
         if (QApplication::focusWidget() != widget) return;
     }
     LblMessage->setText(*rule.help);
-    if (rule.focus_box != kKeep) focus_box_ = rule.focus_box;
+    if (rule.focus_box) focus_box_ = *rule.focus_box;
     if (auto* box = qobject_cast<QLineEdit*>(widget)) box->selectAll();
 }
 
 int FrmKAPRONE::Name_Check() {
-    if (focus_box_ != 1 && focus_box_ != 2) return 0;
-    const bool bmp = focus_box_ == 1;
+    if (focus_box_ != NameBox::bmp && focus_box_ != NameBox::mag) return 0;
+    const bool bmp = focus_box_ == NameBox::bmp;
     QLineEdit* box = bmp ? TxtBMPName : TxtMAGName;
     QString& file_name = bmp ? bmp_file_name_ : mag_file_name_;
 
@@ -324,7 +330,7 @@ int FrmKAPRONE::Name_Check() {
     file_name = result.name;
     if (result.error) {
         Msg_Box(this, kNameErrorText, kNameErrorTitle, MsgButtons::ok, MsgIcon::exclamation);
-        focus_box_ = 0;
+        focus_box_ = NameBox::none;
         box->setFocus(Qt::OtherFocusReason);
         return 1;
     }
@@ -334,13 +340,13 @@ int FrmKAPRONE::Name_Check() {
         search_drive_ = result.parts.drive;
         search_dir_ = result.parts.directory;
         search_pattern_ = result.parts.file;
-        Search_Open(bmp ? 1 : 2);
+        Search_Open(bmp ? SearchMode::bmp : SearchMode::mag);
     }
     return 0;
 }
 
-void FrmKAPRONE::Search_Open(int mode) {
-    focus_box_ = 0;
+void FrmKAPRONE::Search_Open(SearchMode mode) {
+    focus_box_ = NameBox::none;
     emit Search_Opened(mode);
     const SearchPlan plan = Search_Plan(mode, search_drive_, search_dir_, search_pattern_,
                                         search_->Drives(), options_.syntax);
@@ -350,29 +356,29 @@ void FrmKAPRONE::Search_Open(int mode) {
     } else {
         // The dialog stands in for the main window until it reports that it has closed;
         // its events run in this loop.
-        shared_.SearchState = 0;
+        shared_.SearchState = SearchPhase::open;
         QEventLoop wait;
         connect(search_.get(), &FrmFileSearch2::Search_Closed, &wait, &QEventLoop::quit);
         hide();
         search_->Form_Show();
-        while (shared_.SearchState != 2) wait.exec();
+        while (shared_.SearchState != SearchPhase::closed) wait.exec();
         search_->hide();
         show();
         activateWindow();
     }
     search_requested_ = false;
-    (mode == kSearchMag ? TxtMAGName : TxtBMPName)->setFocus(Qt::OtherFocusReason);
+    (mode == SearchMode::mag ? TxtMAGName : TxtBMPName)->setFocus(Qt::OtherFocusReason);
 }
 
 void FrmKAPRONE::CmdBMPSearch_Click() {
     search_requested_ = true;
-    focus_box_ = 1;
+    focus_box_ = NameBox::bmp;
     Name_Check();
 }
 
 void FrmKAPRONE::CmdMagSearch_Click() {
     search_requested_ = true;
-    focus_box_ = 2;
+    focus_box_ = NameBox::mag;
     Name_Check();
 }
 

@@ -4,8 +4,10 @@
 
 #include <QMainWindow>
 #include <QString>
+#include <cstdint>
 #include <memory>
 
+#include "file_search.hpp"
 #include "module.hpp"
 #include "shared_values.hpp"
 
@@ -22,6 +24,9 @@ class ConversionDriver;
 class CounterBox;
 class FrmFileSearch2;
 class KanaMenu;
+
+// FocusBox: the name box that had the focus last and has not been validated yet.
+enum class NameBox : std::uint8_t { none = 0, bmp = 1, mag = 2 };
 
 struct StartOptions {
     QString program_dir;                   // empty: the directory of the program's own file
@@ -43,9 +48,9 @@ public:
     const QString& ProgramDir() const { return program_dir_; }
     const QString& IniFile() const { return ini_file_; }
 
-    // Which name box had the focus last and is not validated yet: 0, 1 (BMP), 2 (MAG).
-    int FocusBox() const { return focus_box_; }
-    void FocusBox_Set(int box) { focus_box_ = box; }
+    // Which name box had the focus last and is not validated yet.
+    NameBox FocusBox() const { return focus_box_; }
+    void FocusBox_Set(NameBox box) { focus_box_ = box; }
 
     // Checks and completes the name box chosen by FocusBox; 1 on an input error.
     int Name_Check();
@@ -85,9 +90,9 @@ public:
     void MnuHelp1_Click(int index);
 
 signals:
-    // A search in mode 1 (BMP) or 2 (MAG) with SearchDrive, SearchDir and SearchPattern
+    // A search in the BMP or the MAG mode with SearchDrive, SearchDir and SearchPattern
     // begins.
-    void Search_Opened(int mode);
+    void Search_Opened(wkaprone::SearchMode mode);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -100,13 +105,13 @@ private:
     void Enabled_Update();
     void Focus_Changed(QWidget* old_widget, QWidget* new_widget);
     void Control_GotFocus(QWidget* widget);
-    void Search_Open(int mode);
+    void Search_Open(SearchMode mode);
 
     StartOptions options_;
     SharedValues shared_;
     QString program_dir_;
     QString ini_file_;
-    int focus_box_ = 0;
+    NameBox focus_box_ = NameBox::none;
     bool search_requested_ = false;
     bool busy_ = false;
     QString bmp_file_name_;

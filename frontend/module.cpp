@@ -6,13 +6,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QGroupBox>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QPushButton>
-#include <QRadioButton>
-#include <QWidget>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -62,12 +55,6 @@ void Entries_Remove(int dir_fd) {
     }
 }
 
-bool Font_Scaled(const QWidget* widget) {
-    return qobject_cast<const QPushButton*>(widget) || qobject_cast<const QLabel*>(widget) ||
-           qobject_cast<const QLineEdit*>(widget) || qobject_cast<const QPlainTextEdit*>(widget) ||
-           qobject_cast<const QGroupBox*>(widget) || qobject_cast<const QRadioButton*>(widget);
-}
-
 }  // namespace
 
 int Twips_ToPixels(int twips, int logical_dpi) {
@@ -81,20 +68,6 @@ QRect Twips_Rect(int left, int top, int width, int height, int logical_dpi) {
 
 double FontSize_Factor(int logical_dpi) {
     return (static_cast<double>(kTwipsPerInch) / logical_dpi) / 12.0;
-}
-
-void FontSize_Reset(QWidget* window) {
-    const double factor = FontSize_Factor(window->logicalDpiX());
-    // All new fonts are taken from the old ones first: a frame's font would otherwise
-    // reach its option buttons before they are scaled themselves.
-    std::vector<std::pair<QWidget*, QFont>> fonts;
-    for (QWidget* widget : window->findChildren<QWidget*>()) {
-        if (!Font_Scaled(widget)) continue;
-        QFont font = widget->font();
-        font.setPointSizeF(font.pointSizeF() * factor);
-        fonts.emplace_back(widget, font);
-    }
-    for (auto& [widget, font] : fonts) widget->setFont(font);
 }
 
 QPoint Center_Over(const QRect& over, const QSize& own) {

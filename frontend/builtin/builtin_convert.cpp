@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "korumi/bmp_format.hpp"
 #include "korumi/convert.hpp"
 #include "korumi/mag_format.hpp"
 
@@ -24,17 +25,30 @@ using korumi::Result;
 constexpr std::uint32_t kFlagBlock = 256;   // step 3 reads and collects 256 bytes at a time
 constexpr std::uint32_t kCopyBlock = 2048;  // step 4 copies 2,048 bytes at a time
 
-std::uint32_t u32(const std::uint8_t* p) {
-    return p[0] | p[1] << 8 | p[2] << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+using BmpHeaderBytes = std::array<std::uint8_t, korumi::bmp_header_size>;
+
+// The little-endian fields of the header, at their offsets (korumi::bmp_field).
+std::uint16_t Field16(const BmpHeaderBytes& h, std::uint32_t offset) {
+    return static_cast<std::uint16_t>(h[offset] | h[offset + 1] << 8);
+}
+std::uint32_t Field32(const BmpHeaderBytes& h, std::uint32_t offset) {
+    return h[offset] | static_cast<std::uint32_t>(h[offset + 1]) << 8 |
+           static_cast<std::uint32_t>(h[offset + 2]) << 16 |
+           static_cast<std::uint32_t>(h[offset + 3]) << 24;
 }
 
-// The fields of the BMP header this run uses.
+// The fields of the BMP header this run uses, and the rules by which this converter
+// reads the file where it differs from the library's encoder:
+//   - the colour table is always read whole: 16 or 256 entries, whatever biClrUsed says;
+//   - rows lie `row_step` = L bytes apart, whatever biSizeImage says;
+//   - every row is converted as it stands, its padding bytes beyond the width included.
 struct BmpFacts {
     std::uint32_t file_size = 0;
     std::int32_t width = 0;
     std::int32_t height = 0;
-    std::uint32_t colours = 0;
-    std::uint32_t line_bytes = 0;   // L: the padded width in bytes
+    std::uint32_t colours = 0;      // palette entries read and written: 2 ^ biBitCount
+    std::uint32_t line_bytes = 0;   // L: the padded width in bytes, all of them converted
+    std::uint32_t row_step = 0;     // the distance between rows in the file: always L
     std::uint32_t flag_width = 0;   // F: flag bytes per line
     std::uint32_t table_start = 0;  // the colour table: right after the information header
     std::uint32_t rows_start = 0;   // the bottom row
@@ -45,43 +59,65 @@ struct BmpFacts {
 // which begin with the same fields. Others (the 12-byte OS/2 one among them) lay out
 // their fields or their colour table differently.
 bool known_info_header(std::uint32_t size) {
-    return size == 40 || size == 108 || size == 124;
+    return size == korumi::bmp_info_v3 || size == korumi::bmp_info_v4 ||
+           size == korumi::bmp_info_v5;
 }
 
-BuiltinOutcome check_bmp(const std::array<std::uint8_t, 54>& h, BmpFacts& bmp) {
-    if (h[0] != 'B' || h[1] != 'M') return BuiltinOutcome::not_bmp;
-    const std::uint32_t info_size = u32(&h[14]);
+BuiltinOutcome check_bmp(const BmpHeaderBytes& h, BmpFacts& bmp) {
+    namespace field = korumi::bmp_field;
+    if (Field16(h, field::type) != korumi::bmp_signature) return BuiltinOutcome::not_bmp;
+    const std::uint32_t info_size = Field32(h, field::info_size);
     if (!known_info_header(info_size)) return BuiltinOutcome::cannot_convert;
-    const auto bits = static_cast<unsigned>(h[28] | h[29] << 8);
+    const unsigned bits = Field16(h, field::bit_count);
     if (bits != 4 && bits != 8) return BuiltinOutcome::cannot_convert;
     // Compressed rows are no pixels; sizes beyond the run's 16-bit range, or a picture
     // stored top line first, would be converted into a wrong picture.
-    bmp.width = static_cast<std::int32_t>(u32(&h[18]));
-    bmp.height = static_cast<std::int32_t>(u32(&h[22]));
-    if (u32(&h[30]) != 0) return BuiltinOutcome::cannot_convert;
+    bmp.width = static_cast<std::int32_t>(Field32(h, field::width));
+    bmp.height = static_cast<std::int32_t>(Field32(h, field::height));
+    if (Field32(h, field::compression) != 0) return BuiltinOutcome::cannot_convert;
     if (bmp.width < 1 || bmp.width > kBuiltinMaxSide || bmp.height < 1 ||
         bmp.height > kBuiltinMaxSide) {
         return BuiltinOutcome::cannot_convert;
     }
-    bmp.file_size = u32(&h[2]);
+    bmp.file_size = Field32(h, field::file_size);
     bmp.colours = 1u << bits;
     bmp.colours_256 = bits == 8;
     // The rows follow the colour table as the file declares it (biClrUsed entries; all of
     // them when it says 0 or more than the depth holds), unless bfOffBits puts them
     // further on. This run reads the whole 16- or 256-entry table, so rows that begin
     // inside it would be taken for colours.
-    bmp.table_start = 14 + info_size;
-    const std::uint32_t clr_used = u32(&h[46]);
+    constexpr std::uint32_t entry = korumi::bmp_table_entry_size;
+    bmp.table_start = korumi::bmp_file_header_size + info_size;
+    const std::uint32_t clr_used = Field32(h, field::clr_used);
     const std::uint32_t declared = clr_used == 0 || clr_used > bmp.colours ? bmp.colours : clr_used;
-    const std::uint32_t declared_end = bmp.table_start + 4 * declared;
-    const std::uint32_t off_bits = u32(&h[10]);
+    const std::uint32_t declared_end = bmp.table_start + entry * declared;
+    const std::uint32_t off_bits = Field32(h, field::off_bits);
     bmp.rows_start = off_bits > declared_end ? off_bits : declared_end;
-    if (bmp.rows_start < bmp.table_start + 4 * bmp.colours) return BuiltinOutcome::cannot_convert;
+    if (bmp.rows_start < bmp.table_start + entry * bmp.colours) {
+        return BuiltinOutcome::cannot_convert;
+    }
     const korumi::LineGeometry g =
         korumi::LineGeometry::from_width(static_cast<std::uint32_t>(bmp.width), bits);
     bmp.line_bytes = g.stride;
+    bmp.row_step = g.stride;
     bmp.flag_width = g.flag_width;
     return BuiltinOutcome::completed;
+}
+
+// The MAG header of the picture: its sections follow each other without gaps, the
+// palette holding all 16 or 256 entries.
+korumi::MagHeader Mag_HeaderOf(const BmpFacts& bmp, std::uint32_t flag_a_size,
+                               std::uint32_t flag_b_size, std::uint32_t pixel_size) {
+    korumi::MagHeader h;
+    h.screen_mode = bmp.colours_256 ? korumi::screen_mode_256 : 0;
+    h.x_end = static_cast<std::uint16_t>(bmp.width - 1);
+    h.y_end = static_cast<std::uint16_t>(bmp.height - 1);
+    h.flag_a_offset = static_cast<std::uint32_t>(korumi::mag_header_size) + 3 * bmp.colours;
+    h.flag_b_offset = h.flag_a_offset + flag_a_size;
+    h.flag_b_size = flag_b_size;
+    h.pixel_offset = h.flag_b_offset + flag_b_size;
+    h.pixel_size = pixel_size;
+    return h;
 }
 
 // A name in a directory, the directory known by its device and inode so that every
@@ -202,7 +238,7 @@ private:
         if (!bmp_file_) return fail(result, Error::cannot_open_source);
         // Creating the MAG file would empty its own source before a row is read.
         if (bmp_file_.is_same_file(request_.mag_path)) return fail(result, Error::same_file);
-        std::array<std::uint8_t, 54> header{};
+        BmpHeaderBytes header{};
         const std::int32_t got = bmp_file_.read(header.data(), header.size());
         if (got < 0) return fail(result, Error::read_error);
         if (got < static_cast<std::int32_t>(header.size())) return fail(result, Error::not_a_bmp);
@@ -211,7 +247,7 @@ private:
         // Rows cut off by the end of the file would be converted as lines of zeros.
         const std::uint64_t rows_end =
             bmp_.rows_start +
-            std::uint64_t{bmp_.line_bytes} * static_cast<std::uint32_t>(bmp_.height);
+            std::uint64_t{bmp_.row_step} * static_cast<std::uint32_t>(bmp_.height);
         const std::int64_t file_size = bmp_file_.size();
         if (file_size < 0) return fail(result, Error::read_error);
         // File positions are 32-bit: rows beyond 4 GiB cannot be reached.
@@ -223,7 +259,7 @@ private:
 
         view_.converting();
         view_.pump();
-        palette_.assign(4 * bmp_.colours, 0);
+        palette_.assign(std::size_t{korumi::bmp_table_entry_size} * bmp_.colours, 0);
         if (!bmp_file_.seek(bmp_.table_start)) return fail(result, Error::seek_error);
         const std::int32_t table =
             bmp_file_.read(palette_.data(), static_cast<std::uint32_t>(palette_.size()));
@@ -305,6 +341,7 @@ private:
     Result make_flag_pic() {
         start_step(1);
         const std::uint32_t line = bmp_.line_bytes;
+        const std::uint32_t step = bmp_.row_step;
         const std::uint32_t units = line / 2;
         const auto height = static_cast<std::uint32_t>(bmp_.height);
         const std::uint32_t data_start = bmp_.rows_start;
@@ -315,8 +352,8 @@ private:
 
         for (std::uint32_t y = 0; y < height; ++y) {
             point(static_cast<double>(y + 1) / height);
-            // Line y (from the top) is stored (height - 1 - y) lines after the data start.
-            if (!bmp_file_.seek(data_start + (height - 1 - y) * line)) return Error::seek_error;
+            // Line y (from the top) is stored (height - 1 - y) rows after the data start.
+            if (!bmp_file_.seek(data_start + (height - 1 - y) * step)) return Error::seek_error;
             const std::int32_t got = bmp_file_.read(current, line);
             if (got < 0) return Error::read_error;
             // The rows were checked to lie inside the file: a short row means the file has
@@ -457,22 +494,11 @@ private:
         start_step(4);
         KORUMI_TRY(put_mag(request_.preamble.data(), request_.preamble.size()));
         KORUMI_TRY(put_mag(&korumi::comment_end, 1));
-        korumi::MagHeader h;
-        h.screen_mode = bmp_.colours_256 ? korumi::screen_mode_256 : 0;
-        h.x_end = static_cast<std::uint16_t>(bmp_.width - 1);
-        h.y_end = static_cast<std::uint16_t>(bmp_.height - 1);
-        h.flag_a_offset = 32 + 3 * bmp_.colours;
-        h.flag_b_offset = h.flag_a_offset + flag_a_size_;
-        h.flag_b_size = flag_b_size_;
-        h.pixel_offset = h.flag_b_offset + flag_b_size_;
-        h.pixel_size = pixel_size_;
-        const auto header = h.to_bytes();
+        const auto header = Mag_HeaderOf(bmp_, flag_a_size_, flag_b_size_, pixel_size_).to_bytes();
         KORUMI_TRY(put_mag(header.data(), header.size()));
-        std::vector<std::uint8_t> palette;
-        for (std::uint32_t n = 0; n < bmp_.colours; ++n) {
-            const std::uint8_t* entry = &palette_[4 * n];  // blue, green, red, reserved
-            for (int i : {1, 2, 0}) palette.push_back(korumi::level_fill(entry[i]));
-        }
+        std::vector<std::uint8_t> palette(std::size_t{3} * bmp_.colours);
+        korumi::palette_from_colour_table(palette_.data(), bmp_.colours, palette.data(),
+                                          korumi::level_fill);
         KORUMI_TRY(put_mag(palette.data(), palette.size()));
 
         fla_.close();

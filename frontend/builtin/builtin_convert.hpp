@@ -2,10 +2,11 @@
 // four steps through the temporary files "kaprone.flg", "kaprone.pic", "kaprone.fla" and
 // "kaprone.flb", with progress reported to the window after every unit of work.
 //
-// It writes the same MAG layout as the library, with the MAG records, the line geometry
-// and the copy positions shared with it; where the two differ by design (always 16 or 256
-// palette entries, rows always L bytes apart, the bytes beyond the width converted as
-// they stand in the file) this converter keeps its own rules.
+// It writes the same MAG layout as the library, with the BMP header's sizes and field
+// offsets, the palette conversion, the MAG records, the line geometry and the copy
+// positions shared with it; where the two differ by design (always 16 or 256 palette
+// entries, rows always L bytes apart, the bytes beyond the width converted as they stand
+// in the file) this converter keeps its own rules.
 #pragma once
 
 #include <cstdint>

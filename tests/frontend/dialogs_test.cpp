@@ -214,7 +214,8 @@ private slots:
         SharedValues shared = Shared_Sample();
         std::unique_ptr<QDialog> dialog;
         if (about) {
-            dialog = std::make_unique<FrmAbout>(nullptr, QStringLiteral("Version 2.12"));
+            dialog = std::make_unique<FrmAbout>(nullptr,
+                                                QStringLiteral("Version " KORUMI_PROGRAM_VERSION));
         } else {
             dialog = std::make_unique<FrmHeader>(nullptr, shared);
             Find<QLineEdit>(dialog.get(), "TxtInput_0")->setText("NEW");
@@ -319,17 +320,19 @@ private slots:
         SharedValues shared;
         FrmHeader header(&main, shared);
         QCOMPARE(header.pos(), QPoint(100 + (411 - 377) / 2, 80 + (307 - 154) / 2));
-        FrmAbout about(&main, "Version 2.12");
+        FrmAbout about(&main, "Version " KORUMI_PROGRAM_VERSION);
         QCOMPARE(about.pos(), QPoint(100 + (411 - 313) / 2, 80 + (307 - 151) / 2));
     }
 
     void about_box_texts() {
-        FrmAbout about(nullptr, QStringLiteral("Version 2.12"));
+        FrmAbout about(nullptr, QStringLiteral("Version " KORUMI_PROGRAM_VERSION));
         QCOMPARE(about.windowTitle(), QStringLiteral("About KAPRONE"));
         QCOMPARE(about.size(), QSize(313, 151));
         QCOMPARE(Find<QLabel>(&about, "LblData1_0")->text(), QStringLiteral("KAPRONE for Windows"));
-        QCOMPARE(Find<QLabel>(&about, "LblData1_1")->text(), QStringLiteral("Version 2.12"));
-        QCOMPARE(Find<QLabel>(&about, "LblData2_0")->text(), QStringLiteral("KORUMI.DLL  Ver0.1"));
+        QCOMPARE(Find<QLabel>(&about, "LblData1_1")->text(),
+                 QStringLiteral("Version " KORUMI_PROGRAM_VERSION));
+        QCOMPARE(Find<QLabel>(&about, "LblData2_0")->text(),
+                 QStringLiteral("KORUMI.DLL  Ver" KORUMI_LIBRARY_VERSION));
         QCOMPARE(Find<QLabel>(&about, "LblData2_1")->text(), QStringLiteral("1993/12/24"));
         for (const char* name : {"LblData1_0", "LblData1_1", "LblData2_0", "LblData2_1"}) {
             QCOMPARE(Find<QLabel>(&about, name)->alignment(), Qt::AlignCenter);

@@ -34,7 +34,7 @@ void Put_Long(QByteArray& bytes, int offset, std::int32_t value) {
 struct PlanCase {
     const char* name;
     PathSyntax syntax;
-    int mode;
+    SearchMode mode;
     const char* drive;
     const char* directory;
     const char* pattern;
@@ -52,28 +52,28 @@ TEST(SearchPlan, OpensWithTheModeAndTheGivenPlace) {
     const QStringList dos_drives{"a:", "c: [SYSTEM]", "d:"};
     const QStringList posix_drives{"/", "/media/usb"};
     const PlanCase cases[] = {
-        {"DOS directory", PathSyntax::dos, 1, "c:", "\\pics\\", "*.bmp", dos_drives, "*.bmp", 1,
-         false, "c:\\pics\\"},
-        {"DOS drive in upper case", PathSyntax::dos, 2, "C:", "\\out\\", "pic.mag", dos_drives,
-         "*.mag", 1, false, "C:\\out\\"},
-        {"DOS drive not offered", PathSyntax::dos, 1, "x:", "\\", "*.bmp", dos_drives, "*.bmp", -1,
-         true, ""},
-        {"DOS no drive keeps it", PathSyntax::dos, 1, "", "pics\\", "a.bmp", dos_drives, "*.bmp",
-         -1, false, "pics\\"},
-        {"POSIX directory", PathSyntax::posix, 1, "", "/pics/", "*.bmp", posix_drives, "*.bmp", -1,
-         false, "/pics/"},
-        {"POSIX complete MAG name", PathSyntax::posix, 2, "", "/out/", "pic.mag", posix_drives,
-         "*.mag", -1, false, "/out/"},
-        {"POSIX wildcard kept", PathSyntax::posix, 2, "", "", "p?c.mag", posix_drives, "p?c.mag",
-         -1, false, ""},
-        {"POSIX star kept", PathSyntax::posix, 1, "", "/pics/", "a*.bmp", posix_drives, "a*.bmp",
-         -1, false, "/pics/"},
+        {"DOS directory", PathSyntax::dos, SearchMode::bmp, "c:", "\\pics\\", "*.bmp", dos_drives,
+         "*.bmp", 1, false, "c:\\pics\\"},
+        {"DOS drive in upper case", PathSyntax::dos, SearchMode::mag, "C:", "\\out\\", "pic.mag",
+         dos_drives, "*.mag", 1, false, "C:\\out\\"},
+        {"DOS drive not offered", PathSyntax::dos, SearchMode::bmp, "x:", "\\", "*.bmp", dos_drives,
+         "*.bmp", -1, true, ""},
+        {"DOS no drive keeps it", PathSyntax::dos, SearchMode::bmp, "", "pics\\", "a.bmp",
+         dos_drives, "*.bmp", -1, false, "pics\\"},
+        {"POSIX directory", PathSyntax::posix, SearchMode::bmp, "", "/pics/", "*.bmp", posix_drives,
+         "*.bmp", -1, false, "/pics/"},
+        {"POSIX complete MAG name", PathSyntax::posix, SearchMode::mag, "", "/out/", "pic.mag",
+         posix_drives, "*.mag", -1, false, "/out/"},
+        {"POSIX wildcard kept", PathSyntax::posix, SearchMode::mag, "", "", "p?c.mag", posix_drives,
+         "p?c.mag", -1, false, ""},
+        {"POSIX star kept", PathSyntax::posix, SearchMode::bmp, "", "/pics/", "a*.bmp",
+         posix_drives, "a*.bmp", -1, false, "/pics/"},
     };
     for (const PlanCase& c : cases) {
         SCOPED_TRACE(c.name);
         const SearchPlan plan =
             Search_Plan(c.mode, c.drive, c.directory, c.pattern, c.drives, c.syntax);
-        const bool bmp = c.mode == kSearchBmp;
+        const bool bmp = c.mode == SearchMode::bmp;
         EXPECT_EQ(plan.caption, bmp ? QStringLiteral("ＢＭＰファイル検索")
                                     : QStringLiteral("ＭＡＧファイル検索"));
         EXPECT_EQ(plan.tag, bmp ? QStringLiteral("0") : QStringLiteral("1"));
@@ -170,6 +170,19 @@ TEST(PictureShow, BrokenHeaders) {
     deep[28] = 64;
     EXPECT_EQ(Picture_DataText(Bmp_HeaderParse(deep)), QString());
     EXPECT_FALSE(Picture_Drawable(Bmp_HeaderParse(deep)));
+}
+
+// The 12-byte OS/2 information header holds 16-bit fields at other places: the line
+// would show numbers that are none of the picture's, so it shows nothing.
+TEST(PictureShow, Os2HeaderShowsNoData) {
+    QByteArray os2 = File_Bytes(Data("wizard_61x77_4bit.bmp"));
+    ASSERT_GE(os2.size(), kBmpHeaderBytes);
+    Put_Long(os2, 14, 12);
+    EXPECT_EQ(Picture_DataText(Bmp_HeaderParse(os2)), QString());
+    EXPECT_FALSE(Picture_Drawable(Bmp_HeaderParse(os2)));
+    // The same header with the information header of Windows shows its data.
+    Put_Long(os2, 14, 40);
+    EXPECT_EQ(Picture_DataText(Bmp_HeaderParse(os2)), QStringLiteral("61×77×16"));
 }
 
 TEST(PictureShow, FitKeepsSmallPicturesAndShrinksLargeOnes) {

@@ -86,7 +86,7 @@ int Search_While(FrmKAPRONE* w, const std::function<void()>& start,
             ++shown;
             QVERIFY(QTest::qWaitForWindowActive(dialog));
             body(dialog);
-            if (w->Shared().SearchState != 2) dialog->CmdExit_Click();
+            if (w->Shared().SearchState != SearchPhase::closed) dialog->CmdExit_Click();
         });
     start();
     QObject::disconnect(connection);
@@ -219,8 +219,8 @@ private slots:
             [&](FrmFileSearch2* dialog) {
                 QVERIFY(dialog->isVisible());
                 QVERIFY(!w->isVisible());
-                QCOMPARE(w->Shared().SearchState, 0);
-                QCOMPARE(w->FocusBox(), 0);
+                QCOMPARE(w->Shared().SearchState, SearchPhase::open);
+                QCOMPARE(w->FocusBox(), NameBox::none);
                 QCOMPARE(dialog->windowTitle(), mag_box ? QStringLiteral("ＭＡＧファイル検索")
                                                         : QStringLiteral("ＢＭＰファイル検索"));
                 QCOMPARE(dialog->Tag(), mag_box ? QStringLiteral("1") : QStringLiteral("0"));
@@ -236,9 +236,9 @@ private slots:
         QVERIFY(boxes.boxes.isEmpty());
         QVERIFY(!w->FileSearch()->isVisible());
         QVERIFY(w->isVisible());
-        QCOMPARE(w->Shared().SearchState, 2);
+        QCOMPARE(w->Shared().SearchState, SearchPhase::closed);
         QCOMPARE(QApplication::focusWidget(), box);
-        QCOMPARE(w->FocusBox(), mag_box ? 2 : 1);
+        QCOMPARE(w->FocusBox(), mag_box ? NameBox::mag : NameBox::bmp);
         QCOMPARE(Find<QLabel>(w.get(), "LblMessage")->text(), mag_box ? kHelpMag : kHelpBmp);
     }
 
@@ -286,7 +286,7 @@ private slots:
                 } else {
                     Kana_Press(dialog, u'ﾄ');
                 }
-                QCOMPARE(w->Shared().SearchState, 2);
+                QCOMPARE(w->Shared().SearchState, SearchPhase::closed);
             });
         const QString full = dir + "/" + file;
         if (mag_mode) {
@@ -324,7 +324,7 @@ private slots:
                 } else {
                     Kana_Press(shown, u'ﾀ');
                 }
-                QCOMPARE(w->Shared().SearchState, 2);
+                QCOMPARE(w->Shared().SearchState, SearchPhase::closed);
             });
         QCOMPARE(bmp->text(), pics() + "/*.bmp");
         QCOMPARE(mag->text(), QStringLiteral("before.mag"));
@@ -654,7 +654,7 @@ private slots:
                     QVERIFY(picture->isVisible());
                 }
                 QTest::mouseClick(ret, Qt::LeftButton);
-                QCOMPARE(w->Shared().SearchState, 2);
+                QCOMPARE(w->Shared().SearchState, SearchPhase::closed);
             });
         QCOMPARE((mag_mode ? mag : bmp)->text(), dir + "/" + chosen);
     }
@@ -826,7 +826,7 @@ private slots:
         // Once unloaded the dialog accepts its own closing.
         dialog->show();
         QVERIFY(dialog->close());
-        QCOMPARE(w->Shared().SearchState, 2);
+        QCOMPARE(w->Shared().SearchState, SearchPhase::closed);
     }
 
     void screenshot_with_preview() {

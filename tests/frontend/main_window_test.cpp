@@ -188,11 +188,12 @@ private slots:
         QVERIFY(w->windowFlags() & Qt::WindowMinimizeButtonHint);
         QVERIFY(!(w->windowFlags() & Qt::WindowMaximizeButtonHint));
         QCOMPARE(w->minimumSize(), w->maximumSize());
-        QCOMPARE(Find<QLabel>(w.get(), "LblVer")->text(), QStringLiteral("Version 2.12"));
-        QCOMPARE(w->Shared().VersionText, QStringLiteral("Version 2.12"));
+        QCOMPARE(Find<QLabel>(w.get(), "LblVer")->text(),
+                 QStringLiteral("Version " KORUMI_PROGRAM_VERSION));
+        QCOMPARE(w->Shared().VersionText, QStringLiteral("Version " KORUMI_PROGRAM_VERSION));
         QCOMPARE(QApplication::focusWidget(), Find(w.get(), "TxtBMPName"));
         QCOMPARE(Find<QLabel>(w.get(), "LblMessage")->text(), kHelpBmp);
-        QCOMPARE(w->FocusBox(), 1);
+        QCOMPARE(w->FocusBox(), NameBox::bmp);
         QVERIFY(Find<QRadioButton>(w.get(), "OptSpeed_0")->isChecked());
         QCOMPARE(w->Shared().RunConfirm, 1);
         QCOMPARE(w->Shared().MachineName, std::string("PC98"));
@@ -246,7 +247,7 @@ private slots:
         QTest::newRow("CmdExit") << "CmdExit"
                                  << "終　了" << QRect(296, 253, 97, 29);
         QTest::newRow("LblVer") << "LblVer"
-                                << "Version 2.12" << QRect(280, 0, 121, 23);
+                                << "Version " KORUMI_PROGRAM_VERSION << QRect(280, 0, 121, 23);
     }
     void captions_and_layout() {
         QFETCH(QString, name);
@@ -492,14 +493,14 @@ private slots:
         QCOMPARE(bmp->text(), QStringLiteral("photo.bmp"));
         QCOMPARE(QApplication::focusWidget(), mag);
         QCOMPARE(Find<QLabel>(w.get(), "LblMessage")->text(), kHelpMag);
-        QCOMPARE(w->FocusBox(), 2);
+        QCOMPARE(w->FocusBox(), NameBox::mag);
         QCOMPARE(w->BmpFileName(), QStringLiteral("photo.bmp"));
         QTest::keyClicks(mag, "photo.bmp");
         QTest::keyClick(mag, Qt::Key_Enter);
         QCOMPARE(mag->text(), QStringLiteral("photo.mag"));
         QCOMPARE(QApplication::focusWidget(), Find(w.get(), "CmdRun"));
         QCOMPARE(Find<QLabel>(w.get(), "LblMessage")->text(), kHelpRun);
-        QCOMPARE(w->FocusBox(), 0);
+        QCOMPARE(w->FocusBox(), NameBox::none);
         // Back in a name box the whole text is selected.
         mag->setFocus();
         QCOMPARE(mag->selectedText(), QStringLiteral("photo.mag"));
@@ -596,7 +597,7 @@ private slots:
             auto* pressed = search->findChild<QPushButton*>(button);
             pressed->setFocus();
             QTest::keyClick(pressed, Qt::Key_Return);
-            ended_by_enter = w->Shared().SearchState == 2;
+            ended_by_enter = w->Shared().SearchState == SearchPhase::closed;
             if (!ended_by_enter) search->CmdExit_Click();  // the search must end regardless
         });
         QTest::mouseClick(Find(w.get(), "CmdMagSearch"), Qt::LeftButton);

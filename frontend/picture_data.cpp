@@ -1,0 +1,93 @@
+#include "picture_data.hpp"
+
+#include <QFile>
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "korumi/bmp_info.hpp"
+#include "korumi/mag_info.hpp"
+
+namespace wkaprone {
+namespace {
+
+constexpr std::uint64_t kMagColours16 = 16;
+constexpr std::uint64_t kMagColours256 = 256;
+
+}  // namespace
+
+PictureData Bmp_HeaderParse(const QByteArray& bytes) {
+    if (bytes.size() < kBmpHeaderBytes) return {};
+    // The line shows the fields of any header; the signature only decides whether the
+    // picture is drawn. The library's reader takes no file without it, so it is given the
+    // header with the signature in place.
+    QByteArray header = bytes.left(kBmpHeaderBytes);
+    const bool bitmap = header.startsWith("BM");
+    constexpr auto signature_at = static_cast<qsizetype>(korumi::bmp_field::type);
+    header[signature_at] = static_cast<char>(korumi::bmp_signature & 0xFF);
+    header[signature_at + 1] = static_cast<char>(korumi::bmp_signature >> 8);
+    korumi::BmpInfo info;
+    const auto source =
+        korumi::InputSource::memory(reinterpret_cast<const std::uint8_t*>(header.constData()),
+                                    static_cast<std::size_t>(header.size()));
+    if (!korumi::read_bmp_info(source, info)) return {};
+    // An OS/2 header keeps its fields at other places and in other sizes: none is shown.
+    if (info.convertible.error() == korumi::Error::os2_bmp) return {};
+    if (info.bit_count > kMaxBitCount) return {};
+    PictureData data;
+    data.readable = true;
+    data.bitmap = bitmap;
+    data.width = info.width;
+    // A top-down bitmap stores its height negated; the picture has as many lines.
+    data.height = static_cast<std::int32_t>(
+        std::min<std::uint32_t>(info.lines, std::numeric_limits<std::int32_t>::max()));
+    data.colours = std::uint64_t{1} << info.bit_count;
+    return data;
+}
+
+PictureData Bmp_HeaderRead(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return Bmp_HeaderParse(file.read(kBmpHeaderBytes));
+}
+
+PictureData Mag_HeaderRead(const QString& path) {
+    korumi::MagInfo info;
+    if (!korumi::read_mag_info(QFile::encodeName(path).toStdString(), info)) return {};
+    PictureData data;
+    data.readable = true;
+    data.width = info.header.width();
+    data.height = info.header.height();
+    data.colours = info.header.colours_256() ? kMagColours256 : kMagColours16;
+    return data;
+}
+
+QString Picture_DataText(const PictureData& data) {
+    if (!data.readable) return QString();
+    const QChar times(u'×');
+    return QString::number(data.width) + times + QString::number(data.height) + times +
+           QString::number(data.colours);
+}
+
+bool Picture_Drawable(const PictureData& data) {
+    return data.readable && data.bitmap && (data.colours == 16 || data.colours == 256) &&
+           data.width > 0 && data.height > 0;
+}
+
+QSize Picture_Fit(QSize picture, QSize area) {
+    if (picture.width() <= 0 || picture.height() <= 0) return QSize(0, 0);
+    const double fx = static_cast<double>(area.width()) / picture.width();
+    const double fy = static_cast<double>(area.height()) / picture.height();
+    double width = 0;
+    double height = 0;
+    if (fx < fy) {
+        width = fx > 1 ? picture.width() : area.width();
+        height = width / picture.width() * picture.height();
+    } else {
+        height = fy > 1 ? picture.height() : area.height();
+        width = height / picture.height() * picture.width();
+    }
+    return QSize(static_cast<int>(std::lround(width)), static_cast<int>(std::lround(height)));
+}
+
+}  // namespace wkaprone
