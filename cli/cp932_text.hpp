@@ -1,5 +1,7 @@
 // Text between the locale's encoding and CP932 (Shift-JIS), the encoding of the texts in
-// a MAG file, through the C library's iconv. The locale must be set (setlocale) first.
+// a MAG file, through the text module (cp932.hpp, locale_text.hpp). The locale must be set
+// (setlocale) first. When the system cannot convert at all, locale_to_cp932 says so in its
+// problem; the others throw text::ConversionUnavailable.
 #pragma once
 
 #include <optional>
