@@ -8,9 +8,9 @@
 #include <cstring>
 
 #include "bmp_reader.hpp"
-#include "byte_order.hpp"
 #include "fault_platform.hpp"
 #include "fuzz_support.hpp"
+#include "korumi/byte_order.hpp"
 #include "korumi/convert.hpp"
 
 namespace {

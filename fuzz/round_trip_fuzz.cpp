@@ -11,9 +11,9 @@
 #include <cstdint>
 #include <cstring>
 
-#include "byte_order.hpp"
 #include "fault_platform.hpp"
 #include "fuzz_support.hpp"
+#include "korumi/byte_order.hpp"
 #include "korumi/convert.hpp"
 #include "korumi/mag_format.hpp"
 

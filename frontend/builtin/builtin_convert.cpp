@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "korumi/bmp_format.hpp"
+#include "korumi/byte_order.hpp"
 #include "korumi/convert.hpp"
 #include "korumi/mag_format.hpp"
 
@@ -29,12 +30,10 @@ using BmpHeaderBytes = std::array<std::uint8_t, korumi::bmp_header_size>;
 
 // The little-endian fields of the header, at their offsets (korumi::bmp_field).
 std::uint16_t Field16(const BmpHeaderBytes& h, std::uint32_t offset) {
-    return static_cast<std::uint16_t>(h[offset] | h[offset + 1] << 8);
+    return korumi::get_u16(h.data() + offset);
 }
 std::uint32_t Field32(const BmpHeaderBytes& h, std::uint32_t offset) {
-    return h[offset] | static_cast<std::uint32_t>(h[offset + 1]) << 8 |
-           static_cast<std::uint32_t>(h[offset + 2]) << 16 |
-           static_cast<std::uint32_t>(h[offset + 3]) << 24;
+    return korumi::get_u32(h.data() + offset);
 }
 
 // The fields of the BMP header this run uses, and the rules by which this converter
@@ -108,16 +107,9 @@ BuiltinOutcome check_bmp(const BmpHeaderBytes& h, BmpFacts& bmp) {
 // palette holding all 16 or 256 entries.
 korumi::MagHeader Mag_HeaderOf(const BmpFacts& bmp, std::uint32_t flag_a_size,
                                std::uint32_t flag_b_size, std::uint32_t pixel_size) {
-    korumi::MagHeader h;
-    h.screen_mode = bmp.colours_256 ? korumi::screen_mode_256 : 0;
-    h.x_end = static_cast<std::uint16_t>(bmp.width - 1);
-    h.y_end = static_cast<std::uint16_t>(bmp.height - 1);
-    h.flag_a_offset = static_cast<std::uint32_t>(korumi::mag_header_size) + 3 * bmp.colours;
-    h.flag_b_offset = h.flag_a_offset + flag_a_size;
-    h.flag_b_size = flag_b_size;
-    h.pixel_offset = h.flag_b_offset + flag_b_size;
-    h.pixel_size = pixel_size;
-    return h;
+    return korumi::MagHeader::for_sections(static_cast<std::uint32_t>(bmp.width),
+                                           static_cast<std::uint32_t>(bmp.height), bmp.colours_256,
+                                           bmp.colours, flag_a_size, flag_b_size, pixel_size);
 }
 
 // A name in a directory, the directory known by its device and inode so that every
@@ -195,16 +187,9 @@ struct TempFiles {
     korumi::TempFile flg, pic, fla, flb;
 };
 
+// This converter writes in pieces as large as the platform takes.
 Result write_bytes(File& file, const void* data, std::size_t size) {
-    const auto* bytes = static_cast<const std::uint8_t*>(data);
-    while (size > 0) {
-        const auto piece =
-            static_cast<std::uint32_t>(std::min<std::size_t>(size, korumi::block_limit));
-        if (file.write(bytes, piece) != static_cast<std::int32_t>(piece)) return Error::write_error;
-        bytes += piece;
-        size -= piece;
-    }
-    return {};
+    return korumi::write_all(file, data, size, korumi::block_limit);
 }
 
 class BuiltinSession {
@@ -385,13 +370,8 @@ private:
     // two bytes; 0 when none does.
     static std::uint8_t find_flag(const std::uint8_t* current, std::uint32_t x, std::uint32_t y,
                                   std::uint32_t line) {
-        for (const std::uint8_t code : korumi::search_order) {
-            const korumi::CopyPosition pos = korumi::position_table[code];
-            if (pos.dx > x || pos.dy > y) continue;
-            const std::uint8_t* source = current - std::size_t{pos.dy} * line + 2 * (x - pos.dx);
-            if (source[0] == current[2 * x] && source[1] == current[2 * x + 1]) return code;
-        }
-        return 0;
+        return korumi::unit_flag(
+            [current, line](unsigned dy) { return current - std::size_t{dy} * line; }, x, y);
     }
 
     // Step 2: from the bottom line up, each line XORed with the line above it.

@@ -4,8 +4,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "byte_order.hpp"
 #include "korumi/bmp_info.hpp"
+#include "korumi/byte_order.hpp"
 #include "source_file.hpp"
 
 namespace korumi {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "byte_order.hpp"
 #include "decode_plan.hpp"
+#include "korumi/byte_order.hpp"
 
 namespace korumi {
 

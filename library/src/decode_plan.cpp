@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "bmp_writer.hpp"
+#include "korumi/platform.hpp"
 
 namespace korumi {
 

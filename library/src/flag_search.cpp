@@ -15,22 +15,13 @@ static inline void put_flag(std::uint8_t* flags, std::uint32_t x, std::uint8_t f
 std::uint32_t search_units(const std::uint8_t* const* lines, std::uint32_t first, std::uint32_t end,
                            std::uint32_t y, std::uint8_t* flags, std::uint8_t* stored) {
     const std::uint8_t* line = lines[0];
+    const auto line_at = [lines](unsigned dy) { return lines[dy]; };
     std::uint32_t count = 0;
     for (std::uint32_t x = first; x < end; ++x) {
-        const std::uint8_t* unit = line + 2 * std::size_t{x};
-        std::uint8_t flag = 0;
-        for (const std::uint8_t v : search_order) {
-            const CopyPosition p = position_table[v];
-            if (p.dx > x || p.dy > y) continue;
-            const std::uint8_t* source = lines[p.dy] + 2 * std::size_t{x - p.dx};
-            if (source[0] == unit[0] && source[1] == unit[1]) {
-                flag = v;
-                break;
-            }
-        }
+        const std::uint8_t flag = unit_flag(line_at, x, y);
         if (flag == 0) {
-            stored[2 * count] = unit[0];
-            stored[2 * count + 1] = unit[1];
+            stored[2 * count] = line[2 * std::size_t{x}];
+            stored[2 * count + 1] = line[2 * std::size_t{x} + 1];
             ++count;
         }
         put_flag(flags, x, flag);

@@ -1,6 +1,6 @@
 #include "korumi/mag_format.hpp"
 
-#include "byte_order.hpp"
+#include "korumi/byte_order.hpp"
 
 namespace korumi {
 
@@ -71,6 +71,23 @@ BackDistances back_distance(std::uint32_t stride) {
         d[v] = position_table[v].dy * (stride / 2) + position_table[v].dx;
     }
     return d;
+}
+
+MagHeader MagHeader::for_sections(std::uint32_t width, std::uint32_t height, bool colours_256,
+                                  std::uint32_t palette_entries, std::uint32_t flag_a_size,
+                                  std::uint32_t flag_b_size, std::uint32_t pixel_size,
+                                  bool two_hundred_lines) {
+    MagHeader h;
+    h.screen_mode = colours_256 ? screen_mode_256 : 0;
+    if (two_hundred_lines) h.screen_mode |= screen_mode_200_lines;
+    h.x_end = static_cast<std::uint16_t>(width - 1);
+    h.y_end = static_cast<std::uint16_t>(height - 1);
+    h.flag_a_offset = static_cast<std::uint32_t>(mag_header_size) + 3 * palette_entries;
+    h.flag_b_offset = h.flag_a_offset + flag_a_size;
+    h.flag_b_size = flag_b_size;
+    h.pixel_offset = h.flag_b_offset + flag_b_size;
+    h.pixel_size = pixel_size;
+    return h;
 }
 
 }  // namespace korumi

@@ -33,7 +33,4 @@ struct MagContents {
 
 Result write_mag(File& mag, const MagContents& contents);
 
-// Writes any number of bytes, in pieces the platform accepts.
-Result write_all(File& file, const std::uint8_t* bytes, std::size_t size);
-
 }  // namespace korumi

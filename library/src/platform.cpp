@@ -10,8 +10,6 @@
 #include <new>
 #include <utility>
 
-#include "korumi/mag_format.hpp"
-
 namespace korumi {
 
 const char* platform_op_name(PlatformOp op) {
@@ -355,6 +353,18 @@ void Block::release() {
     platform_->note_block_bytes(-std::int64_t{size_});
     size_ = 0;
     platform_->note_block(-1);
+}
+
+Result write_all(File& file, const void* data, std::size_t size, std::uint32_t piece) {
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    while (size > 0) {
+        const auto n = static_cast<std::uint32_t>(std::min<std::size_t>(size, piece));
+        if (file.write(bytes, n) != static_cast<std::int32_t>(n))
+            return {Error::write_error, file.error()};
+        bytes += n;
+        size -= n;
+    }
+    return {};
 }
 
 // ---- removal and temporary files

@@ -69,9 +69,6 @@ inline constexpr std::uint8_t screen_mode_200_lines = 0x01;  // bit 0: pixels tw
 inline constexpr std::uint8_t screen_mode_8_colours = 0x02;  // bit 1: an 8-colour screen
 inline constexpr std::uint8_t screen_mode_digital = 0x04;    // bit 2: digital palette
 
-// Every platform block is addressed with 16-bit offsets, and every single read or write
-// moves at most this many bytes.
-inline constexpr std::uint32_t block_limit = 65535;
 // Data up to this size is held in one block; larger intermediate data goes through
 // temporary files (encoder) or is read line by line (decoder).
 inline constexpr std::uint32_t in_memory_limit = 32767;
@@ -101,6 +98,13 @@ struct MagHeader {
     // Width and height are computed in 16 bits, as the format defines them.
     std::uint16_t width() const { return static_cast<std::uint16_t>(x_end - x_start + 1); }
     std::uint16_t height() const { return static_cast<std::uint16_t>(y_end - y_start + 1); }
+
+    // The header of a picture whose sections follow each other without gaps:
+    // `palette_entries` entries, then flag_a, flag_b and the pixel data.
+    static MagHeader for_sections(std::uint32_t width, std::uint32_t height, bool colours_256,
+                                  std::uint32_t palette_entries, std::uint32_t flag_a_size,
+                                  std::uint32_t flag_b_size, std::uint32_t pixel_size,
+                                  bool two_hundred_lines = false);
 
     std::array<std::uint8_t, mag_header_size> to_bytes() const;
     static MagHeader from_bytes(const std::uint8_t* bytes);
@@ -175,6 +179,21 @@ BackDistances back_distance(std::uint32_t stride);
 // Level written into the palette: a non-zero level gets its low four bits set.
 inline constexpr std::uint8_t level_fill(std::uint8_t level) {
     return level == 0 ? 0 : static_cast<std::uint8_t>(level | 0x0F);
+}
+
+// The flag of unit x of a line: the first copy position in search order that lies inside
+// the picture (y is the line's number) and holds the same two bytes; 0 when none does.
+// line_at(dy) gives the line dy lines up, line_at(0) the line itself.
+template <typename LineAt>
+std::uint8_t unit_flag(LineAt&& line_at, std::uint32_t x, std::uint32_t y) {
+    const std::uint8_t* unit = line_at(0u) + 2 * std::size_t{x};
+    for (const std::uint8_t v : search_order) {
+        const CopyPosition p = position_table[v];
+        if (p.dx > x || p.dy > y) continue;
+        const std::uint8_t* source = line_at(unsigned{p.dy}) + 2 * std::size_t{x - p.dx};
+        if (source[0] == unit[0] && source[1] == unit[1]) return v;
+    }
+    return 0;
 }
 
 }  // namespace korumi

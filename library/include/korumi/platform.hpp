@@ -24,6 +24,10 @@
 
 namespace korumi {
 
+// Every block is addressed with 16-bit offsets, and every single read or write moves at
+// most this many bytes.
+inline constexpr std::uint32_t block_limit = 65535;
+
 enum class PlatformOp : std::uint8_t { open, create, read, write, seek, allocate, remove };
 inline constexpr std::size_t platform_op_count = 7;
 
@@ -207,6 +211,10 @@ private:
     std::unique_ptr<std::uint8_t[]> bytes_;
     std::uint32_t size_ = 0;
 };
+
+// Writes any number of bytes, in pieces of at most `piece` bytes (at most block_limit):
+// one platform write each; write_error with the system's reason on the first failure.
+Result write_all(File& file, const void* data, std::size_t size, std::uint32_t piece);
 
 // Removes a file by name. A missing file is no error; false only for a reported failure.
 bool remove_file(Platform& platform, const std::string& path);
