@@ -72,10 +72,7 @@ bool temp_files_left(const ScratchDir& dir) {
 }
 
 Picture random_picture(int width, int height, unsigned bits, unsigned seed, int levels) {
-    std::mt19937 rng(seed);
-    return korumi::test::make_picture(width, height, bits, [&](int x, int y) {
-        return (y % 9 < 3) ? (x / 3) % levels : static_cast<int>(rng() % levels);
-    });
+    return korumi::test::striped_random_picture(width, height, bits, seed, levels);
 }
 
 std::uint32_t get32(const Bytes& b, std::size_t at) {
@@ -435,43 +432,6 @@ TEST(BuiltinFailure, PlantedTemporaryNameIsNeverWrittenThrough) {
     std::filesystem::create_symlink(dir.file("victim"), dir.file("kaprone.flg"));
     ASSERT_EQ(run_builtin(dir, dir.file("in.bmp")).outcome, BuiltinOutcome::completed);
     EXPECT_EQ(korumi::test::read_file(dir.file("victim")), (Bytes{1, 2, 3}));
-}
-
-TEST(BuiltinFailure, EveryFailingFileCallCleansUp) {
-    ScratchDir dir;
-    korumi::test::write_file(dir.file("in.bmp"),
-                             korumi::test::make_bmp(random_picture(40, 12, 4, 9, 3)));
-    const Bytes source = korumi::test::read_file(dir.file("in.bmp"));
-    RecordingView clean_view;
-    korumi::FaultPlatform clean;
-    ASSERT_EQ(run_builtin(dir, dir.file("in.bmp"), clean_view, clean).outcome,
-              BuiltinOutcome::completed);
-    const Bytes expected = korumi::test::read_file(dir.file("low.mag"));
-    int points = 0;
-    for (korumi::PlatformOp op :
-         {korumi::PlatformOp::open, korumi::PlatformOp::create, korumi::PlatformOp::read,
-          korumi::PlatformOp::write, korumi::PlatformOp::seek, korumi::PlatformOp::remove}) {
-        for (std::uint64_t n = 1; n <= clean.calls(op); ++n, ++points) {
-            RecordingView view;
-            korumi::FaultPlatform faulty;
-            faulty.fail_nth(op, n);
-            const BuiltinResult r = run_builtin(dir, dir.file("in.bmp"), view, faulty);
-            const std::string where =
-                std::string(korumi::platform_op_name(op)) + " #" + std::to_string(n);
-            if (op == korumi::PlatformOp::remove && n > 4) {
-                // The removals at the end cannot fail a run that is complete.
-                EXPECT_EQ(r.outcome, BuiltinOutcome::completed) << where;
-                continue;
-            }
-            EXPECT_EQ(r.outcome, BuiltinOutcome::failed) << where;
-            EXPECT_EQ(faulty.open_files(), 0) << where;
-            EXPECT_FALSE(temp_files_left(dir)) << where;
-            EXPECT_EQ(korumi::test::read_file(dir.file("in.bmp")), source) << where;
-        }
-    }
-    EXPECT_GT(points, 20);
-    ASSERT_EQ(run_builtin(dir, dir.file("in.bmp")).outcome, BuiltinOutcome::completed);
-    EXPECT_EQ(korumi::test::read_file(dir.file("low.mag")), expected);
 }
 
 // The source loses its end after the header was read and checked: what is left of the rows

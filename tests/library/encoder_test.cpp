@@ -434,11 +434,7 @@ TEST(EncoderFailure, DestinationThatFailsEveryWriteIsAnError) {
 // ---- real files
 
 TEST(Fixtures, EveryValidBmpConvertsWithConsistentSections) {
-    const char* names[] = {"logo_160x120_4bit.bmp",      "logo_640x480_4bit.bmp",
-                           "wizard_61x77_4bit.bmp",      "rose_70x46_8bit.bmp",
-                           "rose_70x46_8bit_pillow.bmp", "wizard_61x77_8bit_16colours_pillow.bmp",
-                           "gradient_181x181_8bit.bmp",  "plasma_640x400_8bit.bmp"};
-    for (const char* name : names) {
+    for (const std::string& name : test::convertible_fixtures()) {
         ScratchDir dir;
         ASSERT_EQ(CNV_TOMAG(test::data_file(name).c_str(), dir.file("out.mag").c_str(),
                             kHeader.c_str(), dir.path().c_str()),

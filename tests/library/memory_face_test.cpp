@@ -43,10 +43,7 @@ struct CBuffer {
 // (as the memory face writes it) and with a short one.
 std::vector<std::pair<std::string, Bytes>> round_trip_set() {
     std::vector<std::pair<std::string, Bytes>> set;
-    for (const char* name :
-         {"wizard_61x77_4bit.bmp", "rose_70x46_8bit.bmp", "rose_70x46_8bit_pillow.bmp",
-          "gradient_181x181_8bit.bmp", "logo_160x120_4bit.bmp", "plasma_640x400_8bit.bmp",
-          "wizard_61x77_8bit_16colours_pillow.bmp"})
+    for (const std::string& name : test::convertible_fixtures())
         set.emplace_back(name, test::read_file(test::data_file(name)));
     std::mt19937 rng(4242);
     const auto add = [&](int w, int h, unsigned bits, std::uint32_t clr_used) {

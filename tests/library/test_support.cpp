@@ -123,4 +123,21 @@ Picture random_picture(int width, int height, unsigned bits, unsigned seed, int 
     });
 }
 
+Picture striped_random_picture(int width, int height, unsigned bits, unsigned seed, int levels) {
+    std::mt19937 rng(seed);
+    return make_picture(width, height, bits, [&](int x, int y) {
+        return (y % 9 < 3) ? (x / 3) % levels
+                           : static_cast<int>(rng() % static_cast<unsigned>(levels));
+    });
+}
+
+const std::vector<std::string>& convertible_fixtures() {
+    static const std::vector<std::string> names = {
+        "logo_160x120_4bit.bmp",      "logo_640x480_4bit.bmp",
+        "wizard_61x77_4bit.bmp",      "rose_70x46_8bit.bmp",
+        "rose_70x46_8bit_pillow.bmp", "wizard_61x77_8bit_16colours_pillow.bmp",
+        "gradient_181x181_8bit.bmp",  "plasma_640x400_8bit.bmp"};
+    return names;
+}
+
 }  // namespace korumi::test

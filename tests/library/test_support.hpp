@@ -55,6 +55,11 @@ Picture picture_from(std::int32_t width, std::int32_t height, unsigned bits,
 std::vector<std::uint32_t> grey_palette(std::size_t entries);
 // A picture of random values below `levels`, the same for the same seed.
 Picture random_picture(int width, int height, unsigned bits, unsigned seed, int levels);
+// The same with three lines of stripes in every nine, so that copies from above and from
+// the left occur beside stored units.
+Picture striped_random_picture(int width, int height, unsigned bits, unsigned seed, int levels);
+// The BMP files of tests/data that the encoder takes.
+const std::vector<std::string>& convertible_fixtures();
 
 template <typename F>
 Picture make_picture(std::int32_t width, std::int32_t height, unsigned bits, F f) {

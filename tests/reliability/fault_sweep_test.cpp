@@ -51,7 +51,8 @@ Bytes by_line_mag() {
     return mag;
 }
 
-// The pictures of the library's and the decoder's own sweeps, kept as rows here.
+// The pictures of the encoder's, the decoder's and the built-in converter's own sweeps
+// of earlier days, kept as rows here.
 Bytes random_40x30_8bit() {
     return make_bmp(random_picture(40, 30, 8, 11, 3));
 }
@@ -60,6 +61,9 @@ Bytes random_181x181_8bit() {
 }
 Bytes random_640x60_4bit() {
     return make_bmp(random_picture(640, 60, 4, 11, 3));
+}
+Bytes striped_40x12_4bit() {
+    return make_bmp(striped_random_picture(40, 12, 4, 9, 3));
 }
 Bytes three_lines_mag() {
     return three_lines().bytes();
@@ -78,6 +82,7 @@ const SweepCase sweep_cases[] = {
     {"encoder_random_40x30", Conversion::encoder, {}, random_40x30_8bit},
     {"encoder_random_181x181", Conversion::encoder, {}, random_181x181_8bit},
     {"encoder_random_640x60_4bit", Conversion::encoder, {}, random_640x60_4bit},
+    {"builtin_striped_40x12_4bit", Conversion::builtin, {}, striped_40x12_4bit},
     {"decoder_three_lines", Conversion::decoder, {}, three_lines_mag},
     {"decoder_three_lines_by_line", Conversion::decoder, {}, three_lines_by_line_mag},
 };
