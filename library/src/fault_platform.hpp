@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <string_view>
 
 #include "korumi/platform.hpp"
 
@@ -19,11 +20,17 @@ public:
     void fail_from(PlatformOp op, std::uint64_t n) { plan(op) = {n, true}; }
     void clear_faults() { faults_.fill(Fault{}); }
     // Called before every operation.
-    void set_hook(std::function<void(PlatformOp)> hook) { hook_ = std::move(hook); }
+    void set_hook(std::function<void(PlatformOp)> hook) {
+        hook_ = [hook = std::move(hook)](PlatformOp op, std::string_view) { hook(op); };
+    }
+    // The same, told what the call is on (a file's name, "the source", "a block").
+    void set_call_hook(std::function<void(PlatformOp, std::string_view)> hook) {
+        hook_ = std::move(hook);
+    }
 
 protected:
-    void before(PlatformOp op) override {
-        if (hook_) hook_(op);
+    void before(PlatformOp op, std::string_view subject) override {
+        if (hook_) hook_(op, subject);
     }
     bool permits(PlatformOp op, std::uint64_t n) override {
         const Fault& fault = faults_[index(op)];
@@ -39,7 +46,7 @@ private:
     Fault& plan(PlatformOp op) { return faults_[index(op)]; }
 
     std::array<Fault, platform_op_count> faults_{};
-    std::function<void(PlatformOp)> hook_;
+    std::function<void(PlatformOp, std::string_view)> hook_;
 };
 
 }  // namespace korumi

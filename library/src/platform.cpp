@@ -32,8 +32,8 @@ const char* platform_op_name(PlatformOp op) {
     return "?";
 }
 
-bool Platform::begin(PlatformOp op) {
-    before(op);
+bool Platform::begin(PlatformOp op, std::string_view subject) {
+    before(op, subject);
     return permits(op, ++calls_[index(op)]);
 }
 
@@ -61,7 +61,8 @@ File::File(File&& other) noexcept
       in_size_(other.in_size_),
       out_bytes_(std::exchange(other.out_bytes_, nullptr)),
       position_(other.position_),
-      error_(other.error_) {}
+      error_(other.error_),
+      subject_(std::move(other.subject_)) {}
 
 File& File::operator=(File&& other) noexcept {
     if (this != &other) {
@@ -74,8 +75,14 @@ File& File::operator=(File&& other) noexcept {
         out_bytes_ = std::exchange(other.out_bytes_, nullptr);
         position_ = other.position_;
         error_ = other.error_;
+        subject_ = std::move(other.subject_);
     }
     return *this;
+}
+
+File File::about(File file, std::string_view subject) {
+    file.subject_ = subject;
+    return file;
 }
 
 File File::failed(int error) {
@@ -84,9 +91,15 @@ File File::failed(int error) {
     return file;
 }
 
+// The last part of a path: what a call on the file is said to be on.
+static std::string_view base_name(std::string_view path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
 static int open_counted(Platform& platform, PlatformOp op, int dir_fd, const std::string& path,
                         int flags) {
-    if (!platform.begin(op)) {
+    if (!platform.begin(op, base_name(path))) {
         errno = 0;
         return -1;
     }
@@ -99,7 +112,7 @@ static int open_counted(Platform& platform, PlatformOp op, int dir_fd, const std
 }
 
 static int open_counted(Platform& platform, PlatformOp op, const std::string& path, int flags) {
-    if (!platform.begin(op)) {
+    if (!platform.begin(op, base_name(path))) {
         errno = 0;
         return -1;
     }
@@ -122,23 +135,23 @@ File File::open_read(Platform& platform, const std::string& path) {
     if (S_ISDIR(st.st_mode)) return failed(EISDIR);
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    return file;
+    return about(std::move(file), base_name(path));
 }
 
 File File::create(Platform& platform, const std::string& path) {
     const int fd = open_counted(platform, PlatformOp::create, path, O_WRONLY | O_CREAT | O_TRUNC);
-    return fd < 0 ? failed(errno) : File(platform, fd);
+    return fd < 0 ? failed(errno) : about(File(platform, fd), base_name(path));
 }
 
 File File::create_new(Platform& platform, const std::string& path) {
     const int fd =
         open_counted(platform, PlatformOp::create, path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW);
-    return fd < 0 ? failed(errno) : File(platform, fd);
+    return fd < 0 ? failed(errno) : about(File(platform, fd), base_name(path));
 }
 
 File File::open_update(Platform& platform, const std::string& path) {
     const int fd = open_counted(platform, PlatformOp::open, path, O_RDWR | O_NOFOLLOW);
-    return fd < 0 ? failed(errno) : File(platform, fd);
+    return fd < 0 ? failed(errno) : about(File(platform, fd), base_name(path));
 }
 
 File File::attach(Platform& platform, const InputSource& source) {
@@ -150,11 +163,11 @@ File File::attach(Platform& platform, const InputSource& source) {
         file.in_bytes_ = source.bytes() ? source.bytes() : &nothing;
         file.in_size_ = source.bytes() ? source.size() : 0;
         platform.note_file(+1);
-        return file;
+        return about(std::move(file), "the source");
     }
     if (::lseek(source.fd(), 0, SEEK_SET) < 0 && errno != ESPIPE) return failed(errno);
     platform.note_file(+1);
-    return File(platform, source.fd(), false);
+    return about(File(platform, source.fd(), false), "the source");
 }
 
 File File::attach(Platform& platform, OutputSink& sink) {
@@ -165,14 +178,14 @@ File File::attach(Platform& platform, OutputSink& sink) {
         if (S_ISREG(st.st_mode) && ::ftruncate(sink.fd(), 0) != 0) return failed(errno);
         if (::lseek(sink.fd(), 0, SEEK_SET) < 0 && errno != ESPIPE) return failed(errno);
         platform.note_file(+1);
-        return File(platform, sink.fd(), false);
+        return about(File(platform, sink.fd(), false), "the destination");
     }
     File file;
     file.platform_ = &platform;
     file.out_bytes_ = sink.bytes();
     file.out_bytes_->clear();
     platform.note_file(+1);
-    return file;
+    return about(std::move(file), "the destination");
 }
 
 bool File::is_regular() const {
@@ -182,7 +195,8 @@ bool File::is_regular() const {
 }
 
 std::int32_t File::read(void* buffer, std::uint32_t count) {
-    if (!is_open() || count > block_limit || !platform_->begin(PlatformOp::read)) return -1;
+    if (!is_open() || count > block_limit || !platform_->begin(PlatformOp::read, subject_))
+        return -1;
     auto* out = static_cast<std::uint8_t*>(buffer);
     if (in_bytes_ || out_bytes_) {
         const std::uint8_t* bytes = in_bytes_ ? in_bytes_ : out_bytes_->data();
@@ -208,7 +222,8 @@ std::int32_t File::read(void* buffer, std::uint32_t count) {
 }
 
 std::int32_t File::write(const void* data, std::uint32_t count) {
-    if (!is_open() || count > block_limit || !platform_->begin(PlatformOp::write)) return -1;
+    if (!is_open() || count > block_limit || !platform_->begin(PlatformOp::write, subject_))
+        return -1;
     const auto* in = static_cast<const std::uint8_t*>(data);
     if (in_bytes_) {
         error_ = EBADF;
@@ -234,7 +249,7 @@ std::int32_t File::write(const void* data, std::uint32_t count) {
 }
 
 bool File::seek(std::uint32_t position) {
-    if (!is_open() || !platform_->begin(PlatformOp::seek)) return false;
+    if (!is_open() || !platform_->begin(PlatformOp::seek, subject_)) return false;
     if (in_bytes_ || out_bytes_) {
         position_ = position;
         return true;
@@ -246,8 +261,8 @@ bool File::seek(std::uint32_t position) {
 }
 
 std::int32_t File::read_at(std::uint32_t position, void* buffer, std::uint32_t count) {
-    if (!is_open() || count > block_limit || !platform_->begin(PlatformOp::seek) ||
-        !platform_->begin(PlatformOp::read)) {
+    if (!is_open() || count > block_limit || !platform_->begin(PlatformOp::seek, subject_) ||
+        !platform_->begin(PlatformOp::read, subject_)) {
         return -1;
     }
     auto* out = static_cast<std::uint8_t*>(buffer);
@@ -335,7 +350,7 @@ Block& Block::operator=(Block&& other) noexcept {
 
 Block Block::allocate(Platform& platform, std::uint32_t size) {
     Block block;
-    if (size > block_limit || !platform.begin(PlatformOp::allocate)) return block;
+    if (size > block_limit || !platform.begin(PlatformOp::allocate, "a block")) return block;
     // A block of 0 bytes is still a valid block; it is given one byte so that it has an
     // address like any other.
     block.bytes_.reset(new (std::nothrow) std::uint8_t[size == 0 ? 1 : size]());
@@ -370,7 +385,7 @@ Result write_all(File& file, const void* data, std::size_t size, std::uint32_t p
 // ---- removal and temporary files
 
 bool remove_file(Platform& platform, const std::string& path) {
-    if (!platform.begin(PlatformOp::remove)) return false;
+    if (!platform.begin(PlatformOp::remove, base_name(path))) return false;
     return ::unlink(path.c_str()) == 0 || errno == ENOENT;
 }
 
@@ -395,7 +410,7 @@ TempFile::~TempFile() {
 }
 
 bool TempFile::remove_name() {
-    if (!platform_->begin(PlatformOp::remove)) return false;
+    if (!platform_->begin(PlatformOp::remove, base_name(name_))) return false;
     return ::unlinkat(dir_fd_, name_.c_str(), 0) == 0 || errno == ENOENT;
 }
 
@@ -430,15 +445,15 @@ File TempFile::create() {
 File TempFile::create_new() {
     armed_ = true;
     if (in_memory_) {
-        if (!platform_->begin(PlatformOp::create)) return File::failed(0);
+        if (!platform_->begin(PlatformOp::create, path_)) return File::failed(0);
         OutputSink sink = OutputSink::memory(bytes_);
         made_in_memory_ = true;
-        return File::attach(*platform_, sink);
+        return File::about(File::attach(*platform_, sink), path_);
     }
     const int fd = open_counted(*platform_, PlatformOp::create, dir_fd_, name_,
                                 O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW);
     if (fd < 0) return File::failed(errno);
-    File file(*platform_, fd);
+    File file = File::about(File(*platform_, fd), base_name(name_));
     if (kept_fd_ >= 0) ::close(std::exchange(kept_fd_, -1));
     kept_fd_ = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
     if (kept_fd_ < 0 || !file.identity(made_)) return File::failed(errno);
@@ -462,19 +477,20 @@ File TempFile::reopen(PlatformOp op) {
     if (in_memory_) {
         // The bytes themselves, from their start, for reading and writing in place.
         if (!made_in_memory_) return {};
-        if (!platform_->begin(op)) return File::failed(0);
+        if (!platform_->begin(op, path_)) return File::failed(0);
         File file;
         file.platform_ = platform_;
         file.out_bytes_ = &bytes_;
+        file.subject_ = path_;
         platform_->note_file(+1);
         return file;
     }
     if (kept_fd_ < 0 || !check()) return {};
-    if (!platform_->begin(op)) return File::failed(0);
+    if (!platform_->begin(op, base_name(name_))) return File::failed(0);
     const int fd = ::fcntl(kept_fd_, F_DUPFD_CLOEXEC, 0);
     if (fd < 0) return File::failed(errno);
     platform_->note_file(+1);
-    File file(*platform_, fd);
+    File file = File::about(File(*platform_, fd), base_name(name_));
     if (::lseek(fd, 0, SEEK_SET) != 0) return File::failed(errno);
     return file;
 }

@@ -132,6 +132,17 @@ private:
 // first position at which the old destination is gone.
 struct CleanRun {
     std::array<std::vector<std::uint64_t>, platform_op_count> positions;
+    // What each call was on, and the name of a fault at it: "read of in.bmp, 2 of 3".
+    std::array<std::vector<std::string>, platform_op_count> subjects;
+    std::string fault_name(PlatformOp op, std::uint64_t n) const {
+        const auto& on = subjects[static_cast<std::size_t>(op)];
+        const std::string& subject = on[n - 1];
+        const auto of = std::count(on.begin(), on.end(), subject);
+        const auto at =
+            std::count(on.begin(), on.begin() + static_cast<std::ptrdiff_t>(n), subject);
+        return std::string(platform_op_name(op)) + " of " + subject + ", " + std::to_string(at) +
+               " of " + std::to_string(of);
+    }
     std::uint64_t destination_changed_at = UINT64_MAX;
     Bytes output;
 };
@@ -141,12 +152,13 @@ CleanRun record_clean_run(const SweepFiles& files) {
     files.put_old_destination();
     std::uint64_t position = 0;
     FaultPlatform platform;
-    platform.set_hook([&](PlatformOp op) {
+    platform.set_call_hook([&](PlatformOp op, std::string_view subject) {
         // The hook runs before each call: a destination changed now was changed by the
         // call before this one.
         if (clean.destination_changed_at == UINT64_MAX && !files.destination_is_old())
             clean.destination_changed_at = position - 1;
         clean.positions[static_cast<std::size_t>(op)].push_back(position++);
+        clean.subjects[static_cast<std::size_t>(op)].emplace_back(subject);
     });
     const Outcome r = files.run(platform);
     EXPECT_TRUE(r.ok) << r.reason;
@@ -165,7 +177,7 @@ TEST_P(FaultSweep, EveryFailingCallLeavesNothingBehindAndTheNextCallConverts) {
     for (const PlatformOp op : all_ops) {
         const auto& positions = clean.positions[static_cast<std::size_t>(op)];
         for (std::uint64_t n = 1; n <= positions.size(); ++n, ++points) {
-            const std::string where = std::string(platform_op_name(op)) + " #" + std::to_string(n);
+            const std::string where = clean.fault_name(op, n);
             files.put_old_destination();
             FaultPlatform faulty;
             faulty.fail_nth(op, n);

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "korumi/error.hpp"
@@ -51,7 +52,8 @@ public:
     std::uint32_t largest_block() const { return largest_block_; }
 
     // For the file and block owners: counts the call and tells whether it may go ahead.
-    bool begin(PlatformOp op);
+    // `subject` says what the call is on: a file's name, "the source", "a block".
+    bool begin(PlatformOp op, std::string_view subject = {});
     void note_file(int delta) { open_files_ += delta; }
     void note_block(int delta) { live_blocks_ += delta; }
     void note_block_bytes(std::int64_t delta);
@@ -60,7 +62,7 @@ protected:
     static std::size_t index(PlatformOp op) { return static_cast<std::size_t>(op); }
     // Before each call is counted, and whether its n-th call (from 1) may go ahead: every
     // call may, unless a derived platform says otherwise.
-    virtual void before(PlatformOp /*op*/) {}
+    virtual void before(PlatformOp /*op*/, std::string_view /*subject*/) {}
     virtual bool permits(PlatformOp /*op*/, std::uint64_t /*n*/) { return true; }
 
 private:
@@ -175,6 +177,7 @@ private:
     File(Platform& platform, int fd, bool owned = true)
         : platform_(&platform), fd_(fd), owns_fd_(owned) {}
     static File failed(int error);
+    static File about(File file, std::string_view subject);
 
     Platform* platform_ = nullptr;
     int fd_ = -1;
@@ -184,6 +187,7 @@ private:
     std::vector<std::uint8_t>* out_bytes_ = nullptr;  // memory destination
     std::uint64_t position_ = 0;                      // of memory
     int error_ = 0;
+    std::string subject_;  // what the platform is told the calls are on
 };
 
 // A zero-filled working block.
