@@ -1,9 +1,15 @@
 #include "cli_support.hpp"
 
+#include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
+#include <regex>
 
 #include "korumi/convert.hpp"
 
@@ -77,6 +83,51 @@ std::string as_string(const Bytes& bytes) {
 }
 Bytes as_bytes(const std::string& text) {
     return Bytes(text.begin(), text.end());
+}
+
+pid_t start_foreground(const std::vector<std::string>& args, const Foreground& how) {
+    const pid_t pid = ::fork();
+    if (pid != 0) return pid;
+    const int err = ::open(how.err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int null = ::open("/dev/null", O_RDWR);
+    ::dup2(null, STDIN_FILENO);
+    ::dup2(how.stdout_fd >= 0 ? how.stdout_fd : null, STDOUT_FILENO);
+    ::dup2(err, STDERR_FILENO);
+    if (::chdir(how.cwd.c_str()) != 0) ::_exit(126);
+    ::setenv("TMPDIR", how.tmpdir.c_str(), 1);
+    if (!how.hold.empty()) {
+        ::setenv("LD_PRELOAD", KORUMI_HOLD_SHIM, 1);
+        ::setenv("KORUMI_HOLD", how.hold.c_str(), 1);
+    }
+    for (int s = 1; s < SIGRTMIN; ++s) ::signal(s, SIG_DFL);
+    for (const int s : how.ignored) ::signal(s, SIG_IGN);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    for (const auto& [resource, value] : how.limits) {
+        const rlimit limit{value, value};
+        if (::setrlimit(resource, &limit) != 0) ::_exit(126);
+    }
+    if (how.user != 0 &&
+        (::setgroups(0, nullptr) != 0 || ::setgid(how.user) != 0 || ::setuid(how.user) != 0))
+        ::_exit(126);
+    std::vector<char*> argv{const_cast<char*>(KORUMI_CLI_PATH)};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execv(KORUMI_CLI_PATH, argv.data());
+    ::_exit(127);
+}
+
+int wait_for(pid_t pid) {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return status;
+}
+
+bool is_hidden_temp(const std::string& name) {
+    static const std::regex pattern(R"(\.(.*\.)?korumi-[A-Za-z0-9]{6})");
+    return std::regex_match(name, pattern);
 }
 
 }  // namespace korumi::test

@@ -1,11 +1,14 @@
 // Pictures and file-tree helpers shared by the tests of the command-line tool.
 #pragma once
 
+#include <sys/resource.h>
 #include <sys/types.h>
 
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "test_support.hpp"
 
@@ -31,6 +34,26 @@ uid_t spare_uid();
 // write there.
 void give_to(const std::string& root, uid_t uid);
 std::string as_string(const Bytes& bytes);
+
+// How the tool is started as a shell starts a program in the foreground: standard input
+// from /dev/null, every signal at its default and none blocked (but for `ignored`).
+struct Foreground {
+    std::string cwd;
+    std::string tmpdir;                          // TMPDIR
+    std::string err_file;                        // standard error goes there
+    int stdout_fd = -1;                          // -1: /dev/null
+    std::vector<int> ignored;                    // started with these signals ignored
+    std::vector<std::pair<int, rlim_t>> limits;  // resource limits (RLIMIT_...)
+    uid_t user = 0;                              // not 0: runs as this user, without other groups
+    // Not empty: the conversion whose hidden output's name contains it waits for ever once
+    // the output file is made (through the tests' preloaded shim).
+    std::string hold;
+};
+pid_t start_foreground(const std::vector<std::string>& args, const Foreground& how);
+// The wait status of a child.
+int wait_for(pid_t pid);
+// A name of the tool's hidden outputs: ".NAME.korumi-XXXXXX".
+bool is_hidden_temp(const std::string& name);
 Bytes as_bytes(const std::string& text);
 
 }  // namespace korumi::test

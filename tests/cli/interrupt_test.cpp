@@ -29,46 +29,19 @@ namespace fs = std::filesystem;
 const std::string default_header = build_header_text({"", "KAPRONE", ""});
 const std::string old_text = "the old output, kept";
 
-// Starts the tool with standard error going to `err_file` and every signal as a shell
-// would leave it for a program in the foreground (SIGXFSZ ending the program included).
-// `hold`: the conversion whose hidden output's name contains it waits for ever once the
-// output file is made (through the test's preloaded shim).
+// Starts the tool in the foreground with standard error going to `err_file` (SIGXFSZ
+// ending the program included, as a shell leaves it). `hold`: the conversion whose hidden
+// output's name contains it waits for ever once the output file is made.
 pid_t start_korumi(const std::vector<std::string>& args, const std::string& cwd,
                    const std::string& tmpdir, const std::string& err_file, long size_limit = 0,
                    const std::string& hold = {}) {
-    const pid_t pid = ::fork();
-    if (pid != 0) return pid;
-    const int err = ::open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int null = ::open("/dev/null", O_RDWR);
-    ::dup2(null, STDIN_FILENO);
-    ::dup2(null, STDOUT_FILENO);
-    ::dup2(err, STDERR_FILENO);
-    if (::chdir(cwd.c_str()) != 0) ::_exit(126);
-    ::setenv("TMPDIR", tmpdir.c_str(), 1);
-    if (!hold.empty()) {
-        ::setenv("LD_PRELOAD", KORUMI_HOLD_SHIM, 1);
-        ::setenv("KORUMI_HOLD", hold.c_str(), 1);
-    }
-    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGXFSZ, SIGPIPE}) ::signal(s, SIG_DFL);
-    sigset_t none;
-    sigemptyset(&none);
-    ::sigprocmask(SIG_SETMASK, &none, nullptr);
-    if (size_limit > 0) {
-        const rlimit limit{static_cast<rlim_t>(size_limit), static_cast<rlim_t>(size_limit)};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    std::vector<char*> argv{const_cast<char*>(KORUMI_CLI_PATH)};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    ::execv(KORUMI_CLI_PATH, argv.data());
-    ::_exit(127);
-}
-
-int wait_for(pid_t pid) {
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    return status;
+    Foreground how;
+    how.cwd = cwd;
+    how.tmpdir = tmpdir;
+    how.err_file = err_file;
+    how.hold = hold;
+    if (size_limit > 0) how.limits.emplace_back(RLIMIT_FSIZE, static_cast<rlim_t>(size_limit));
+    return start_foreground(args, how);
 }
 
 std::string text_of(const std::string& path) {
@@ -83,11 +56,6 @@ Bytes noise_bmp(int seed) {
         state = state * 1103515245 + 12345;
         return static_cast<int>(state >> 24);
     }));
-}
-
-bool is_hidden_temp(const std::string& name) {
-    static const std::regex pattern(R"(\.(.*\.)?korumi-[A-Za-z0-9]{6})");
-    return std::regex_match(name, pattern);
 }
 
 // ---- destinations that are no regular files

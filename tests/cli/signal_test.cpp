@@ -32,47 +32,18 @@ struct Start {
     int stdout_fd = -1;                      // -1: /dev/null
 };
 
-// Starts the tool as a shell starts a program in the foreground: every signal at its
-// default and none blocked, but for `start.ignored`.
+// Starts the tool in the foreground, in `cwd`, its temporary files in cwd/tmp and its
+// messages in cwd/err.txt.
 pid_t start_korumi(const std::vector<std::string>& args, const fs::path& cwd, const Start& start) {
-    const pid_t pid = ::fork();
-    if (pid != 0) return pid;
-    const int err = ::open((cwd / "err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int null = ::open("/dev/null", O_RDWR);
-    ::dup2(null, STDIN_FILENO);
-    ::dup2(start.stdout_fd >= 0 ? start.stdout_fd : null, STDOUT_FILENO);
-    ::dup2(err, STDERR_FILENO);
-    if (::chdir(cwd.c_str()) != 0) ::_exit(126);
-    ::setenv("TMPDIR", (cwd / "tmp").c_str(), 1);
-    for (int s = 1; s < SIGRTMIN; ++s) ::signal(s, SIG_DFL);
-    for (const int s : start.ignored) ::signal(s, SIG_IGN);
-    sigset_t none;
-    sigemptyset(&none);
-    ::sigprocmask(SIG_SETMASK, &none, nullptr);
-    for (const ToolOptions::Limit& l : start.limits) {
-        const rlimit limit{l.value, l.value};
-        if (::setrlimit(l.resource, &limit) != 0) ::_exit(126);
-    }
-    if (start.user != 0 &&
-        (::setgroups(0, nullptr) != 0 || ::setgid(start.user) != 0 || ::setuid(start.user) != 0))
-        ::_exit(126);
-    std::vector<char*> argv{const_cast<char*>(KORUMI_CLI_PATH)};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    ::execv(KORUMI_CLI_PATH, argv.data());
-    ::_exit(127);
-}
-
-int wait_for(pid_t pid) {
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    return status;
-}
-
-bool is_hidden_temp(const std::string& name) {
-    static const std::regex pattern(R"(\.(.*\.)?korumi-[A-Za-z0-9]{6})");
-    return std::regex_match(name, pattern);
+    Foreground how;
+    how.cwd = cwd.string();
+    how.tmpdir = (cwd / "tmp").string();
+    how.err_file = (cwd / "err.txt").string();
+    how.stdout_fd = start.stdout_fd;
+    how.ignored = start.ignored;
+    for (const ToolOptions::Limit& l : start.limits) how.limits.emplace_back(l.resource, l.value);
+    how.user = start.user;
+    return start_foreground(args, how);
 }
 
 // A picture of noise: its pixel data exceed a block, so the encoder uses its temporary
