@@ -9,25 +9,6 @@
 namespace korumi::text {
 namespace {
 
-void append_utf8(char32_t code, std::string& out) {
-    const auto put = [&](char32_t bits) { out += static_cast<char>(bits); };
-    if (code < 0x80) {
-        put(code);
-    } else if (code < 0x800) {
-        put(0xC0 | (code >> 6));
-        put(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        put(0xE0 | (code >> 12));
-        put(0x80 | ((code >> 6) & 0x3F));
-        put(0x80 | (code & 0x3F));
-    } else {
-        put(0xF0 | (code >> 18));
-        put(0x80 | ((code >> 12) & 0x3F));
-        put(0x80 | ((code >> 6) & 0x3F));
-        put(0x80 | (code & 0x3F));
-    }
-}
-
 class TableCp932 final : public Cp932Codec {
 public:
     std::size_t decode(std::string_view cp932, std::string& out) const override {

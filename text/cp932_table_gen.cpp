@@ -18,6 +18,7 @@
 namespace {
 
 using korumi::text::IconvConverter;
+using korumi::text::utf8_of;
 
 struct Failure : std::exception {
     explicit Failure(std::string why) : message(std::move(why)) {}
@@ -34,27 +35,6 @@ long decode_one(const std::string& in) {
     if (korumi::text::utf8_sequence(out, code) != out.size() || out.empty())
         throw Failure("a CP932 code that is not one character");
     return static_cast<long>(code);
-}
-
-std::string utf8_of(char32_t code) {
-    std::string s;
-    const auto put = [&](char32_t bits) { s += static_cast<char>(bits); };
-    if (code < 0x80) {
-        put(code);
-    } else if (code < 0x800) {
-        put(0xC0 | (code >> 6));
-        put(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        put(0xE0 | (code >> 12));
-        put(0x80 | ((code >> 6) & 0x3F));
-        put(0x80 | (code & 0x3F));
-    } else {
-        put(0xF0 | (code >> 18));
-        put(0x80 | ((code >> 12) & 0x3F));
-        put(0x80 | ((code >> 6) & 0x3F));
-        put(0x80 | (code & 0x3F));
-    }
-    return s;
 }
 
 // Of several codes of one character, the one its encoding gives: not one of the NEC

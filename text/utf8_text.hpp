@@ -1,8 +1,9 @@
-// Reading UTF-8 one character at a time, for the converters that do not have the C
-// library's.
+// Reading and writing UTF-8 one character at a time, for the converters that do not have
+// the C library's.
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace korumi::text {
@@ -46,6 +47,33 @@ inline std::size_t utf8_announced_size(std::string_view rest) {
     const auto lead = static_cast<unsigned char>(rest[0]);
     const std::size_t announced = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
     return announced < rest.size() ? announced : rest.size();
+}
+
+// Appends the UTF-8 sequence of `code` (a code point up to U+10FFFF).
+inline void append_utf8(char32_t code, std::string& out) {
+    const auto put = [&](char32_t bits) { out += static_cast<char>(bits); };
+    if (code < 0x80) {
+        put(code);
+    } else if (code < 0x800) {
+        put(0xC0 | (code >> 6));
+        put(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        put(0xE0 | (code >> 12));
+        put(0x80 | ((code >> 6) & 0x3F));
+        put(0x80 | (code & 0x3F));
+    } else {
+        put(0xF0 | (code >> 18));
+        put(0x80 | ((code >> 12) & 0x3F));
+        put(0x80 | ((code >> 6) & 0x3F));
+        put(0x80 | (code & 0x3F));
+    }
+}
+
+// The UTF-8 sequence of `code`.
+inline std::string utf8_of(char32_t code) {
+    std::string s;
+    append_utf8(code, s);
+    return s;
 }
 
 }  // namespace korumi::text

@@ -7,6 +7,7 @@
 
 #include "cp932.hpp"
 #include "cp932_codec.hpp"
+#include "utf8_text.hpp"
 
 namespace korumi::text {
 namespace {
@@ -16,27 +17,6 @@ const Cp932Codec& iconv_codec() {
 }
 const Cp932Codec& table_codec() {
     return table_cp932_codec();
-}
-
-std::string utf8_of(char32_t code) {
-    std::string s;
-    const auto put = [&](char32_t bits) { s += static_cast<char>(bits); };
-    if (code < 0x80) {
-        put(code);
-    } else if (code < 0x800) {
-        put(0xC0 | (code >> 6));
-        put(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        put(0xE0 | (code >> 12));
-        put(0x80 | ((code >> 6) & 0x3F));
-        put(0x80 | (code & 0x3F));
-    } else {
-        put(0xF0 | (code >> 18));
-        put(0x80 | ((code >> 12) & 0x3F));
-        put(0x80 | ((code >> 6) & 0x3F));
-        put(0x80 | (code & 0x3F));
-    }
-    return s;
 }
 
 std::string hex(std::string_view bytes) {
