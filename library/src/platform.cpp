@@ -194,19 +194,21 @@ bool File::is_regular() const {
     return fd_ >= 0 && ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode);
 }
 
+// Of memory: up to `count` bytes from `at`; the position is then past them.
+std::int32_t File::read_memory(std::uint64_t at, std::uint8_t* out, std::uint32_t count) {
+    const std::uint8_t* bytes = in_bytes_ ? in_bytes_ : out_bytes_->data();
+    const std::uint64_t size = in_bytes_ ? in_size_ : out_bytes_->size();
+    const std::uint64_t n = at < size ? std::min<std::uint64_t>(count, size - at) : 0;
+    if (n > 0) std::memcpy(out, bytes + at, n);
+    position_ = at + n;
+    return static_cast<std::int32_t>(n);
+}
+
 std::int32_t File::read(void* buffer, std::uint32_t count) {
     if (!is_open() || count > block_limit || !platform_->begin(PlatformOp::read, subject_))
         return -1;
     auto* out = static_cast<std::uint8_t*>(buffer);
-    if (in_bytes_ || out_bytes_) {
-        const std::uint8_t* bytes = in_bytes_ ? in_bytes_ : out_bytes_->data();
-        const std::uint64_t size = in_bytes_ ? in_size_ : out_bytes_->size();
-        const std::uint64_t n =
-            position_ < size ? std::min<std::uint64_t>(count, size - position_) : 0;
-        if (n > 0) std::memcpy(out, bytes + position_, n);
-        position_ += n;
-        return static_cast<std::int32_t>(n);
-    }
+    if (in_bytes_ || out_bytes_) return read_memory(position_, out, count);
     std::uint32_t done = 0;
     while (done < count) {
         const ssize_t n = ::read(fd_, out + done, count - done);
@@ -266,15 +268,7 @@ std::int32_t File::read_at(std::uint32_t position, void* buffer, std::uint32_t c
         return -1;
     }
     auto* out = static_cast<std::uint8_t*>(buffer);
-    if (in_bytes_ || out_bytes_) {
-        const std::uint8_t* bytes = in_bytes_ ? in_bytes_ : out_bytes_->data();
-        const std::uint64_t size = in_bytes_ ? in_size_ : out_bytes_->size();
-        const std::uint64_t n =
-            position < size ? std::min<std::uint64_t>(count, size - position) : 0;
-        if (n > 0) std::memcpy(out, bytes + position, n);
-        position_ = position + n;
-        return static_cast<std::int32_t>(n);
-    }
+    if (in_bytes_ || out_bytes_) return read_memory(position, out, count);
     std::uint32_t done = 0;
     while (done < count) {
         const ssize_t n =

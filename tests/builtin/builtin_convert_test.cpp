@@ -75,10 +75,6 @@ Picture random_picture(int width, int height, unsigned bits, unsigned seed, int 
     return korumi::test::striped_random_picture(width, height, bits, seed, levels);
 }
 
-std::uint32_t get32(const Bytes& b, std::size_t at) {
-    return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24;
-}
-
 Bytes set32(Bytes b, std::size_t at, std::uint32_t value) {
     for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
     return b;
@@ -88,21 +84,7 @@ Bytes cut(const Bytes& b, std::size_t size) {
     return Bytes(b.begin(), b.begin() + static_cast<std::ptrdiff_t>(size));
 }
 
-// A BMP with the 40-byte header and its rows right after the colour table, rewritten with
-// an information header of `info_size` bytes (the fields beyond the first 40 filled with
-// bytes that would spoil the palette if they were read as one) and `gap` bytes between
-// the colour table and the rows.
-Bytes laid_out(const Bytes& plain, std::uint32_t info_size, std::uint32_t gap) {
-    const std::uint32_t rows = get32(plain, 10);
-    Bytes b(plain.begin(), plain.begin() + 54);
-    b.insert(b.end(), info_size - 40, 0x5A);
-    b.insert(b.end(), plain.begin() + 54, plain.begin() + rows);
-    b.insert(b.end(), gap, 0xA5);
-    b.insert(b.end(), plain.begin() + rows, plain.end());
-    b = set32(b, 2, static_cast<std::uint32_t>(b.size()));
-    b = set32(b, 10, rows + (info_size - 40) + gap);
-    return set32(b, 14, info_size);
-}
+using korumi::test::laid_out;
 
 // ---- the same bytes as the library
 

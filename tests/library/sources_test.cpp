@@ -32,19 +32,8 @@ std::uint32_t get32(const Bytes& b, std::size_t at) {
     return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24;
 }
 
-// The plain file with its information header grown to `info_size` bytes (the new fields
-// zero) and `gap` bytes between the colour table and the rows, as bfOffBits says.
 Bytes reshaped(const Bytes& plain, std::uint32_t info_size, std::uint32_t gap) {
-    const std::uint32_t rows = get32(plain, 10);
-    Bytes b(plain.begin(), plain.begin() + 54);
-    b.insert(b.end(), info_size - 40, 0);
-    b.insert(b.end(), plain.begin() + 54, plain.begin() + rows);
-    b.insert(b.end(), gap, 0xEE);
-    b.insert(b.end(), plain.begin() + rows, plain.end());
-    put32(b, 2, static_cast<std::uint32_t>(b.size()));
-    put32(b, 10, rows + (info_size - 40) + gap);
-    put32(b, 14, info_size);
-    return b;
+    return test::laid_out(plain, info_size, gap);
 }
 
 Bytes encoded(const ScratchDir& dir, const Bytes& bmp, Result* result = nullptr) {

@@ -140,4 +140,21 @@ const std::vector<std::string>& convertible_fixtures() {
     return names;
 }
 
+Bytes laid_out(const Bytes& plain, std::uint32_t info_size, std::uint32_t gap) {
+    const auto get32 = [&](std::size_t at) {
+        return plain[at] | plain[at + 1] << 8 | plain[at + 2] << 16 |
+               static_cast<std::uint32_t>(plain[at + 3]) << 24;
+    };
+    const std::uint32_t rows = get32(10);
+    Bytes b(plain.begin(), plain.begin() + 54);
+    b.insert(b.end(), info_size - 40, 0x5A);
+    b.insert(b.end(), plain.begin() + 54, plain.begin() + rows);
+    b.insert(b.end(), gap, 0xA5);
+    b.insert(b.end(), plain.begin() + rows, plain.end());
+    put32(b, 2, static_cast<std::uint32_t>(b.size()));
+    put32(b, 10, rows + (info_size - 40) + gap);
+    put32(b, 14, info_size);
+    return b;
+}
+
 }  // namespace korumi::test

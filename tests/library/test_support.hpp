@@ -58,6 +58,11 @@ Picture random_picture(int width, int height, unsigned bits, unsigned seed, int 
 // The same with three lines of stripes in every nine, so that copies from above and from
 // the left occur beside stored units.
 Picture striped_random_picture(int width, int height, unsigned bits, unsigned seed, int levels);
+// A BMP with the 40-byte header and its rows right after the colour table, rewritten with
+// an information header of `info_size` bytes (the fields beyond the first 40 filled with
+// bytes that would spoil the palette if they were read as one) and `gap` bytes between
+// the colour table and the rows, as bfOffBits then says.
+Bytes laid_out(const Bytes& plain, std::uint32_t info_size, std::uint32_t gap);
 // The BMP files of tests/data that the encoder takes.
 const std::vector<std::string>& convertible_fixtures();
 

@@ -178,6 +178,7 @@ private:
         : platform_(&platform), fd_(fd), owns_fd_(owned) {}
     static File failed(int error);
     static File about(File file, std::string_view subject);
+    std::int32_t read_memory(std::uint64_t at, std::uint8_t* out, std::uint32_t count);
 
     Platform* platform_ = nullptr;
     int fd_ = -1;
