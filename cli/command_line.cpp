@@ -34,11 +34,16 @@ enum class Opt {
     machine,
     user,
     memo,
+    depth,
+    colours,
+    dither,
+    exact_levels,
+    aspect,
     json,
     help,
     version
 };
-enum class Scope { convert, tomag, info, all };
+enum class Scope { convert, tomag, topng, info, all };
 
 struct OptionSpec {
     Opt opt;
@@ -48,7 +53,7 @@ struct OptionSpec {
     Scope scope;
 };
 
-constexpr std::array<OptionSpec, 17> option_specs = {{
+constexpr std::array<OptionSpec, 23> option_specs = {{
     {Opt::output, "output", 'o', true, Scope::convert},
     {Opt::directory, "directory", 'd', true, Scope::convert},
     {Opt::recursive, "recursive", 'r', false, Scope::convert},
@@ -63,6 +68,12 @@ constexpr std::array<OptionSpec, 17> option_specs = {{
     {Opt::machine, "machine", 0, true, Scope::tomag},
     {Opt::user, "user", 0, true, Scope::tomag},
     {Opt::memo, "memo", 0, true, Scope::tomag},
+    {Opt::depth, "depth", 0, true, Scope::tomag},
+    {Opt::colours, "colours", 0, true, Scope::tomag},
+    {Opt::colours, "colors", 0, true, Scope::tomag},
+    {Opt::dither, "dither", 0, false, Scope::tomag},
+    {Opt::exact_levels, "exact-levels", 0, false, Scope::tomag},
+    {Opt::aspect, "aspect", 0, false, Scope::topng},
     {Opt::json, "json", 0, false, Scope::info},
     {Opt::help, "help", 'h', false, Scope::all},
     {Opt::version, "version", 0, false, Scope::all},
@@ -71,9 +82,12 @@ constexpr std::array<OptionSpec, 17> option_specs = {{
 bool applies(Scope scope, Command command) {
     switch (scope) {
         case Scope::convert:
-            return command == Command::tomag || command == Command::tobmp;
+            return command == Command::tomag || command == Command::tobmp ||
+                   command == Command::topng;
         case Scope::tomag:
             return command == Command::tomag;
+        case Scope::topng:
+            return command == Command::topng;
         case Scope::info:
             return command == Command::info;
         case Scope::all:
@@ -88,6 +102,8 @@ const char* command_name(Command command) {
             return "tomag";
         case Command::tobmp:
             return "tobmp";
+        case Command::topng:
+            return "topng";
         default:
             return "info";
     }
@@ -245,6 +261,21 @@ private:
             case Opt::memo:
                 texts.memo = value;
                 break;
+            case Opt::depth:
+                c.depth = parse_choice(shown, value, 4, 8);
+                break;
+            case Opt::colours:
+                c.colours = parse_choice(shown, value, 16, 256);
+                break;
+            case Opt::dither:
+                c.dither = true;
+                break;
+            case Opt::exact_levels:
+                c.exact_levels = true;
+                break;
+            case Opt::aspect:
+                c.aspect = true;
+                break;
             case Opt::json:
                 line.info.json = true;
                 break;
@@ -264,6 +295,15 @@ private:
         if (ec != std::errc() || end != value.data() + value.size() || n < 1 || n > max_jobs)
             fail("option " + shown + " needs a number from 1 to " + std::to_string(max_jobs));
         return n;
+    }
+
+    // A value that must be one of two numbers.
+    unsigned parse_choice(const std::string& shown, std::string_view value, unsigned a,
+                          unsigned b) {
+        if (value == std::to_string(a)) return a;
+        if (value == std::to_string(b)) return b;
+        fail("option " + shown + " needs " + std::to_string(a) + " or " + std::to_string(b));
+        return 0;
     }
 
     int argc_;
@@ -304,7 +344,9 @@ std::string build_header(const HeaderTexts& texts, std::string& error) {
 // two readings never compete.
 void take_short_form(CommandLine& line) {
     ConvertOptions& c = line.convert;
-    const std::string_view ext = line.command == Command::tomag ? ".mag" : ".bmp";
+    const std::string_view ext = line.command == Command::tomag   ? ".mag"
+                                 : line.command == Command::topng ? ".png"
+                                                                  : ".bmp";
     if (c.has_output || !c.directory.empty() || c.recursive || c.has_files_from ||
         c.operands.size() != 2 || !has_extension(c.operands[1], ext))
         return;
@@ -334,6 +376,7 @@ Command command_of(std::string_view word, bool& known) {
     known = true;
     if (word == "tomag") return Command::tomag;
     if (word == "tobmp") return Command::tobmp;
+    if (word == "topng") return Command::topng;
     if (word == "info") return Command::info;
     if (word == "--help" || word == "-h") return Command::help;
     if (word == "--version") return Command::version;
@@ -346,7 +389,7 @@ Command command_of(std::string_view word, bool& known) {
 ParsedCommandLine parse_command_line(int argc, const char* const* argv) {
     ParsedCommandLine parsed;
     if (argc < 2) {
-        parsed.usage_error = "no command (tomag, tobmp or info)";
+        parsed.usage_error = "no command (tomag, tobmp, topng or info)";
         return parsed;
     }
     bool known = false;
@@ -372,6 +415,8 @@ ParsedCommandLine parse_command_line(int argc, const char* const* argv) {
     }
     take_short_form(line);
     parsed.usage_error = check_convert(line.convert);
+    if (parsed.usage_error.empty() && line.convert.dither && !line.convert.colours)
+        parsed.usage_error = "option --dither goes with --colours";
     if (parsed.usage_error.empty() && line.command == Command::tomag)
         line.convert.header_text = build_header(parser.texts, parsed.usage_error);
     return parsed;

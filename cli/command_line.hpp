@@ -7,7 +7,7 @@
 
 namespace korumi::cli {
 
-enum class Command { help, version, tomag, tobmp, info };
+enum class Command { help, version, tomag, tobmp, topng, info };
 enum class Clobber { refuse, force, skip };  // default, -f, -n
 enum class Verbosity { quiet, normal, verbose };
 
@@ -24,7 +24,12 @@ struct ConvertOptions {
     Verbosity verbosity = Verbosity::normal;
     unsigned jobs = 0;  // 0: one per processor
     std::string temp_parent;
-    std::string header_text;  // tomag: the complete header text, CP932
+    std::string header_text;    // tomag: the complete header text, CP932
+    unsigned depth = 0;         // tomag --depth: 4 or 8; 0 chooses by the indices used
+    unsigned colours = 0;       // tomag --colours: 16 or 256 reduces pictures of more
+    bool dither = false;        // tomag --dither: Floyd-Steinberg while reducing
+    bool exact_levels = false;  // tomag --exact-levels: palette levels as given
+    bool aspect = false;        // topng --aspect: a 200-line picture's lines doubled
 };
 
 struct InfoOptions {

@@ -2,7 +2,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <thread>
 
 #include "job_list.hpp"
 #include "job_runner.hpp"
@@ -18,17 +20,32 @@ int usage_error(const std::string& message) {
 
 int run_convert(const CommandLine& line, mode_t umask) {
     const ConvertOptions& options = line.convert;
-    const bool making_mag = line.command == Command::tomag;
-    const JobList list = build_job_list(options, making_mag ? cli::to_mag : cli::to_bmp);
+    const Target target = line.command == Command::tomag   ? Target::mag
+                          : line.command == Command::topng ? Target::png
+                                                           : Target::bmp;
+    const JobList list = build_job_list(options, target == Target::mag   ? cli::to_mag
+                                                 : target == Target::png ? cli::to_png
+                                                                         : cli::to_bmp);
     if (!list.usage_error.empty()) return usage_error(list.usage_error);
 
     ConvertSettings settings;
-    settings.to_mag = making_mag;
+    settings.target = target;
     settings.clobber = options.clobber;
     settings.explicit_output = options.has_output;
     settings.temp_parent =
         options.temp_parent.empty() ? default_temp_parent() : options.temp_parent;
     settings.header_text = options.header_text;
+    settings.exact_levels = options.exact_levels;
+    settings.aspect = options.aspect;
+    settings.input.depth = options.depth;
+    settings.input.colours = options.colours;
+    settings.input.dither = options.dither;
+    // The processors are shared among the conversions that run at once: libimagequant
+    // gets its share of them in each.
+    const unsigned processors = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t at_once = std::min<std::size_t>(std::max<std::size_t>(1, list.jobs.size()),
+                                                      options.jobs ? options.jobs : processors);
+    settings.input.threads = std::max(1u, processors / static_cast<unsigned>(at_once));
     settings.file_mode = 0666 & ~umask;
 
     Reporter reporter(options.verbosity, list.jobs.size(), ::isatty(STDERR_FILENO) == 1);

@@ -1,4 +1,4 @@
-// korumi tomag / tobmp: the job list, the workers, the messages and the exit status.
+// korumi tomag / tobmp / topng: the job list, the workers, the messages and the exit status.
 #pragma once
 
 #include <sys/types.h>

@@ -9,8 +9,13 @@
 #include <optional>
 #include <vector>
 
+#include "input_file.hpp"
+#include "korumi/bmp_info.hpp"
 #include "korumi/convert.hpp"
+#include "korumi/picture.hpp"
 #include "output_commit.hpp"
+#include "png_signature.hpp"
+#include "png_writer.hpp"
 #include "private_temp_dir.hpp"
 #include "stdin_input.hpp"
 #include "stream_copy.hpp"
@@ -22,7 +27,7 @@ namespace {
 constexpr const char* exists_reason = "exists; -f replaces it, -n skips it";
 
 JobResult failed(std::string file, std::string reason) {
-    return {Outcome::failed, std::move(file), std::move(reason)};
+    return {Outcome::failed, std::move(file), std::move(reason), {}};
 }
 
 std::string errno_reason(const char* what, int error) {
@@ -84,7 +89,8 @@ std::optional<JobResult> place_output(const Job& job, const ConvertSettings& set
     }
     if (!job.from_stdin && same_file(job.input, job.output))
         return failed(job.input, "the output " + job.output + " is the input itself");
-    if (settings.clobber == Clobber::skip) return JobResult{Outcome::skipped, job.output, "exists"};
+    if (settings.clobber == Clobber::skip)
+        return JobResult{Outcome::skipped, job.output, "exists", {}};
     if (settings.clobber == Clobber::refuse) return failed(job.output, exists_reason);
     if (resolved && S_ISREG(target.st_mode)) return std::nullopt;
     return failed(job.output,
@@ -112,9 +118,9 @@ JobResult library_failure(const Job& job, const ConvertSettings& settings,
 JobResult commit(const Job& job, PendingOutput& pending, Clobber clobber) {
     switch (pending.commit(clobber == Clobber::force)) {
         case PendingOutput::Commit::done:
-            return {Outcome::converted, job.output, {}};
+            return {Outcome::converted, job.output, {}, {}};
         case PendingOutput::Commit::exists:
-            if (clobber == Clobber::skip) return {Outcome::skipped, job.output, "exists"};
+            if (clobber == Clobber::skip) return {Outcome::skipped, job.output, "exists", {}};
             return failed(job.output, exists_reason);
         case PendingOutput::Commit::not_regular:
             return failed(job.output, "is not a regular file");
@@ -124,27 +130,38 @@ JobResult commit(const Job& job, PendingOutput& pending, Clobber clobber) {
     return failed(job.output, errno_reason("cannot rename into place", pending.error()));
 }
 
-// One library call, reading the source and writing the sink given.
+// Standard input is held whole in memory, and so is an input whose content tomag takes
+// itself (a PNG file, a BMP variant); this much of either is refused.
+constexpr std::size_t input_limit = stdin_limit;
+
+// One conversion: the input looked at and, where the tool converts it itself, turned into
+// a picture by prepare(); the library call that writes the sink by run().
 class Conversion {
 public:
     Conversion(const Job& job, const ConvertSettings& settings) : job_(job), settings_(settings) {}
 
-    // Takes standard input into memory, and makes the private temporary directory.
+    // Takes standard input into memory, reads what the tool converts itself, and makes
+    // the private temporary directory of the library's file encoder.
     std::optional<JobResult> prepare() {
+        const bool to_mag = settings_.target == Target::mag;
         if (job_.from_stdin) {
-            StdinBytes in = read_stdin_input(STDIN_FILENO, {settings_.to_mag ? "BM" : "MAKI02  "});
+            StdinBytes in = to_mag ? read_stdin_input(STDIN_FILENO, {"BM", png_signature})
+                                   : read_stdin_input(STDIN_FILENO, {"MAKI02  "});
             if (!in.error.empty()) {
                 if (in.wrong_signature)
-                    return failed(stdin_name, error_text(settings_.to_mag ? Error::not_a_bmp
-                                                                          : Error::not_a_mag));
+                    return failed(stdin_name, to_mag ? "neither a BMP nor a PNG file"
+                                                     : error_text(Error::not_a_mag));
                 return failed(stdin_name, in.error);
             }
-            stdin_bytes_ = std::move(in.bytes);
-            source_ = InputSource::memory(stdin_bytes_.data(), stdin_bytes_.size());
+            bytes_ = std::move(in.bytes);
+            source_ = InputSource::memory(bytes_.data(), bytes_.size());
         }
-        // Standard input is converted wholly in memory; a file's intermediate data go to a
-        // private temporary directory.
-        if (settings_.to_mag && !job_.from_stdin) {
+        if (settings_.target == Target::png) return prepare_png();
+        if (settings_.target == Target::bmp) return std::nullopt;
+        if (std::optional<JobResult> refused = look_at_input()) return refused;
+        // A file's intermediate data go to a private temporary directory; standard input
+        // and the pictures the tool reads itself are converted wholly in memory.
+        if (!picture_ && !job_.from_stdin) {
             temp_dir_.emplace(settings_.temp_parent);
             if (!temp_dir_->created())
                 return failed(
@@ -154,14 +171,38 @@ public:
         return std::nullopt;
     }
 
-    Result run(OutputSink& sink) {
+    std::optional<JobResult> run(OutputSink& sink, const Destination& destination) {
+        if (settings_.target == Target::png) {
+            if (std::vector<std::uint8_t>* memory = sink.bytes()) {
+                *memory = std::move(png_);
+                return std::nullopt;
+            }
+            if (const int e = write_all(sink.fd(), png_.data(), png_.size()))
+                return failed(destination.name, errno_reason("write error", e));
+            return std::nullopt;
+        }
+        Result r = call_library(sink);
+        if (!r) return library_failure(job_, settings_, destination, r);
+        return std::nullopt;
+    }
+
+    std::vector<std::string> take_warnings() { return std::move(warnings_); }
+
+private:
+    Result call_library(OutputSink& sink) {
+        if (picture_) {
+            PictureEncodeOptions options;
+            options.exact_levels = settings_.exact_levels;
+            return encode_mag(*picture_, settings_.header_text, sink, options);
+        }
         const InputSource* source = source_ ? &*source_ : nullptr;
-        if (settings_.to_mag) {
+        if (settings_.target == Target::mag) {
             EncodeRequest request{job_.input, job_.output, settings_.header_text,
                                   temp_dir_ ? temp_dir_->path() : std::string()};
             request.source = source;
             request.sink = &sink;
             EncodeOptions options;
+            options.exact_levels = settings_.exact_levels;
             if (temp_dir_) request.temp_dir_fd = temp_dir_->fd();
             options.temp_in_memory = !temp_dir_;
             return encode_mag(request, options);
@@ -172,20 +213,91 @@ public:
         return decode_bmp(request);
     }
 
-private:
+    // tomag: a PNG (by its signature) or a BMP that the file encoder refuses becomes a
+    // picture here; everything else goes to the file encoder as it always has, which
+    // also gives the reasons for what is neither (pipes, devices, other files).
+    std::optional<JobResult> look_at_input() {
+        if (!job_.from_stdin) {
+            InputFile in = open_input(job_.input);
+            if (!in.fd || !in.regular) return std::nullopt;
+            std::vector<std::uint8_t> head;
+            if (read_prefix(in.fd.get(), png_signature.size(), head) != 0) return std::nullopt;
+            const bool png = is_png(head.data(), head.size());
+            if (!png && !bmp_needs_variant(InputSource::descriptor(in.fd.get())))
+                return std::nullopt;
+            if (const int e = read_whole(in.fd.get(), input_limit, bytes_))
+                return failed(job_.input, e == EFBIG ? too_large() : errno_reason("read error", e));
+        } else if (!is_png(bytes_.data(), bytes_.size()) && !bmp_needs_variant(*source_)) {
+            return std::nullopt;
+        }
+        PictureInput input =
+            is_png(bytes_.data(), bytes_.size())
+                ? picture_from_png(bytes_.data(), bytes_.size(), settings_.input)
+                : picture_from_bmp_variant(bytes_.data(), bytes_.size(), settings_.input);
+        warnings_ = std::move(input.warnings);
+        switch (input.kind) {
+            case PictureInput::Kind::failed:
+                return failed(display_input(job_), input.error);
+            case PictureInput::Kind::picture:
+                picture_ = std::move(input.picture);
+                break;
+            case PictureInput::Kind::file_encoder:
+                break;
+        }
+        if (!job_.from_stdin) {
+            bytes_.clear();
+            bytes_.shrink_to_fit();
+        }
+        return std::nullopt;
+    }
+
+    // A BMP whose header the file encoder refuses, which the tool may read itself.
+    static bool bmp_needs_variant(const InputSource& source) {
+        BmpInfo info;
+        return read_bmp_info(source, info).ok() && !info.convertible.ok();
+    }
+
+    static std::string too_large() {
+        return "more than " + std::to_string(input_limit >> 20) + " MiB";
+    }
+
+    // topng: the MAG file decoded and the PNG made, before any output is created.
+    std::optional<JobResult> prepare_png() {
+        InputFile in;
+        if (!job_.from_stdin) {
+            in = open_input(job_.input);
+            if (!in.fd)
+                return failed(job_.input, Result(Error::cannot_open_source, in.error).message());
+            if (!in.regular) return failed(job_.input, Result(Error::source_not_a_file).message());
+            source_ = InputSource::descriptor(in.fd.get());
+        }
+        Picture picture;
+        if (Result r = decode_mag(*source_, picture); !r)
+            return failed(display_input(job_), r.message());
+        PngWriteOptions options;
+        options.double_lines = settings_.aspect;
+        if (std::string e = write_png(picture, options, png_); !e.empty())
+            return failed(display_input(job_), e);
+        source_.reset();
+        return std::nullopt;
+    }
+
     const Job& job_;
     const ConvertSettings& settings_;
-    std::vector<std::uint8_t> stdin_bytes_;
+    std::vector<std::uint8_t> bytes_;
     std::optional<InputSource> source_;
     std::optional<PrivateTempDir> temp_dir_;
+    std::optional<Picture> picture_;
+    std::vector<std::uint8_t> png_;
+    std::vector<std::string> warnings_;
 };
 
 // Converts into memory, then writes the whole to the stream or device.
-JobResult convert_to_stream(const Job& job, const ConvertSettings& settings,
-                            const Destination& destination, Conversion& conversion) {
+JobResult convert_to_stream(const Job& job, const Destination& destination,
+                            Conversion& conversion) {
     std::vector<std::uint8_t> bytes;
     OutputSink sink = OutputSink::memory(bytes);
-    if (Result r = conversion.run(sink); !r) return library_failure(job, settings, destination, r);
+    if (std::optional<JobResult> refused = conversion.run(sink, destination)) return *refused;
     UniqueFd device;
     int fd = destination.fd;
     if (destination.kind == Destination::device) {
@@ -196,7 +308,22 @@ JobResult convert_to_stream(const Job& job, const ConvertSettings& settings,
     if (const int e = write_all(fd, bytes.data(), bytes.size()))
         return failed(destination.name, errno_reason("write error", e));
     if (!device.close()) return failed(job.output, errno_reason("write error", errno));
-    return {Outcome::converted, destination.name, {}};
+    return {Outcome::converted, destination.name, {}, {}};
+}
+
+JobResult convert_to_file(const Job& job, const ConvertSettings& settings,
+                          const Destination& destination, Conversion& conversion) {
+    if (job.make_parent) {
+        std::error_code ec;
+        std::filesystem::create_directories(std::filesystem::path(job.output).parent_path(), ec);
+    }
+    PendingOutput pending(job.output, settings.file_mode);
+    if (!pending.created())
+        return failed(job.output,
+                      Result(Error::cannot_create_destination, pending.error()).message());
+    OutputSink sink = OutputSink::descriptor(pending.fd());
+    if (std::optional<JobResult> refused = conversion.run(sink, destination)) return *refused;
+    return commit(job, pending, settings.clobber);
 }
 
 }  // namespace
@@ -208,21 +335,15 @@ JobResult convert_job(const Job& job, const ConvertSettings& settings) {
         return *refused;
 
     Conversion conversion(job, settings);
-    if (std::optional<JobResult> refused = conversion.prepare()) return *refused;
-    if (destination.kind != Destination::file)
-        return convert_to_stream(job, settings, destination, conversion);
-
-    if (job.make_parent) {
-        std::error_code ec;
-        std::filesystem::create_directories(std::filesystem::path(job.output).parent_path(), ec);
-    }
-    PendingOutput pending(job.output, settings.file_mode);
-    if (!pending.created())
-        return failed(job.output,
-                      Result(Error::cannot_create_destination, pending.error()).message());
-    OutputSink sink = OutputSink::descriptor(pending.fd());
-    if (Result r = conversion.run(sink); !r) return library_failure(job, settings, destination, r);
-    return commit(job, pending, settings.clobber);
+    JobResult result;
+    if (std::optional<JobResult> refused = conversion.prepare())
+        result = std::move(*refused);
+    else if (destination.kind != Destination::file)
+        result = convert_to_stream(job, destination, conversion);
+    else
+        result = convert_to_file(job, settings, destination, conversion);
+    result.warnings = conversion.take_warnings();
+    return result;
 }
 
 }  // namespace korumi::cli

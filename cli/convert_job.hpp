@@ -6,18 +6,25 @@
 #include <sys/types.h>
 
 #include <string>
+#include <vector>
 
 #include "command_line.hpp"
 #include "job_list.hpp"
+#include "picture_input.hpp"
 
 namespace korumi::cli {
 
+enum class Target { mag, bmp, png };
+
 struct ConvertSettings {
-    bool to_mag = true;
+    Target target = Target::mag;
     Clobber clobber = Clobber::refuse;
     bool explicit_output = false;  // -o FILE: a device or a pipe there is written directly
     std::string temp_parent;       // where the private temporary directories are made
     std::string header_text;       // tomag
+    InputOptions input;            // tomag: PNG inputs and BMP variants
+    bool exact_levels = false;     // tomag: palette levels as given
+    bool aspect = false;           // topng: a 200-line picture's lines doubled
     mode_t file_mode = 0644;       // permissions of new outputs (0666 less the umask)
 };
 
@@ -25,8 +32,9 @@ enum class Outcome { converted, skipped, failed };
 
 struct JobResult {
     Outcome outcome = Outcome::failed;
-    std::string file;    // the file the reason is about
-    std::string reason;  // failed: why; skipped: why
+    std::string file;                   // the file the reason is about
+    std::string reason;                 // failed: why; skipped: why
+    std::vector<std::string> warnings;  // about the input, whatever the outcome
 };
 
 JobResult convert_job(const Job& job, const ConvertSettings& settings);

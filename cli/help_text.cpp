@@ -4,12 +4,15 @@ namespace korumi::cli {
 
 const char* const help_text =
     "usage: korumi tomag [OPTIONS] BMP...   BMP files (16 or 256 colours) to MAG\n"
+    "       korumi tomag [OPTIONS] PNG...   PNG files (at most 256 colours) to MAG\n"
     "       korumi tobmp [OPTIONS] MAG...   MAG files to BMP\n"
-    "       korumi info [--json] FILE...    what a BMP or MAG file holds\n"
+    "       korumi topng [OPTIONS] MAG...   MAG files to indexed PNG\n"
+    "       korumi info [--json] FILE...    what a BMP, MAG or PNG file holds\n"
     "       korumi tomag BMP MAG            the same as: korumi tomag -o MAG BMP\n"
     "       korumi tobmp MAG BMP            the same as: korumi tobmp -o BMP MAG\n"
+    "       korumi topng MAG PNG            the same as: korumi topng -o PNG MAG\n"
     "\n"
-    "Each output goes beside its input with the extension changed (.mag / .bmp).\n"
+    "Each output goes beside its input with the extension changed (.mag / .bmp / .png).\n"
     "  -o, --output FILE     the output of the one input; '-' writes standard output\n"
     "  -d, --directory DIR   put the outputs into DIR\n"
     "  -r, --recursive       convert the matching files below the directories given,\n"
@@ -28,6 +31,16 @@ const char* const help_text =
     "  --machine TEXT        machine code of the header (4 bytes, padded or cut)\n"
     "  --user TEXT           user name of the header (18 bytes; default KAPRONE)\n"
     "  --memo TEXT           comment of the header\n"
+    "  --depth 4|8           16 or 256 colours (default: 16 when every index used is\n"
+    "                        below 16)\n"
+    "  --colours N, --colors N\n"
+    "                        reduce pictures of more than N colours to N (16 or 256)\n"
+    "  --dither              Floyd-Steinberg dithering while reducing (with --colours)\n"
+    "  --exact-levels        keep the palette levels as given (otherwise the low four\n"
+    "                        bits of each level are filled)\n"
+    "topng only:\n"
+    "  --aspect              double every line of a 200-line picture (otherwise a pHYs\n"
+    "                        chunk gives its pixels' 1:2 shape)\n"
     "info only:\n"
     "  --json                one JSON array for scripts\n"
     "any command:\n"
@@ -40,12 +53,15 @@ const char* const help_text =
     "\n"
     "examples: korumi tomag --user TARO --memo \"first try\" picture.bmp\n"
     "          korumi tobmp -r -d bmp/ mag/\n"
-    "          korumi tomag - -o - < a.bmp > a.mag\n";
+    "          korumi tomag - -o - < a.bmp > a.mag\n"
+    "          korumi tomag --colours 256 --dither photo.png\n"
+    "          korumi topng --aspect -d png/ *.mag\n";
 
 std::string version_text() {
     return "korumi " KORUMI_PROGRAM_VERSION " (library " KORUMI_LIBRARY_VERSION
            ")\n"
-           "MIT License: see the file LICENSE.\n";
+           "This program links libimagequant and is under the GPL-3.0-or-later;\n"
+           "its library is under the MIT License: see the file LICENSE.\n";
 }
 
 }  // namespace korumi::cli

@@ -2,8 +2,13 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include "info_format.hpp"
+#include "input_file.hpp"
 #include "korumi/mag_format.hpp"
+#include "png_signature.hpp"
 #include "reporter.hpp"
 #include "stdin_input.hpp"
 
@@ -27,9 +32,27 @@ void describe(const Source& source, FileFacts& facts) {
     }
     const Result bmp = read_bmp_info(source, facts.bmp);
     if (bmp.error() == Error::not_a_bmp)
-        facts.error = "neither a BMP nor a MAG file";
+        facts.error = "neither a BMP, a MAG nor a PNG file";
     else if (!bmp)
         facts.error = bmp.message();
+}
+
+void describe_png(const std::vector<std::uint8_t>& bytes, FileFacts& facts) {
+    facts.kind = FileFacts::Kind::png;
+    facts.error = read_png_facts(bytes.data(), bytes.size(), facts.png);
+}
+
+// A regular file that begins with the PNG signature, read whole; false for any other.
+bool read_png_file(const std::string& file, std::vector<std::uint8_t>& bytes, std::string& error) {
+    const InputFile in = open_input(file);
+    if (!in.fd || !in.regular) return false;
+    if (read_prefix(in.fd.get(), png_signature.size(), bytes) != 0 ||
+        !is_png(bytes.data(), bytes.size()))
+        return false;
+    if (const int e = read_whole(in.fd.get(), stdin_limit, bytes))
+        error = e == EFBIG ? "more than " + std::to_string(stdin_limit >> 20) + " MiB"
+                           : std::string("read error: ") + std::strerror(e);
+    return true;
 }
 
 }  // namespace
@@ -38,16 +61,24 @@ FileFacts read_file_facts(const std::string& file) {
     FileFacts facts;
     if (file != "-") {
         facts.file = file;
+        std::vector<std::uint8_t> bytes;
+        if (read_png_file(file, bytes, facts.error)) {
+            if (facts.error.empty()) describe_png(bytes, facts);
+            return facts;
+        }
         describe(file, facts);
         return facts;
     }
     facts.file = stdin_file;
-    const StdinBytes in = read_stdin_input(STDIN_FILENO, {"BM", "MAKI02  "});
+    const StdinBytes in = read_stdin_input(STDIN_FILENO, {"BM", "MAKI02  ", png_signature});
     if (!in.error.empty()) {
-        facts.error = in.error;
+        facts.error = in.wrong_signature ? "neither a BMP, a MAG nor a PNG file" : in.error;
         return facts;
     }
-    describe(InputSource::memory(in.bytes.data(), in.bytes.size()), facts);
+    if (is_png(in.bytes.data(), in.bytes.size()))
+        describe_png(in.bytes, facts);
+    else
+        describe(InputSource::memory(in.bytes.data(), in.bytes.size()), facts);
     return facts;
 }
 

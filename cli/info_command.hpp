@@ -1,4 +1,4 @@
-// korumi info: what a BMP or a MAG file says about itself, as text or as JSON. The name
+// korumi info: what a BMP, MAG or PNG file says about itself, as text or as JSON. The name
 // "-" reads standard input.
 #pragma once
 
@@ -9,15 +9,17 @@
 #include "command_line.hpp"
 #include "korumi/bmp_info.hpp"
 #include "korumi/mag_info.hpp"
+#include "png_facts.hpp"
 
 namespace korumi::cli {
 
 // The facts of one file, from its headers only.
 struct FileFacts {
     std::string file;  // the name as given; "standard input" for "-"
-    enum class Kind { bmp, mag } kind = Kind::bmp;
+    enum class Kind { bmp, mag, png } kind = Kind::bmp;
     BmpInfo bmp;
     MagInfo mag;
+    PngFacts png;
     std::string error;  // not empty: the file could not be described
 };
 

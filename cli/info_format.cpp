@@ -156,13 +156,63 @@ std::string mag_json(const FileFacts& f) {
     return out;
 }
 
+std::string png_text(const FileFacts& f) {
+    const PngFacts& p = f.png;
+    std::string out = shown_name(f.file) + ": PNG\n";
+    out += format("  width        %u\n  height       %u\n", unsigned{p.width}, unsigned{p.height});
+    out += format("  bit depth    %u\n", p.bit_depth);
+    out += "  colour type  " + p.colour_type + "\n";
+    out += format("  colours      %u\n", unsigned{p.colours});
+    out += "  convertible  " +
+           (p.convertible ? format("yes, to %u colours", p.mag_colours) : "no: " + p.reason) + "\n";
+    return out;
+}
+
+std::string png_json(const FileFacts& f) {
+    const PngFacts& p = f.png;
+    std::string out = format(R"("type": "png", "width": %u, "height": %u, "bit_depth": %u, )",
+                             unsigned{p.width}, unsigned{p.height}, p.bit_depth);
+    out += R"("colour_type": )" + json_string(p.colour_type);
+    out += format(R"(, "colours": %u, "convertible": %s)", unsigned{p.colours},
+                  p.convertible ? "true" : "false");
+    if (p.convertible)
+        out += format(R"(, "mag_colours": %u)", p.mag_colours);
+    else
+        out += R"(, "reason": )" + json_string(p.reason);
+    return out;
+}
+
+std::string facts_text(const FileFacts& f) {
+    switch (f.kind) {
+        case FileFacts::Kind::mag:
+            return mag_text(f);
+        case FileFacts::Kind::png:
+            return png_text(f);
+        case FileFacts::Kind::bmp:
+            break;
+    }
+    return bmp_text(f);
+}
+
+std::string facts_json(const FileFacts& f) {
+    switch (f.kind) {
+        case FileFacts::Kind::mag:
+            return mag_json(f);
+        case FileFacts::Kind::png:
+            return png_json(f);
+        case FileFacts::Kind::bmp:
+            break;
+    }
+    return bmp_json(f);
+}
+
 }  // namespace
 
 std::string facts_as_text(const std::vector<FileFacts>& all) {
     std::string out;
     for (const FileFacts& f : all) {
         if (!f.error.empty()) continue;
-        out += f.kind == FileFacts::Kind::mag ? mag_text(f) : bmp_text(f);
+        out += facts_text(f);
     }
     return out;
 }
@@ -177,7 +227,7 @@ std::string facts_as_json(const std::vector<FileFacts>& all) {
         if (!f.error.empty())
             out += R"("error": )" + json_string(f.error);
         else
-            out += f.kind == FileFacts::Kind::mag ? mag_json(f) : bmp_json(f);
+            out += facts_json(f);
         out += "}";
     }
     return out + "\n]\n";

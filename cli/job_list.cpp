@@ -22,6 +22,7 @@ namespace fs = std::filesystem;
 namespace {
 
 bool has_extension(std::string_view name, const char* wanted) {
+    if (!wanted) return false;
     const std::size_t size = std::strlen(wanted);
     // As fs::path::extension(): a name that is only the extension (".bmp") has none.
     if (name.size() <= size) return false;
@@ -59,8 +60,7 @@ bool links_to_regular_file(int dir_fd, const char* name) {
 }
 
 // The children of `path` worth a look, in name order; 0 or the errno of the failure.
-int read_children(const std::string& path, const char* input_extension,
-                  std::vector<Child>& children) {
+int read_children(const std::string& path, Direction direction, std::vector<Child>& children) {
     const DirStream dir(::opendir(path.c_str()));
     if (!dir) return errno;
     const int dir_fd = ::dirfd(dir.get());
@@ -84,7 +84,8 @@ int read_children(const std::string& path, const char* input_extension,
         }
         if (type == DT_DIR) {
             children.push_back({name, true});
-        } else if (has_extension(name, input_extension) &&
+        } else if ((has_extension(name, direction.input_extension) ||
+                    has_extension(name, direction.other_input_extension)) &&
                    (type == DT_REG || (type == DT_LNK && links_to_regular_file(dir_fd, name)))) {
             children.push_back({name, false});
         }
@@ -195,7 +196,7 @@ private:
         std::vector<Level> levels;
         const auto enter = [&](std::size_t path_size, std::size_t relative_size) {
             Level level{{}, 0, path_size, relative_size};
-            if (const int e = read_children(path, direction_.input_extension, level.children)) {
+            if (const int e = read_children(path, direction_, level.children)) {
                 failed_job(path, "cannot read the directory: " + errno_text(e));
                 path.resize(path_size);
                 relative.resize(relative_size);

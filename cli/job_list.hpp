@@ -10,11 +10,13 @@
 namespace korumi::cli {
 
 struct Direction {
-    const char* input_extension;   // ".bmp": the files -r picks (any letter case)
-    const char* output_extension;  // ".mag": put in place of the input's extension
+    const char* input_extension;                  // ".bmp": the files -r picks (any letter case)
+    const char* output_extension;                 // ".mag": put in place of the input's extension
+    const char* other_input_extension = nullptr;  // ".png": -r picks these too
 };
-inline constexpr Direction to_mag{".bmp", ".mag"};
+inline constexpr Direction to_mag{".bmp", ".mag", ".png"};
 inline constexpr Direction to_bmp{".mag", ".bmp"};
+inline constexpr Direction to_png{".mag", ".png"};
 
 struct Job {
     std::string input;  // as named on the command line or found below a directory

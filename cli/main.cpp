@@ -1,5 +1,5 @@
-// korumi: converts BMP files to MAG and MAG files to BMP from the command line, one file
-// or whole collections at a time, and describes both kinds of file.
+// korumi: converts BMP and PNG files to MAG and MAG files to BMP or PNG from the command
+// line, one file or whole collections at a time, and describes the files.
 #include <sys/stat.h>
 
 #include <clocale>
@@ -37,6 +37,7 @@ int main(int argc, char** argv) {
             return run_info(parsed.line.info);
         case Command::tomag:
         case Command::tobmp:
+        case Command::topng:
             break;
     }
     // An interruption removes the temporary files of the conversions under way.

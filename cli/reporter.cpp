@@ -30,6 +30,11 @@ Reporter::Reporter(Verbosity verbosity, std::size_t total, bool progress)
 void Reporter::finished(const Job& job, const JobResult& result) {
     const std::lock_guard lock(mutex_);
     clear_progress();
+    if (verbosity_ != Verbosity::quiet)
+        for (const std::string& warning : result.warnings)
+            std::fprintf(stderr, "korumi: %s: warning: %s\n",
+                         job.from_stdin ? stdin_name : shown_name(job.input).c_str(),
+                         shown_name(warning).c_str());
     switch (result.outcome) {
         case Outcome::converted:
             ++tally_.converted;

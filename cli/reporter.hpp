@@ -1,5 +1,6 @@
 // Everything korumi says on standard error while converting: failures as
-// "korumi: FILE: reason", with -v every file, a progress line while a batch runs on a
+// "korumi: FILE: reason", warnings about an input as "korumi: FILE: warning: reason"
+// (not with -q), with -v every file, a progress line while a batch runs on a
 // terminal, and the summary at the end of a batch. Safe to call from several workers.
 // Names are shown with their control characters escaped (see display_text.hpp).
 #pragma once

@@ -110,7 +110,7 @@ const Case cases[] = {
     {"refused_24_bit_batch_goes_on",
      {"tomag", "-j", "1", "a.bmp", "rgb.bmp", "b.bmp"},
      1,
-     "korumi: rgb.bmp: only 16- and 256-colour BMP files are supported\n"
+     "korumi: rgb.bmp: the 24-bit pixels hold 3019 distinct colours (at most 256)\n"
      "korumi: 2 converted, 0 skipped, 1 failed\n",
      {"a.mag", "b.mag"}},
     {"missing_input",

@@ -179,7 +179,7 @@ TEST(Info, NamesFilesItCannotDescribe) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "korumi: " + dir.file("text.txt") +
-                         ": neither a BMP nor a MAG file\nkorumi: " + dir.file("short.mag") +
+                         ": neither a BMP, a MAG nor a PNG file\nkorumi: " + dir.file("short.mag") +
                          ": truncated MAG header\n");
 }
 
@@ -278,7 +278,7 @@ TEST(Info, ReadsStandardInput) {
 
     const ToolResult garbage = run_korumi({"info", "-"}, ToolOptions().feed("GIF89a..."));
     EXPECT_EQ(garbage.status, 1);
-    EXPECT_EQ(garbage.err, "korumi: standard input: neither a BMP nor a MAG file\n");
+    EXPECT_EQ(garbage.err, "korumi: standard input: neither a BMP, a MAG nor a PNG file\n");
     const ToolResult twice = run_korumi({"info", "-", "-"});
     EXPECT_EQ(twice.status, 2);
     EXPECT_TRUE(twice.err.starts_with("korumi: standard input can be read only once\n"))

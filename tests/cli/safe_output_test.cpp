@@ -52,7 +52,7 @@ const Failure failures[] = {
     {"refused_input",
      {"tomag", "-f", "--temp", "tmp", "-o", "old.mag", "rgb.bmp"},
      0,
-     "korumi: rgb.bmp: only 16- and 256-colour BMP files are supported\n"},
+     "korumi: rgb.bmp: the 24-bit pixels hold 3019 distinct colours (at most 256)\n"},
     {"missing_directory",
      {"tomag", "--temp", "tmp", "-o", "gone/new.mag", "big.bmp"},
      0,

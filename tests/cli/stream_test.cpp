@@ -104,8 +104,10 @@ TEST(Streams, StandardInputIsCheckedFirstAndBounded) {
         const ToolResult r =
             run_korumi({command, "-", "-o", "z.out"}, ToolOptions().in(dir.path()).feed(zeros));
         EXPECT_EQ(r.status, 1) << command;
-        EXPECT_EQ(r.err, std::string("korumi: standard input: not a ") +
-                             (command == std::string("tomag") ? "BMP" : "MAG") + " file\n");
+        EXPECT_EQ(r.err, std::string("korumi: standard input: ") +
+                             (command == std::string("tomag") ? "neither a BMP nor a PNG file"
+                                                              : "not a MAG file") +
+                             "\n");
     }
     std::string endless = "BM";
     endless.resize((std::size_t{256} << 20) + 4096, '\0');

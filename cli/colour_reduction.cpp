@@ -1,0 +1,85 @@
+#include "colour_reduction.hpp"
+
+#include <dlfcn.h>
+#include <libimagequant.h>
+
+#include <memory>
+
+namespace korumi::cli {
+namespace {
+
+struct AttrDeleter {
+    void operator()(liq_attr* p) const { liq_attr_destroy(p); }
+};
+struct ImageDeleter {
+    void operator()(liq_image* p) const { liq_image_destroy(p); }
+};
+struct ResultDeleter {
+    void operator()(liq_result* p) const { liq_result_destroy(p); }
+};
+using LiqAttr = std::unique_ptr<liq_attr, AttrDeleter>;
+using LiqImage = std::unique_ptr<liq_image, ImageDeleter>;
+using LiqResult = std::unique_ptr<liq_result, ResultDeleter>;
+
+// libimagequant spreads its work over OpenMP threads when it was built with OpenMP. The
+// OpenMP runtime keeps the thread count per calling thread, so setting it here bounds this
+// worker's calls only. Looked up in the running process: the runtime is the one the
+// library brought, and a build without OpenMP has none to bound.
+void limit_threads(unsigned threads) {
+    using SetThreads = void (*)(int);
+    static const auto set_threads =
+        reinterpret_cast<SetThreads>(::dlsym(RTLD_DEFAULT, "omp_set_num_threads"));
+    if (set_threads) set_threads(static_cast<int>(threads < 1 ? 1 : threads));
+}
+
+std::string liq_reason(const char* step, liq_error e) {
+    const char* what = e == LIQ_OUT_OF_MEMORY        ? "out of memory"
+                       : e == LIQ_QUALITY_TOO_LOW    ? "quality too low"
+                       : e == LIQ_VALUE_OUT_OF_RANGE ? "value out of range"
+                       : e == LIQ_BUFFER_TOO_SMALL   ? "buffer too small"
+                                                     : "unexpected failure";
+    return std::string("colour reduction failed (") + step + "): " + what;
+}
+
+}  // namespace
+
+std::string reduce_colours(const ReductionRequest& request, Picture& picture) {
+    limit_threads(request.threads);
+    const std::size_t pixels = std::size_t{request.width} * request.height;
+    std::vector<std::uint8_t> rgba(pixels * 4);
+    for (std::size_t i = 0; i < pixels; ++i) {
+        for (std::size_t c = 0; c < 3; ++c) rgba[i * 4 + c] = (*request.rgb)[i * 3 + c];
+        rgba[i * 4 + 3] = 255;
+    }
+    const LiqAttr attr(liq_attr_create());
+    if (!attr) return "colour reduction failed: out of memory";
+    if (const liq_error e = liq_set_max_colors(attr.get(), static_cast<int>(request.colours));
+        e != LIQ_OK)
+        return liq_reason("colours", e);
+    const LiqImage image(liq_image_create_rgba(attr.get(), rgba.data(),
+                                               static_cast<int>(request.width),
+                                               static_cast<int>(request.height), 0));
+    if (!image) return "colour reduction failed: the picture was not taken";
+    liq_result* raw = nullptr;
+    if (const liq_error e = liq_image_quantize(image.get(), attr.get(), &raw); e != LIQ_OK)
+        return liq_reason("quantize", e);
+    const LiqResult result(raw);
+    liq_set_dithering_level(result.get(), request.dither ? 1.0f : 0.0f);
+    picture.width = request.width;
+    picture.height = request.height;
+    picture.stride = request.width;
+    picture.pixels.assign(pixels, 0);
+    if (const liq_error e = liq_write_remapped_image(result.get(), image.get(),
+                                                     picture.pixels.data(), picture.pixels.size());
+        e != LIQ_OK)
+        return liq_reason("remap", e);
+    const liq_palette* palette = liq_get_palette(result.get());
+    picture.palette = {};
+    for (unsigned i = 0; i < palette->count; ++i)
+        picture.palette[i] = {palette->entries[i].r, palette->entries[i].g, palette->entries[i].b};
+    picture.colours = request.colours;
+    picture.bits = request.colours <= 16 ? 4 : 8;
+    return {};
+}
+
+}  // namespace korumi::cli

@@ -1,0 +1,122 @@
+#include "picture_input.hpp"
+
+#include <algorithm>
+
+#include "bmp_variants.hpp"
+#include "colour_reduction.hpp"
+#include "png_reader.hpp"
+#include "true_colour.hpp"
+
+namespace korumi::cli {
+namespace {
+
+PictureInput failure(std::string reason, std::vector<std::string> warnings = {}) {
+    PictureInput out;
+    out.kind = PictureInput::Kind::failed;
+    out.error = std::move(reason);
+    out.warnings = std::move(warnings);
+    return out;
+}
+
+std::string too_many(std::uint32_t distinct) {
+    return "has " + std::to_string(distinct) +
+           " colours; MAG holds at most 256 (--colours 16 or --colours 256 reduces them)";
+}
+
+// `rgb` reduced to the colours of --colours.
+PictureInput reduced(const std::vector<std::uint8_t>& rgb, std::uint32_t width,
+                     std::uint32_t height, const InputOptions& options,
+                     std::vector<std::string> warnings) {
+    PictureInput out;
+    ReductionRequest request{&rgb, width, height, options.colours, options.dither, options.threads};
+    if (std::string e = reduce_colours(request, out.picture); !e.empty())
+        return failure(std::move(e), std::move(warnings));
+    if (std::string e = settle_depth(out.picture, options.depth ? options.depth : out.picture.bits);
+        !e.empty())
+        return failure(std::move(e), std::move(warnings));
+    out.kind = PictureInput::Kind::picture;
+    out.warnings = std::move(warnings);
+    return out;
+}
+
+PictureInput ready(Picture picture, const InputOptions& options,
+                   std::vector<std::string> warnings) {
+    if (std::string e = settle_depth(picture, options.depth); !e.empty())
+        return failure(std::move(e), std::move(warnings));
+    PictureInput out;
+    out.kind = PictureInput::Kind::picture;
+    out.picture = std::move(picture);
+    out.warnings = std::move(warnings);
+    return out;
+}
+
+}  // namespace
+
+std::string settle_depth(Picture& picture, unsigned forced) {
+    std::uint8_t highest = 0;
+    for (std::uint32_t y = 0; y < picture.height; ++y) {
+        const auto row = picture.pixels.begin() + std::ptrdiff_t{y} * picture.stride;
+        highest = std::max(highest, *std::max_element(row, row + picture.width));
+    }
+    if (forced == 4 && highest >= 16)
+        return "--depth 4: the picture uses palette entry " + std::to_string(highest) +
+               ", and 16 colours reach entries 0 to 15 only";
+    picture.bits = forced ? forced : highest < 16 ? 4 : 8;
+    const std::uint32_t entries = picture.bits == 4 ? 16 : 256;
+    picture.colours = std::clamp<std::uint32_t>(picture.colours, highest + 1u, entries);
+    return {};
+}
+
+PictureInput picture_from_png(const std::uint8_t* bytes, std::size_t size,
+                              const InputOptions& options) {
+    PngImage image = read_png(bytes, size);
+    if (!image.error.empty()) return failure(std::move(image.error), std::move(image.warnings));
+    if (image.indexed) return ready(std::move(image.picture), options, std::move(image.warnings));
+    IndexedColours colours = index_colours(image.rgba, image.width, image.height);
+    image.rgba = {};
+    if (!colours.error.empty()) return failure(std::move(colours.error), std::move(image.warnings));
+    if (colours.transparent)
+        image.warnings.emplace_back(
+            "transparent pixels become palette entry 0, black: MAG has no transparency");
+    if (options.colours && colours.distinct > options.colours) {
+        if (colours.fits) {
+            // The reduction wants every pixel's colour; the palette picture has them.
+            const Picture& p = colours.picture;
+            colours.rgb.resize(p.pixels.size() * 3);
+            for (std::size_t i = 0; i < p.pixels.size(); ++i)
+                std::copy_n(p.palette[p.pixels[i]].begin(), 3,
+                            colours.rgb.begin() + static_cast<std::ptrdiff_t>(3 * i));
+        }
+        return reduced(colours.rgb, image.width, image.height, options, std::move(image.warnings));
+    }
+    if (!colours.fits) return failure(too_many(colours.distinct), std::move(image.warnings));
+    return ready(std::move(colours.picture), options, std::move(image.warnings));
+}
+
+PictureInput picture_from_bmp_variant(const std::uint8_t* bytes, std::size_t size,
+                                      const InputOptions& options) {
+    BmpVariant variant = read_bmp_variant(bytes, size);
+    switch (variant.kind) {
+        case BmpVariant::Kind::plain: {
+            PictureInput out;
+            out.kind = PictureInput::Kind::file_encoder;
+            return out;
+        }
+        case BmpVariant::Kind::picture: {
+            // The variant's reader has chosen the depth (1- and 2-bit files widened to 16).
+            InputOptions kept = options;
+            if (!kept.depth) kept.depth = variant.picture.bits;
+            return ready(std::move(variant.picture), kept, {});
+        }
+        case BmpVariant::Kind::refused:
+            break;
+    }
+    const std::size_t pixels = std::size_t{variant.picture.width} * variant.picture.height;
+    if (variant.rgb.size() != pixels * 3) return failure(variant.reason);
+    if (options.colours)
+        return reduced(variant.rgb, variant.picture.width, variant.picture.height, options, {});
+    if (variant.reason.empty()) return failure(too_many(variant.distinct_colours));
+    return failure(variant.reason);
+}
+
+}  // namespace korumi::cli

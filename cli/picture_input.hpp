@@ -1,0 +1,44 @@
+// What tomag makes of an input that is not a plain BMP for the library's file encoder:
+// a PNG file (known by its signature), or a BMP variant of today's programs. Either way
+// the result is a palette picture for the library's memory face, or a reason.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "korumi/picture.hpp"
+
+namespace korumi::cli {
+
+struct InputOptions {
+    unsigned depth = 0;    // --depth: 4 or 8; 0 chooses by the indices used
+    unsigned colours = 0;  // --colours: 16 or 256 reduces pictures of more; 0 does not
+    bool dither = false;   // --dither
+    unsigned threads = 1;  // libimagequant's threads for one conversion
+};
+
+struct PictureInput {
+    enum class Kind {
+        file_encoder,  // a BMP the library's file encoder takes as it is
+        picture,       // `picture` is ready for encode_mag
+        failed,        // `error` says why
+    } kind = Kind::failed;
+    Picture picture;
+    std::vector<std::string> warnings;
+    std::string error;
+};
+
+// `bytes`: the whole PNG file.
+PictureInput picture_from_png(const std::uint8_t* bytes, std::size_t size,
+                              const InputOptions& options);
+// `bytes`: a whole BMP file that the library's file encoder refuses.
+PictureInput picture_from_bmp_variant(const std::uint8_t* bytes, std::size_t size,
+                                      const InputOptions& options);
+
+// Chooses the depth: the forced one, else 16 colours when every index used is below 16
+// and 256 otherwise. Not empty: the forced depth cannot hold the indices, and why.
+std::string settle_depth(Picture& picture, unsigned forced);
+
+}  // namespace korumi::cli

@@ -1,0 +1,23 @@
+// A palette picture to an indexed PNG file: bit depth 4 for 16 colours and 8 for 256, a
+// PLTE of exactly the picture's levels (16 or 256 entries), never a tRNS. A 200-line
+// picture is written either with its lines doubled or as stored with a pHYs chunk that
+// gives its pixels' 1:2 shape.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "korumi/picture.hpp"
+
+namespace korumi::cli {
+
+struct PngWriteOptions {
+    bool double_lines = false;  // --aspect: a 200-line picture's every line twice
+};
+
+// Not empty: why it failed. `png` gets the whole file.
+std::string write_png(const Picture& picture, const PngWriteOptions& options,
+                      std::vector<std::uint8_t>& png);
+
+}  // namespace korumi::cli

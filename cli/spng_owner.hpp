@@ -1,0 +1,15 @@
+// An owner of a libspng context: destroyed on every path.
+#pragma once
+
+#include <spng.h>
+
+#include <memory>
+
+namespace korumi::cli {
+
+struct SpngDeleter {
+    void operator()(spng_ctx* ctx) const { spng_ctx_free(ctx); }
+};
+using SpngContext = std::unique_ptr<spng_ctx, SpngDeleter>;
+
+}  // namespace korumi::cli

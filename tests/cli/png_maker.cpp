@@ -1,0 +1,99 @@
+#include "png_maker.hpp"
+
+#include <spng.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <stdexcept>
+
+namespace korumi::test {
+
+unsigned png_channels(std::uint8_t colour_type) {
+    switch (colour_type) {
+        case 2:
+            return 3;
+        case 4:
+            return 2;
+        case 6:
+            return 4;
+        default:
+            return 1;
+    }
+}
+
+Bytes make_png(const PngSpec& spec) {
+    const unsigned channels = png_channels(spec.colour_type);
+    const std::size_t row_samples = std::size_t{spec.width} * channels;
+    const std::size_t row_bytes = (row_samples * spec.bit_depth + 7) / 8;
+    Bytes rows(row_bytes * spec.height, 0);
+    for (std::uint32_t y = 0; y < spec.height; ++y) {
+        std::uint8_t* row = rows.data() + y * row_bytes;
+        for (std::size_t i = 0; i < row_samples; ++i) {
+            const std::uint16_t v = spec.samples.at(y * row_samples + i);
+            if (spec.bit_depth == 16) {
+                std::memcpy(row + i * 2, &v, 2);  // host order, as SPNG_FMT_PNG takes it
+            } else if (spec.bit_depth == 8) {
+                row[i] = static_cast<std::uint8_t>(v);
+            } else {
+                const std::size_t bit = i * spec.bit_depth;
+                const unsigned shift = 8 - spec.bit_depth - static_cast<unsigned>(bit % 8);
+                row[bit / 8] = static_cast<std::uint8_t>(row[bit / 8] | v << shift);
+            }
+        }
+    }
+    const std::unique_ptr<spng_ctx, void (*)(spng_ctx*)> ctx(spng_ctx_new(SPNG_CTX_ENCODER),
+                                                             spng_ctx_free);
+    spng_set_option(ctx.get(), SPNG_ENCODE_TO_BUFFER, 1);
+    spng_ihdr ihdr{};
+    ihdr.width = spec.width;
+    ihdr.height = spec.height;
+    ihdr.bit_depth = spec.bit_depth;
+    ihdr.color_type = spec.colour_type;
+    if (spng_set_ihdr(ctx.get(), &ihdr)) throw std::runtime_error("spng_set_ihdr");
+    if (!spec.palette.empty()) {
+        spng_plte plte{};
+        plte.n_entries = static_cast<std::uint32_t>(spec.palette.size());
+        for (std::size_t i = 0; i < spec.palette.size(); ++i)
+            plte.entries[i] = {spec.palette[i][0], spec.palette[i][1], spec.palette[i][2], 255};
+        if (spng_set_plte(ctx.get(), &plte)) throw std::runtime_error("spng_set_plte");
+    }
+    if (!spec.palette_alpha.empty() || spec.grey_key) {
+        spng_trns trns{};
+        trns.n_type3_entries = static_cast<std::uint32_t>(spec.palette_alpha.size());
+        for (std::size_t i = 0; i < spec.palette_alpha.size(); ++i)
+            trns.type3_alpha[i] = spec.palette_alpha[i];
+        if (spec.grey_key) trns.gray = *spec.grey_key;
+        if (spng_set_trns(ctx.get(), &trns)) throw std::runtime_error("spng_set_trns");
+    }
+    if (int e = spng_encode_image(ctx.get(), rows.data(), rows.size(), SPNG_FMT_PNG,
+                                  SPNG_ENCODE_FINALIZE))
+        throw std::runtime_error(std::string("spng_encode_image: ") + spng_strerror(e));
+    std::size_t size = 0;
+    int error = 0;
+    void* buffer = spng_get_png_buffer(ctx.get(), &size, &error);
+    if (!buffer) throw std::runtime_error("spng_get_png_buffer");
+    Bytes out(static_cast<std::uint8_t*>(buffer), static_cast<std::uint8_t*>(buffer) + size);
+    std::free(buffer);
+    return out;
+}
+
+std::vector<PngChunk> png_chunks(const Bytes& png) {
+    std::vector<PngChunk> chunks;
+    std::size_t at = 8;
+    while (at + 12 <= png.size()) {
+        const std::uint32_t length = std::uint32_t{png[at]} << 24 |
+                                     std::uint32_t{png[at + 1]} << 16 |
+                                     std::uint32_t{png[at + 2]} << 8 | png[at + 3];
+        if (at + 12 + length > png.size()) break;
+        PngChunk chunk;
+        chunk.type.assign(reinterpret_cast<const char*>(&png[at + 4]), 4);
+        chunk.data.assign(png.begin() + static_cast<std::ptrdiff_t>(at + 8),
+                          png.begin() + static_cast<std::ptrdiff_t>(at + 8 + length));
+        chunks.push_back(std::move(chunk));
+        at += 12 + length;
+    }
+    return chunks;
+}
+
+}  // namespace korumi::test
