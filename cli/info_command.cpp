@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "bmp_variants.hpp"
 #include "info_format.hpp"
 #include "input_file.hpp"
 #include "korumi/mag_format.hpp"
@@ -55,6 +56,21 @@ bool read_png_file(const std::string& file, std::vector<std::uint8_t>& bytes, st
     return true;
 }
 
+// A BMP the file encoder refuses: whether the tool's reader of today's variants takes it.
+void describe_variant(const std::uint8_t* bytes, std::size_t size, FileFacts& facts) {
+    if (facts.kind != FileFacts::Kind::bmp || !facts.error.empty() || facts.bmp.convertible) return;
+    const BmpVariant variant = read_bmp_variant(bytes, size);
+    if (variant.kind == BmpVariant::Kind::picture) facts.tool_bits = variant.picture.bits;
+}
+
+void describe_variant(const std::string& file, FileFacts& facts) {
+    if (facts.kind != FileFacts::Kind::bmp || !facts.error.empty() || facts.bmp.convertible) return;
+    const InputFile in = open_input(file);
+    std::vector<std::uint8_t> bytes;
+    if (!in.fd || !in.regular || read_whole(in.fd.get(), stdin_limit, bytes) != 0) return;
+    describe_variant(bytes.data(), bytes.size(), facts);
+}
+
 }  // namespace
 
 FileFacts read_file_facts(const std::string& file) {
@@ -67,6 +83,7 @@ FileFacts read_file_facts(const std::string& file) {
             return facts;
         }
         describe(file, facts);
+        describe_variant(file, facts);
         return facts;
     }
     facts.file = stdin_file;
@@ -77,8 +94,10 @@ FileFacts read_file_facts(const std::string& file) {
     }
     if (is_png(in.bytes.data(), in.bytes.size()))
         describe_png(in.bytes, facts);
-    else
+    else {
         describe(InputSource::memory(in.bytes.data(), in.bytes.size()), facts);
+        describe_variant(in.bytes.data(), in.bytes.size(), facts);
+    }
     return facts;
 }
 

@@ -94,6 +94,8 @@ std::string bmp_text(const FileFacts& f) {
     out += format("  palette      %u colours\n", b.colours);
     out += std::string("  convertible  ") +
            (b.convertible.ok() ? "yes" : std::string("no: ") + b.convertible.text()) + "\n";
+    if (f.tool_bits != 0)
+        out += format("  korumi tomag reads it: to %u colours\n", 1u << f.tool_bits);
     return out;
 }
 
@@ -129,6 +131,7 @@ std::string bmp_json(const FileFacts& f) {
     out += format(R"(, "palette": %u, "convertible": %s)", b.colours,
                   b.convertible.ok() ? "true" : "false");
     if (!b.convertible.ok()) out += R"(, "reason": )" + json_string(b.convertible.text());
+    if (f.tool_bits != 0) out += format(R"(, "tool_converts_to": %u)", 1u << f.tool_bits);
     return out;
 }
 

@@ -13,6 +13,8 @@ namespace {
 
 const ToolOptions utf8 = ToolOptions().with("LC_ALL=C.UTF-8");
 
+std::string json_value(const std::string& json, const std::string& key, std::size_t from = 0);
+
 TEST(Info, DescribesTheBmpFixtures) {
     const ToolResult r =
         run_korumi({"info", data_file("rose_70x46_8bit.bmp"), data_file("rose_70x46_24bit.bmp"),
@@ -30,12 +32,33 @@ TEST(Info, DescribesTheBmpFixtures) {
                          data_file("rose_70x46_rle8.bmp") +
                          ": BMP\n  width        70\n  height       46\n  bit depth    8\n"
                          "  compression  RLE8\n  palette      256 colours\n"
-                         "  convertible  no: compressed BMP files are not supported\n");
+                         "  convertible  no: compressed BMP files are not supported\n"
+                         "  korumi tomag reads it: to 256 colours\n");
+}
+
+// The library's file encoder refuses these, the tool's own BMP reader takes some: info
+// tells both, and only where the tool really converts.
+TEST(Info, TellsWhichBmpsTheToolReadsBeyondTheLibrary) {
+    const struct {
+        const char* file;
+        const char* tool;  // "tool_converts_to", or "" when absent
+    } cases[] = {
+        {"rose_70x46_rle8.bmp", "256"},
+        {"logo_64x48_1bit.bmp", "16"},
+        {"rose_70x46_24bit.bmp", ""},  // thousands of colours: only with --colours
+        {"rose_70x46_8bit.bmp", ""},   // the library takes it itself
+    };
+    for (const auto& c : cases) {
+        const ToolResult r = run_korumi({"info", "--json", data_file(c.file)});
+        EXPECT_EQ(r.status, 0) << c.file << ": " << r.err;
+        const std::string got = json_value(r.out, "tool_converts_to");
+        EXPECT_EQ(got, *c.tool ? std::string(c.tool) : "<missing tool_converts_to>") << c.file;
+    }
 }
 
 // The value of "key" in the JSON text after `from`: a number, true/false, or a string
 // (returned without its quotes; the test strings hold no escapes).
-std::string json_value(const std::string& json, const std::string& key, std::size_t from = 0) {
+std::string json_value(const std::string& json, const std::string& key, std::size_t from) {
     const std::size_t at = json.find("\"" + key + "\": ", from);
     if (at == std::string::npos) return "<missing " + key + ">";
     std::size_t start = at + key.size() + 4;
