@@ -85,6 +85,11 @@ std::string screen_mode_text(const MagHeader& h) {
     return out.empty() ? "none" : out;
 }
 
+// What becomes of the palette levels in the MAG file that tomag writes.
+const char* const levels_line =
+    "  levels       each non-zero level gets its low four bits set in the MAG file, so it\n"
+    "               comes back up to 15 higher (--exact-levels keeps them as they are)\n";
+
 std::string bmp_text(const FileFacts& f) {
     const BmpInfo& b = f.bmp;
     std::string out = shown_name(f.file) + ": BMP\n";
@@ -96,6 +101,7 @@ std::string bmp_text(const FileFacts& f) {
            (b.convertible.ok() ? "yes" : std::string("no: ") + b.convertible.text()) + "\n";
     if (f.tool_bits != 0)
         out += format("  korumi tomag reads it: to %u colours\n", 1u << f.tool_bits);
+    if (b.convertible.ok() || f.tool_bits != 0) out += levels_line;
     return out;
 }
 
@@ -168,6 +174,7 @@ std::string png_text(const FileFacts& f) {
     out += format("  colours      %u\n", unsigned{p.colours});
     out += "  convertible  " +
            (p.convertible ? format("yes, to %u colours", p.mag_colours) : "no: " + p.reason) + "\n";
+    if (p.convertible) out += levels_line;
     return out;
 }
 

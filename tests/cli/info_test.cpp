@@ -15,6 +15,10 @@ const ToolOptions utf8 = ToolOptions().with("LC_ALL=C.UTF-8");
 
 std::string json_value(const std::string& json, const std::string& key, std::size_t from = 0);
 
+const std::string levels =
+    "  levels       each non-zero level gets its low four bits set in the MAG file, so it\n"
+    "               comes back up to 15 higher (--exact-levels keeps them as they are)\n";
+
 TEST(Info, DescribesTheBmpFixtures) {
     const ToolResult r =
         run_korumi({"info", data_file("rose_70x46_8bit.bmp"), data_file("rose_70x46_24bit.bmp"),
@@ -25,7 +29,7 @@ TEST(Info, DescribesTheBmpFixtures) {
     EXPECT_EQ(r.out, data_file("rose_70x46_8bit.bmp") +
                          ": BMP\n  width        70\n  height       46\n  bit depth    8\n"
                          "  compression  none\n  palette      256 colours\n  convertible  yes\n" +
-                         data_file("rose_70x46_24bit.bmp") +
+                         levels + data_file("rose_70x46_24bit.bmp") +
                          ": BMP\n  width        70\n  height       46\n  bit depth    24\n"
                          "  compression  none\n  palette      0 colours\n"
                          "  convertible  no: only 16- and 256-colour BMP files are supported\n" +
@@ -33,7 +37,8 @@ TEST(Info, DescribesTheBmpFixtures) {
                          ": BMP\n  width        70\n  height       46\n  bit depth    8\n"
                          "  compression  RLE8\n  palette      256 colours\n"
                          "  convertible  no: compressed BMP files are not supported\n"
-                         "  korumi tomag reads it: to 256 colours\n");
+                         "  korumi tomag reads it: to 256 colours\n" +
+                         levels);
 }
 
 // The library's file encoder refuses these, the tool's own BMP reader takes some: info

@@ -422,15 +422,19 @@ TEST(PngInput, InfoDescribesPng) {
     write_file(dir.file("m.png"), make_png(many));
     const ToolResult text = run_korumi({"info", dir.file("p.png"), dir.file("m.png")});
     EXPECT_EQ(text.status, 0) << text.err;
-    EXPECT_EQ(text.out, dir.file("p.png") +
-                            ": PNG\n  width        7\n  height       3\n  bit depth    8\n"
-                            "  colour type  palette\n  colours      30\n"
-                            "  convertible  yes, to 16 colours\n" +
-                            dir.file("m.png") +
-                            ": PNG\n  width        20\n  height       15\n  bit depth    8\n"
-                            "  colour type  RGB\n  colours      300\n"
-                            "  convertible  no: has 300 colours; MAG holds at most 256 "
-                            "(--colours 16 or --colours 256 reduces them)\n");
+    EXPECT_EQ(text.out,
+              dir.file("p.png") +
+                  ": PNG\n  width        7\n  height       3\n  bit depth    8\n"
+                  "  colour type  palette\n  colours      30\n"
+                  "  convertible  yes, to 16 colours\n"
+                  "  levels       each non-zero level gets its low four bits set in the MAG file, "
+                  "so it\n               comes back up to 15 higher (--exact-levels keeps them as "
+                  "they are)\n" +
+                  dir.file("m.png") +
+                  ": PNG\n  width        20\n  height       15\n  bit depth    8\n"
+                  "  colour type  RGB\n  colours      300\n"
+                  "  convertible  no: has 300 colours; MAG holds at most 256 "
+                  "(--colours 16 or --colours 256 reduces them)\n");
     const ToolResult json = run_korumi({"info", "--json", "-"},
                                        ToolOptions().feed(as_string(read_file(dir.file("p.png")))));
     EXPECT_EQ(json.status, 0) << json.err;
