@@ -31,6 +31,9 @@ enum class Opt {
     quiet,
     verbose,
     temp,
+    preserve,
+    dry_run,
+    report,
     machine,
     user,
     memo,
@@ -53,7 +56,7 @@ struct OptionSpec {
     Scope scope;
 };
 
-constexpr std::array<OptionSpec, 23> option_specs = {{
+constexpr std::array<OptionSpec, 26> option_specs = {{
     {Opt::output, "output", 'o', true, Scope::convert},
     {Opt::directory, "directory", 'd', true, Scope::convert},
     {Opt::recursive, "recursive", 'r', false, Scope::convert},
@@ -65,6 +68,9 @@ constexpr std::array<OptionSpec, 23> option_specs = {{
     {Opt::quiet, "quiet", 'q', false, Scope::convert},
     {Opt::verbose, "verbose", 'v', false, Scope::convert},
     {Opt::temp, "temp", 0, true, Scope::convert},
+    {Opt::preserve, "preserve", 'p', false, Scope::convert},
+    {Opt::dry_run, "dry-run", 0, false, Scope::convert},
+    {Opt::report, "report", 0, true, Scope::convert},
     {Opt::machine, "machine", 0, true, Scope::tomag},
     {Opt::user, "user", 0, true, Scope::tomag},
     {Opt::memo, "memo", 0, true, Scope::tomag},
@@ -252,6 +258,18 @@ private:
             case Opt::temp:
                 c.temp_parent = value;
                 break;
+            case Opt::preserve:
+                c.preserve = true;
+                break;
+            case Opt::dry_run:
+                c.dry_run = true;
+                break;
+            case Opt::report:
+                c.has_report = true;
+                c.report = value;
+                if (value.empty() || value == "-")
+                    fail("option " + shown + " needs a file name (not -)");
+                break;
             case Opt::machine:
                 texts.machine = value;
                 break;
@@ -363,6 +381,7 @@ std::string check_convert(const ConvertOptions& c) {
     if (c.has_output && (c.operands.size() != 1 || c.has_files_from || c.recursive))
         return "option -o takes exactly one input";
     if (c.has_output && c.output.empty()) return "option -o needs a file name";
+    if (c.dry_run && c.has_report) return "options --dry-run and --report exclude each other";
     if (stdin_inputs > 1 || (stdin_inputs == 1 && c.has_files_from && c.files_from == "-"))
         return "standard input can be read only once";
     if (stdin_inputs == 1 && !c.has_output)

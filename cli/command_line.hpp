@@ -24,6 +24,10 @@ struct ConvertOptions {
     Verbosity verbosity = Verbosity::normal;
     unsigned jobs = 0;  // 0: one per processor
     std::string temp_parent;
+    bool preserve = false;      // --preserve: outputs get their input's modification time
+    bool dry_run = false;       // --dry-run: say what would be written, write nothing
+    bool has_report = false;    // --report FILE
+    std::string report;         // one JSON line per input goes there
     std::string header_text;    // tomag: the complete header text, CP932
     unsigned depth = 0;         // tomag --depth: 4 or 8; 0 chooses by the indices used
     unsigned colours = 0;       // tomag --colours: 16 or 256 reduces pictures of more

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <string>
 #include <thread>
 
 #include "job_list.hpp"
@@ -37,6 +39,8 @@ int run_convert(const CommandLine& line, mode_t umask) {
     settings.header_text = options.header_text;
     settings.exact_levels = options.exact_levels;
     settings.aspect = options.aspect;
+    settings.preserve = options.preserve;
+    settings.dry_run = options.dry_run;
     settings.input.depth = options.depth;
     settings.input.colours = options.colours;
     settings.input.dither = options.dither;
@@ -48,10 +52,19 @@ int run_convert(const CommandLine& line, mode_t umask) {
     settings.input.threads = std::max(1u, processors / static_cast<unsigned>(at_once));
     settings.file_mode = 0666 & ~umask;
 
-    Reporter reporter(options.verbosity, list.jobs.size(), ::isatty(STDERR_FILENO) == 1);
-    run_jobs(list.jobs, settings, options.jobs, reporter);
+    Reporter reporter(options.verbosity, list.jobs.size(),
+                      ::isatty(STDERR_FILENO) == 1 && !options.dry_run);
+    if (options.dry_run) reporter.set_dry_run();
+    int error = 0;
+    if (options.has_report && !reporter.open_report(options.report, error)) {
+        report_error(options.report,
+                     std::string("cannot create the report: ") + std::strerror(error));
+        return exit_failed;
+    }
+    // A dry run tells the inputs in their order.
+    run_jobs(list.jobs, settings, options.dry_run ? 1 : options.jobs, reporter);
     reporter.close(list.batch);
-    return reporter.tally().failed == 0 ? exit_ok : exit_failed;
+    return reporter.tally().failed == 0 && reporter.writes_ok() ? exit_ok : exit_failed;
 }
 
 }  // namespace korumi::cli

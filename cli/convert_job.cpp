@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -27,7 +28,7 @@ namespace {
 constexpr const char* exists_reason = "exists; -f replaces it, -n skips it";
 
 JobResult failed(std::string file, std::string reason) {
-    return {Outcome::failed, std::move(file), std::move(reason), {}};
+    return {Outcome::failed, std::move(file), std::move(reason), {}, 0, 0, {}};
 }
 
 std::string errno_reason(const char* what, int error) {
@@ -90,7 +91,7 @@ std::optional<JobResult> place_output(const Job& job, const ConvertSettings& set
     if (!job.from_stdin && same_file(job.input, job.output))
         return failed(job.input, "the output " + job.output + " is the input itself");
     if (settings.clobber == Clobber::skip)
-        return JobResult{Outcome::skipped, job.output, "exists", {}};
+        return JobResult{Outcome::skipped, job.output, "exists", {}, 0, 0, {}};
     if (settings.clobber == Clobber::refuse) return failed(job.output, exists_reason);
     if (resolved && S_ISREG(target.st_mode)) return std::nullopt;
     return failed(job.output,
@@ -118,9 +119,10 @@ JobResult library_failure(const Job& job, const ConvertSettings& settings,
 JobResult commit(const Job& job, PendingOutput& pending, Clobber clobber) {
     switch (pending.commit(clobber == Clobber::force)) {
         case PendingOutput::Commit::done:
-            return {Outcome::converted, job.output, {}, {}};
+            return {Outcome::converted, job.output, {}, {}, 0, 0, {}};
         case PendingOutput::Commit::exists:
-            if (clobber == Clobber::skip) return {Outcome::skipped, job.output, "exists", {}};
+            if (clobber == Clobber::skip)
+                return {Outcome::skipped, job.output, "exists", {}, 0, 0, {}};
             return failed(job.output, exists_reason);
         case PendingOutput::Commit::not_regular:
             return failed(job.output, "is not a regular file");
@@ -154,6 +156,7 @@ public:
                 return failed(stdin_name, in.error);
             }
             bytes_ = std::move(in.bytes);
+            stdin_size_ = bytes_.size();
             source_ = InputSource::memory(bytes_.data(), bytes_.size());
         }
         if (settings_.target == Target::png) return prepare_png();
@@ -187,6 +190,7 @@ public:
     }
 
     std::vector<std::string> take_warnings() { return std::move(warnings_); }
+    std::size_t stdin_size() const { return stdin_size_; }
 
 private:
     Result call_library(OutputSink& sink) {
@@ -290,6 +294,7 @@ private:
     std::optional<Picture> picture_;
     std::vector<std::uint8_t> png_;
     std::vector<std::string> warnings_;
+    std::size_t stdin_size_ = 0;
 };
 
 // Converts into memory, then writes the whole to the stream or device.
@@ -308,11 +313,15 @@ JobResult convert_to_stream(const Job& job, const Destination& destination,
     if (const int e = write_all(fd, bytes.data(), bytes.size()))
         return failed(destination.name, errno_reason("write error", e));
     if (!device.close()) return failed(job.output, errno_reason("write error", errno));
-    return {Outcome::converted, destination.name, {}, {}};
+    JobResult done{Outcome::converted, destination.name, {}, {}, 0, 0, {}};
+    done.bytes_out = bytes.size();
+    return done;
 }
 
+// `times`: the input's access and modification times, for -p.
 JobResult convert_to_file(const Job& job, const ConvertSettings& settings,
-                          const Destination& destination, Conversion& conversion) {
+                          const Destination& destination, Conversion& conversion,
+                          const std::optional<std::array<timespec, 2>>& times) {
     if (job.make_parent) {
         std::error_code ec;
         std::filesystem::create_directories(std::filesystem::path(job.output).parent_path(), ec);
@@ -323,17 +332,69 @@ JobResult convert_to_file(const Job& job, const ConvertSettings& settings,
                       Result(Error::cannot_create_destination, pending.error()).message());
     OutputSink sink = OutputSink::descriptor(pending.fd());
     if (std::optional<JobResult> refused = conversion.run(sink, destination)) return *refused;
-    return commit(job, pending, settings.clobber);
+    struct stat written {};
+    if (::fstat(pending.fd(), &written) != 0)
+        return failed(job.output, errno_reason("cannot look at the output", errno));
+    if (times) {
+        if (::futimens(pending.fd(), times->data()) != 0)
+            return failed(job.output, errno_reason("cannot set the modification time", errno));
+    }
+    JobResult result = commit(job, pending, settings.clobber);
+    if (result.outcome == Outcome::converted)
+        result.bytes_out = static_cast<std::uint64_t>(written.st_size);
+    return result;
 }
 
-}  // namespace
+// The size of a named input, 0 where it has none.
+std::uint64_t input_size(const Job& job) {
+    struct stat st {};
+    if (job.from_stdin || ::stat(job.input.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return 0;
+    return static_cast<std::uint64_t>(st.st_size);
+}
 
-JobResult convert_job(const Job& job, const ConvertSettings& settings) {
+// A dry run: the checks that need no conversion, and what a real run would then do.
+JobResult dry_run(const Job& job, const ConvertSettings& settings) {
+    const auto refused = [](JobResult r) {
+        if (r.outcome == Outcome::skipped)
+            r.plan = "exists: would skip";
+        else if (r.reason == exists_reason)
+            r.plan = "exists: would refuse (-f replaces it, -n skips it)";
+        else
+            r.plan = "refused: " + r.reason;
+        return r;
+    };
+    if (!job.problem.empty()) return refused(failed(job.input, job.problem));
+    Destination destination;
+    if (std::optional<JobResult> r = place_output(job, settings, destination))
+        return refused(std::move(*r));
+    if (!job.from_stdin) {
+        const InputFile in = open_input(job.input);
+        if (!in.fd)
+            return refused(
+                failed(job.input, Result(Error::cannot_open_source, in.error).message()));
+        if (!in.regular)
+            return refused(failed(job.input, Result(Error::source_not_a_file).message()));
+    }
+    JobResult result{Outcome::converted, destination.name, {}, {}, 0, 0, {}};
+    result.plan = destination.kind == Destination::file && name_exists(job.output)
+                      ? "exists: would replace"
+                      : "would convert";
+    return result;
+}
+
+JobResult convert(const Job& job, const ConvertSettings& settings) {
     if (!job.problem.empty()) return failed(job.input, job.problem);
     Destination destination;
     if (std::optional<JobResult> refused = place_output(job, settings, destination))
         return *refused;
 
+    // -p: the times as they were before the input is read.
+    std::optional<std::array<timespec, 2>> times;
+    if (settings.preserve && !job.from_stdin && destination.kind == Destination::file) {
+        struct stat input {};
+        if (::stat(job.input.c_str(), &input) == 0)
+            times = std::array<timespec, 2>{input.st_atim, input.st_mtim};
+    }
     Conversion conversion(job, settings);
     JobResult result;
     if (std::optional<JobResult> refused = conversion.prepare())
@@ -341,8 +402,18 @@ JobResult convert_job(const Job& job, const ConvertSettings& settings) {
     else if (destination.kind != Destination::file)
         result = convert_to_stream(job, destination, conversion);
     else
-        result = convert_to_file(job, settings, destination, conversion);
+        result = convert_to_file(job, settings, destination, conversion, times);
     result.warnings = conversion.take_warnings();
+    result.bytes_in = conversion.stdin_size();
+    return result;
+}
+
+}  // namespace
+
+JobResult convert_job(const Job& job, const ConvertSettings& settings) {
+    if (settings.dry_run) return dry_run(job, settings);
+    JobResult result = convert(job, settings);
+    result.bytes_in = job.from_stdin ? result.bytes_in : input_size(job);
     return result;
 }
 

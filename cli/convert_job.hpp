@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,8 @@ struct ConvertSettings {
     InputOptions input;            // tomag: PNG inputs and BMP variants
     bool exact_levels = false;     // tomag: palette levels as given
     bool aspect = false;           // topng: a 200-line picture's lines doubled
+    bool preserve = false;         // a file output gets its input's modification time
+    bool dry_run = false;          // nothing is read beyond the checks, nothing written
     mode_t file_mode = 0644;       // permissions of new outputs (0666 less the umask)
 };
 
@@ -35,6 +38,11 @@ struct JobResult {
     std::string file;                   // the file the reason is about
     std::string reason;                 // failed: why; skipped: why
     std::vector<std::string> warnings;  // about the input, whatever the outcome
+    std::uint64_t bytes_in = 0;         // the input's size, where it is known
+    std::uint64_t bytes_out = 0;        // converted: the bytes written
+    // A dry run: what a real run would do, after "INPUT -> OUTPUT" ("would convert",
+    // "exists: would skip", "refused: REASON").
+    std::string plan;
 };
 
 JobResult convert_job(const Job& job, const ConvertSettings& settings);

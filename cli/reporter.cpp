@@ -1,5 +1,8 @@
 #include "reporter.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -25,11 +28,96 @@ bool write_standard_output(std::string_view text) {
 Reporter::Reporter(Verbosity verbosity, std::size_t total, bool progress)
     : verbosity_(verbosity),
       total_(total),
-      progress_(progress && verbosity == Verbosity::normal && total > progress_min_files) {}
+      progress_(progress && verbosity == Verbosity::normal && total > progress_min_files),
+      start_(std::chrono::steady_clock::now()) {}
+
+Reporter::~Reporter() {
+    if (report_) std::fclose(report_);
+}
+
+bool Reporter::open_report(const std::string& path, int& error) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        error = errno;
+        return false;
+    }
+    report_ = ::fdopen(fd, "w");
+    if (!report_) {
+        error = errno;
+        ::close(fd);
+        return false;
+    }
+    report_name_ = path;
+    return true;
+}
+
+bool Reporter::writes_ok() const {
+    const std::lock_guard lock(mutex_);
+    return writes_ok_;
+}
+
+namespace {
+
+const char* status_word(Outcome outcome) {
+    switch (outcome) {
+        case Outcome::converted:
+            return "converted";
+        case Outcome::skipped:
+            return "skipped";
+        case Outcome::failed:
+            break;
+    }
+    return "failed";
+}
+
+std::string json_or_null(const std::string& text) {
+    return text.empty() ? "null" : json_string(text);
+}
+
+}  // namespace
+
+void Reporter::write_report(const Job& job, const JobResult& result) {
+    if (!report_ || !writes_ok_) return;
+    const std::string line =
+        "{\"input\": " + json_string(job.from_stdin ? "-" : job.input) +
+        ", \"output\": " + (job.to_stdout ? json_string("-") : json_or_null(job.output)) +
+        ", \"status\": \"" + status_word(result.outcome) +
+        "\", \"reason\": " + json_or_null(result.reason) +
+        ", \"bytes_in\": " + std::to_string(result.bytes_in) +
+        ", \"bytes_out\": " + std::to_string(result.bytes_out) + "}\n";
+    errno = 0;
+    if (std::fwrite(line.data(), 1, line.size(), report_) == line.size() &&
+        std::fflush(report_) == 0)
+        return;
+    const int e = errno;
+    writes_ok_ = false;
+    clear_progress();
+    report_error(report_name_,
+                 std::string("write error") + (e ? ": " : "") + (e ? std::strerror(e) : ""));
+}
+
+void Reporter::write_plan(const Job& job, const JobResult& result) {
+    std::string line =
+        "korumi: " + (job.from_stdin ? std::string(stdin_name) : shown_name(job.input));
+    if (job.to_stdout || !job.output.empty())
+        line += " -> " + (job.to_stdout ? std::string(stdout_name) : shown_name(job.output));
+    line += (result.plan.starts_with("exists") ? " " : ": ") + shown_name(result.plan) + "\n";
+    if (writes_ok_ && !write_standard_output(line)) writes_ok_ = false;
+}
 
 void Reporter::finished(const Job& job, const JobResult& result) {
     const std::lock_guard lock(mutex_);
-    clear_progress();
+    if (dry_run_) {
+        ++(result.outcome == Outcome::converted ? tally_.converted
+           : result.outcome == Outcome::skipped ? tally_.skipped
+                                                : tally_.failed);
+        write_plan(job, result);
+        return;
+    }
+    const bool speaks = result.outcome == Outcome::failed ||
+                        (verbosity_ != Verbosity::quiet && !result.warnings.empty()) ||
+                        verbosity_ == Verbosity::verbose;
+    if (speaks) clear_progress();
     if (verbosity_ != Verbosity::quiet)
         for (const std::string& warning : result.warnings)
             std::fprintf(stderr, "korumi: %s: warning: %s\n",
@@ -54,6 +142,7 @@ void Reporter::finished(const Job& job, const JobResult& result) {
             report_error(result.file, result.reason);
             break;
     }
+    write_report(job, result);
     show_progress(job);
 }
 
@@ -73,7 +162,20 @@ void Reporter::clear_progress() {
 void Reporter::show_progress(const Job& job) {
     if (!progress_) return;
     const std::size_t done = tally_.converted + tally_.skipped + tally_.failed;
-    std::fprintf(stderr, "korumi: %zu/%zu %s", done, total_, shown_name(job.input).c_str());
+    const auto now = std::chrono::steady_clock::now();
+    if (progress_shown_ && done < total_ && now - last_drawn_ < progress_interval) return;
+    clear_progress();
+    last_drawn_ = now;
+    std::string rate;
+    const std::chrono::duration<double> elapsed = now - start_;
+    if (elapsed > progress_rate_after) {
+        char text[48];
+        std::snprintf(text, sizeof text, ", %.1f files/s",
+                      static_cast<double>(done) / elapsed.count());
+        rate = text;
+    }
+    std::fprintf(stderr, "korumi: %zu/%zu %s%s", done, total_, shown_name(job.input).c_str(),
+                 rate.c_str());
     std::fflush(stderr);
     progress_shown_ = true;
 }
@@ -81,7 +183,14 @@ void Reporter::show_progress(const Job& job) {
 void Reporter::close(bool batch) {
     const std::lock_guard lock(mutex_);
     clear_progress();
-    if (batch && verbosity_ != Verbosity::quiet)
+    if (report_) {
+        if (std::fclose(report_) != 0 && writes_ok_) {
+            writes_ok_ = false;
+            report_error(report_name_, std::string("write error: ") + std::strerror(errno));
+        }
+        report_ = nullptr;
+    }
+    if (batch && verbosity_ != Verbosity::quiet && !dry_run_)
         std::fprintf(stderr, "korumi: %zu converted, %zu skipped, %zu failed\n", tally_.converted,
                      tally_.skipped, tally_.failed);
 }

@@ -5,7 +5,9 @@
 // Names are shown with their control characters escaped (see display_text.hpp).
 #pragma once
 
+#include <chrono>
 #include <cstddef>
+#include <cstdio>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -26,6 +28,16 @@ class Reporter {
 public:
     // `progress`: whether a progress line may be shown (standard error is a terminal).
     Reporter(Verbosity verbosity, std::size_t total, bool progress);
+    ~Reporter();
+    Reporter(const Reporter&) = delete;
+    Reporter& operator=(const Reporter&) = delete;
+
+    // --dry-run: each input's plan goes to standard output, and nothing to standard error
+    // but the failures of that output.
+    void set_dry_run() { dry_run_ = true; }
+    // --report FILE: creates (or truncates) FILE for one JSON line per input; false, with
+    // the errno in `error`, when it cannot.
+    bool open_report(const std::string& path, int& error);
 
     void finished(const Job& job, const JobResult& result);
     // With -v: "korumi: TEXT".
@@ -33,21 +45,35 @@ public:
     // The summary line (for batches) and the end of the progress line.
     void close(bool batch);
     Tally tally() const;
+    // Whether the report and the plans of a dry run were all written.
+    bool writes_ok() const;
 
 private:
     void clear_progress();
     void show_progress(const Job& job);
+    void write_report(const Job& job, const JobResult& result);
+    void write_plan(const Job& job, const JobResult& result);
 
     mutable std::mutex mutex_;
     Verbosity verbosity_;
     std::size_t total_;
     bool progress_;
     bool progress_shown_ = false;
+    std::chrono::steady_clock::time_point start_;
+    std::chrono::steady_clock::time_point last_drawn_;
     Tally tally_;
+    bool dry_run_ = false;
+    std::FILE* report_ = nullptr;
+    std::string report_name_;
+    bool writes_ok_ = true;
 };
 
 // Batches with more files than this show a progress line.
 inline constexpr std::size_t progress_min_files = 4;
+// The progress line is redrawn at most this often (and once more for the last file), and
+// shows files per second once a batch has run this long.
+inline constexpr std::chrono::milliseconds progress_interval{100};
+inline constexpr std::chrono::seconds progress_rate_after{2};
 
 // A failure message outside a conversion (usage errors, info).
 void report_error(const std::string& file, const std::string& reason);
