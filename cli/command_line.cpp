@@ -48,7 +48,7 @@ enum class Opt {
 };
 enum class Scope { convert, tomag, topng, info, all };
 
-struct OptionSpec {
+struct OptionEntry {
     Opt opt;
     std::string_view long_name;
     char short_name;  // 0: none
@@ -56,7 +56,7 @@ struct OptionSpec {
     Scope scope;
 };
 
-constexpr std::array<OptionSpec, 26> option_specs = {{
+constexpr std::array<OptionEntry, 26> option_table = {{
     {Opt::output, "output", 'o', true, Scope::convert},
     {Opt::directory, "directory", 'd', true, Scope::convert},
     {Opt::recursive, "recursive", 'r', false, Scope::convert},
@@ -163,10 +163,10 @@ private:
     int long_option(std::string_view body, int i) {
         const std::size_t eq = body.find('=');
         const std::string_view name = body.substr(0, eq);
-        const auto entry = std::find_if(option_specs.begin(), option_specs.end(),
-                                        [&](const OptionSpec& s) { return s.long_name == name; });
+        const auto entry = std::find_if(option_table.begin(), option_table.end(),
+                                        [&](const OptionEntry& s) { return s.long_name == name; });
         const std::string shown = "--" + std::string(name);
-        if (entry == option_specs.end()) {
+        if (entry == option_table.end()) {
             fail("unknown option " + shown);
             return i;
         }
@@ -185,10 +185,10 @@ private:
     int short_options(std::string_view cluster, int i) {
         for (std::size_t k = 0; k < cluster.size() && ok(); ++k) {
             const auto entry =
-                std::find_if(option_specs.begin(), option_specs.end(),
-                             [&](const OptionSpec& s) { return s.short_name == cluster[k]; });
+                std::find_if(option_table.begin(), option_table.end(),
+                             [&](const OptionEntry& s) { return s.short_name == cluster[k]; });
             const std::string shown = std::string("-") + cluster[k];
-            if (entry == option_specs.end()) {
+            if (entry == option_table.end()) {
                 fail("unknown option " + shown);
             } else if (!entry->takes_value) {
                 apply(*entry, shown, {});
@@ -202,7 +202,7 @@ private:
         return i;
     }
 
-    int take_value(const OptionSpec& entry, const std::string& shown, int i) {
+    int take_value(const OptionEntry& entry, const std::string& shown, int i) {
         if (i + 1 >= argc_) {
             fail("option " + shown + " needs a value");
             return i;
@@ -211,7 +211,7 @@ private:
         return i + 1;
     }
 
-    void apply(const OptionSpec& entry, const std::string& shown, std::string_view value) {
+    void apply(const OptionEntry& entry, const std::string& shown, std::string_view value) {
         CommandLine& line = out_.line;
         if (!applies(entry.scope, line.command)) {
             fail("option " + shown + " does not apply to " + command_name(line.command));

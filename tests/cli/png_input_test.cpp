@@ -28,18 +28,19 @@ korumi::Picture decoded(const Bytes& mag) {
 }
 
 // A picture of `width` x `height` whose samples `f(x, y, channel)` gives.
-PngSpec spec_of(std::uint8_t type, std::uint8_t depth, std::uint32_t width, std::uint32_t height,
-                const std::function<std::uint16_t(std::uint32_t, std::uint32_t, unsigned)>& f) {
-    PngSpec spec;
-    spec.width = width;
-    spec.height = height;
-    spec.colour_type = type;
-    spec.bit_depth = depth;
+PngContent content_of(
+    std::uint8_t type, std::uint8_t depth, std::uint32_t width, std::uint32_t height,
+    const std::function<std::uint16_t(std::uint32_t, std::uint32_t, unsigned)>& f) {
+    PngContent content;
+    content.width = width;
+    content.height = height;
+    content.colour_type = type;
+    content.bit_depth = depth;
     const unsigned channels = png_channels(type);
     for (std::uint32_t y = 0; y < height; ++y)
         for (std::uint32_t x = 0; x < width; ++x)
-            for (unsigned c = 0; c < channels; ++c) spec.samples.push_back(f(x, y, c));
-    return spec;
+            for (unsigned c = 0; c < channels; ++c) content.samples.push_back(f(x, y, c));
+    return content;
 }
 
 std::vector<Rgb> ramp_palette(std::size_t entries) {
@@ -51,18 +52,18 @@ std::vector<Rgb> ramp_palette(std::size_t entries) {
 }
 
 // What a pixel of the PNG shows, worked out from the samples; nullopt: transparent.
-std::optional<Rgb> shown_colour(const PngSpec& spec, std::size_t pixel) {
-    const unsigned n = png_channels(spec.colour_type);
-    const std::uint16_t* s = &spec.samples[pixel * n];
+std::optional<Rgb> shown_colour(const PngContent& content, std::size_t pixel) {
+    const unsigned n = png_channels(content.colour_type);
+    const std::uint16_t* s = &content.samples[pixel * n];
     const auto to8 = [&](std::uint16_t v) -> std::uint8_t {
-        if (spec.bit_depth == 16) return static_cast<std::uint8_t>(v >> 8);
-        return static_cast<std::uint8_t>(v * 255 / ((1u << spec.bit_depth) - 1));
+        if (content.bit_depth == 16) return static_cast<std::uint8_t>(v >> 8);
+        return static_cast<std::uint8_t>(v * 255 / ((1u << content.bit_depth) - 1));
     };
-    switch (spec.colour_type) {
+    switch (content.colour_type) {
         case 3:
-            return spec.palette[s[0]];
+            return content.palette[s[0]];
         case 0:
-            if (spec.grey_key && *spec.grey_key == s[0]) return std::nullopt;
+            if (content.grey_key && *content.grey_key == s[0]) return std::nullopt;
             return Rgb{to8(s[0]), to8(s[0]), to8(s[0])};
         case 4:
             if (s[1] == 0) return std::nullopt;
@@ -77,7 +78,7 @@ std::optional<Rgb> shown_colour(const PngSpec& spec, std::size_t pixel) {
 
 struct Kind {
     const char* name;
-    PngSpec spec;
+    PngContent content;
     unsigned mag_bits;
     bool keeps_indices;   // palette and greyscale files: the index is the sample
     const char* warning;  // in standard error, or nullptr for none
@@ -87,7 +88,7 @@ struct Kind {
 std::vector<Kind> accepted_kinds() {
     std::vector<Kind> kinds;
     auto palette_kind = [](std::uint8_t depth, std::size_t entries, std::uint16_t top) {
-        PngSpec s = spec_of(3, depth, 13, 5, [&](std::uint32_t x, std::uint32_t y, unsigned) {
+        PngContent s = content_of(3, depth, 13, 5, [&](std::uint32_t x, std::uint32_t y, unsigned) {
             return static_cast<std::uint16_t>((x * 7 + y * 3) % (top + 1u));
         });
         s.palette = ramp_palette(entries);
@@ -99,13 +100,13 @@ std::vector<Kind> accepted_kinds() {
     kinds.push_back(
         {"palette 8 bits, indices below 16", palette_kind(8, 40, 15), 4, true, nullptr});
     kinds.push_back({"palette 8 bits, 200 entries", palette_kind(8, 200, 199), 8, true, nullptr});
-    PngSpec trns = palette_kind(8, 20, 19);
+    PngContent trns = palette_kind(8, 20, 19);
     trns.palette_alpha = {0, 128, 255};
     kinds.push_back({"palette with tRNS", trns, 8, true, "(tRNS) is ignored"});
     kinds.push_back(
         {"palette 4 bits, --depth 8", palette_kind(4, 16, 15), 8, true, nullptr, {"--depth", "8"}});
     auto grey = [](std::uint8_t depth, std::uint16_t top) {
-        return spec_of(0, depth, 11, 4, [&](std::uint32_t x, std::uint32_t y, unsigned) {
+        return content_of(0, depth, 11, 4, [&](std::uint32_t x, std::uint32_t y, unsigned) {
             return static_cast<std::uint16_t>((x * 5 + y) % (top + 1u));
         });
     };
@@ -113,22 +114,22 @@ std::vector<Kind> accepted_kinds() {
     kinds.push_back({"greyscale 4 bits", grey(4, 15), 4, true, nullptr});
     kinds.push_back({"greyscale 8 bits", grey(8, 250), 8, true, nullptr});
     kinds.push_back({"greyscale 16 bits",
-                     spec_of(0, 16, 9, 4,
-                             [](std::uint32_t x, std::uint32_t, unsigned) {
-                                 return static_cast<std::uint16_t>((x % 3) * 50 * 257);
-                             }),
+                     content_of(0, 16, 9, 4,
+                                [](std::uint32_t x, std::uint32_t, unsigned) {
+                                    return static_cast<std::uint16_t>((x % 3) * 50 * 257);
+                                }),
                      4, false, nullptr});
-    PngSpec keyed = grey(8, 10);
+    PngContent keyed = grey(8, 10);
     keyed.grey_key = 0;
     kinds.push_back({"greyscale with a tRNS key", keyed, 4, false, "transparent pixels"});
     kinds.push_back({"greyscale with alpha, opaque",
-                     spec_of(4, 8, 10, 3,
-                             [](std::uint32_t x, std::uint32_t, unsigned c) {
-                                 return static_cast<std::uint16_t>(c == 1 ? 255 : x * 20);
-                             }),
+                     content_of(4, 8, 10, 3,
+                                [](std::uint32_t x, std::uint32_t, unsigned c) {
+                                    return static_cast<std::uint16_t>(c == 1 ? 255 : x * 20);
+                                }),
                      4, false, nullptr});
     auto rgb = [](std::uint8_t type, std::uint8_t depth, unsigned colours) {
-        return spec_of(type, depth, 20, 12, [=](std::uint32_t x, std::uint32_t y, unsigned c) {
+        return content_of(type, depth, 20, 12, [=](std::uint32_t x, std::uint32_t y, unsigned c) {
             const unsigned k = (x * 13 + y * 7) % colours;
             const std::uint16_t v =
                 c == 3 ? 255 : static_cast<std::uint16_t>((k * (c + 3) * 37) % 256);
@@ -141,7 +142,7 @@ std::vector<Kind> accepted_kinds() {
     kinds.push_back(
         {"RGB, 10 colours, --depth 8", rgb(2, 8, 10), 8, false, nullptr, {"--depth", "8"}});
     kinds.push_back({"RGBA, opaque", rgb(6, 8, 14), 4, false, nullptr});
-    PngSpec holes = rgb(6, 8, 15);
+    PngContent holes = rgb(6, 8, 15);
     for (std::size_t i = 0; i < holes.samples.size() / 4; i += 3) holes.samples[i * 4 + 3] = 0;
     kinds.push_back({"RGBA with transparent pixels", holes, 4, false, "transparent pixels"});
     return kinds;
@@ -151,7 +152,7 @@ TEST(PngInput, AcceptedKinds) {
     for (const Kind& kind : accepted_kinds()) {
         SCOPED_TRACE(kind.name);
         ScratchDir dir;
-        write_file(dir.file("in.png"), make_png(kind.spec));
+        write_file(dir.file("in.png"), make_png(kind.content));
         std::vector<std::string> args{"tomag", "--exact-levels", "-o", dir.file("out.mag")};
         args.insert(args.end(), kind.options.begin(), kind.options.end());
         args.push_back(dir.file("in.png"));
@@ -164,21 +165,21 @@ TEST(PngInput, AcceptedKinds) {
             EXPECT_EQ(r.err, "");
         }
         const korumi::Picture mag = decoded(read_file(dir.file("out.mag")));
-        ASSERT_EQ(mag.width, kind.spec.width);
-        ASSERT_EQ(mag.height, kind.spec.height);
+        ASSERT_EQ(mag.width, kind.content.width);
+        ASSERT_EQ(mag.height, kind.content.height);
         EXPECT_EQ(mag.bits, kind.mag_bits);
         // Pixels keep their sample as index, or take entries in order of first
         // appearance (0 reserved for the transparent ones).
         std::map<Rgb, std::uint8_t> order;
         bool any_transparent = false;
-        const std::size_t pixels = std::size_t{kind.spec.width} * kind.spec.height;
-        for (std::size_t i = 0; i < pixels; ++i) any_transparent |= !shown_colour(kind.spec, i);
+        const std::size_t pixels = std::size_t{kind.content.width} * kind.content.height;
+        for (std::size_t i = 0; i < pixels; ++i) any_transparent |= !shown_colour(kind.content, i);
         std::uint8_t next = any_transparent ? 1 : 0;
         for (std::size_t i = 0; i < pixels; ++i) {
-            const auto x = static_cast<std::uint32_t>(i % kind.spec.width);
-            const auto y = static_cast<std::uint32_t>(i / kind.spec.width);
+            const auto x = static_cast<std::uint32_t>(i % kind.content.width);
+            const auto y = static_cast<std::uint32_t>(i / kind.content.width);
             const std::uint8_t index = mag.at(x, y);
-            const std::optional<Rgb> colour = shown_colour(kind.spec, i);
+            const std::optional<Rgb> colour = shown_colour(kind.content, i);
             if (!colour) {
                 ASSERT_EQ(index, 0) << x << "," << y;
                 ASSERT_EQ(mag.palette[0], (Rgb{0, 0, 0}));
@@ -186,7 +187,7 @@ TEST(PngInput, AcceptedKinds) {
             }
             ASSERT_EQ(mag.palette[index], *colour) << x << "," << y;
             if (kind.keeps_indices) {
-                ASSERT_EQ(index, kind.spec.samples[i * png_channels(kind.spec.colour_type)]);
+                ASSERT_EQ(index, kind.content.samples[i * png_channels(kind.content.colour_type)]);
             } else {
                 const auto [it, fresh] = order.emplace(*colour, next);
                 if (fresh) ++next;
@@ -199,11 +200,12 @@ TEST(PngInput, AcceptedKinds) {
 // The levels have their low four bits filled unless --exact-levels keeps them.
 TEST(PngInput, LevelsFilledUnlessExact) {
     ScratchDir dir;
-    PngSpec spec = spec_of(3, 4, 4, 2, [](std::uint32_t x, std::uint32_t, unsigned) {
+    PngContent content = content_of(3, 4, 4, 2, [](std::uint32_t x, std::uint32_t, unsigned) {
         return static_cast<std::uint16_t>(x);
     });
-    spec.palette = {{0x00, 0x20, 0x41}, {0x80, 0x9F, 0xF0}, {0xFF, 0x01, 0x10}, {0x33, 0x44, 0x55}};
-    write_file(dir.file("a.png"), make_png(spec));
+    content.palette = {
+        {0x00, 0x20, 0x41}, {0x80, 0x9F, 0xF0}, {0xFF, 0x01, 0x10}, {0x33, 0x44, 0x55}};
+    write_file(dir.file("a.png"), make_png(content));
     ASSERT_EQ(run_korumi({"tomag", "-o", dir.file("filled.mag"), dir.file("a.png")}).status, 0);
     ASSERT_EQ(
         run_korumi({"tomag", "--exact-levels", "-o", dir.file("exact.mag"), dir.file("a.png")})
@@ -211,9 +213,9 @@ TEST(PngInput, LevelsFilledUnlessExact) {
         0);
     const korumi::Picture filled = decoded(read_file(dir.file("filled.mag")));
     const korumi::Picture exact = decoded(read_file(dir.file("exact.mag")));
-    for (std::size_t i = 0; i < spec.palette.size(); ++i) {
+    for (std::size_t i = 0; i < content.palette.size(); ++i) {
         for (std::size_t c = 0; c < 3; ++c) {
-            const std::uint8_t v = spec.palette[i][c];
+            const std::uint8_t v = content.palette[i][c];
             EXPECT_EQ(exact.palette[i][c], v);
             EXPECT_EQ(filled.palette[i][c], v ? (v | 0x0F) : 0);
         }
@@ -296,16 +298,16 @@ TEST(PngInput, RefusedKinds) {
         const char* reason;
     };
     std::vector<Refused> cases;
-    PngSpec partial = spec_of(6, 8, 5, 3, [](std::uint32_t x, std::uint32_t y, unsigned c) {
+    PngContent partial = content_of(6, 8, 5, 3, [](std::uint32_t x, std::uint32_t y, unsigned c) {
         return static_cast<std::uint16_t>(c == 3 ? (x == 2 && y == 1 ? 128 : 255) : x * 9);
     });
     cases.push_back(
         {"partial alpha", make_png(partial), {}, "partial transparency (alpha 128 at x 2, y 1)"});
-    PngSpec many = spec_of(2, 8, 20, 15, [](std::uint32_t x, std::uint32_t y, unsigned c) {
+    PngContent many = content_of(2, 8, 20, 15, [](std::uint32_t x, std::uint32_t y, unsigned c) {
         return static_cast<std::uint16_t>(c == 0 ? x : c == 1 ? y : 7);
     });
     cases.push_back({"300 colours", make_png(many), {}, "has 300 colours"});
-    PngSpec wide = spec_of(3, 8, 6, 2, [](std::uint32_t x, std::uint32_t, unsigned) {
+    PngContent wide = content_of(3, 8, 6, 2, [](std::uint32_t x, std::uint32_t, unsigned) {
         return static_cast<std::uint16_t>(x * 4);
     });
     wide.palette = ramp_palette(21);
@@ -337,10 +339,11 @@ TEST(PngInput, RefusedKinds) {
 // --colours reduces a picture of more colours to at most 16 or 256, at the size it had.
 TEST(PngInput, ColoursReduce) {
     ScratchDir dir;
-    const PngSpec spec = spec_of(2, 8, 48, 30, [](std::uint32_t x, std::uint32_t y, unsigned c) {
-        return static_cast<std::uint16_t>(c == 0 ? x * 5 : c == 1 ? y * 8 : (x * y) % 256);
-    });
-    write_file(dir.file("photo.png"), make_png(spec));
+    const PngContent content =
+        content_of(2, 8, 48, 30, [](std::uint32_t x, std::uint32_t y, unsigned c) {
+            return static_cast<std::uint16_t>(c == 0 ? x * 5 : c == 1 ? y * 8 : (x * y) % 256);
+        });
+    write_file(dir.file("photo.png"), make_png(content));
     struct Case {
         std::vector<std::string> options;
         unsigned most;
@@ -380,11 +383,11 @@ TEST(PngInput, ColoursReduce) {
 // input may be one.
 TEST(PngInput, KnownByContent) {
     ScratchDir dir;
-    PngSpec spec = spec_of(3, 4, 9, 4, [](std::uint32_t x, std::uint32_t y, unsigned) {
+    PngContent content = content_of(3, 4, 9, 4, [](std::uint32_t x, std::uint32_t y, unsigned) {
         return static_cast<std::uint16_t>((x + y) % 16);
     });
-    spec.palette = ramp_palette(16);
-    const Bytes png = make_png(spec);
+    content.palette = ramp_palette(16);
+    const Bytes png = make_png(content);
     std::filesystem::create_directories(dir.path() / "in/sub");
     write_file(dir.file("in/a.PNG"), png);
     write_file(dir.file("in/sub/b.png"), png);
@@ -411,14 +414,15 @@ TEST(PngInput, KnownByContent) {
 
 TEST(PngInput, InfoDescribesPng) {
     ScratchDir dir;
-    PngSpec palette = spec_of(3, 8, 7, 3, [](std::uint32_t x, std::uint32_t, unsigned) {
+    PngContent palette = content_of(3, 8, 7, 3, [](std::uint32_t x, std::uint32_t, unsigned) {
         return static_cast<std::uint16_t>(x);
     });
     palette.palette = ramp_palette(30);
     write_file(dir.file("p.png"), make_png(palette));
-    const PngSpec many = spec_of(2, 8, 20, 15, [](std::uint32_t x, std::uint32_t y, unsigned c) {
-        return static_cast<std::uint16_t>(c == 0 ? x : c == 1 ? y : 7);
-    });
+    const PngContent many =
+        content_of(2, 8, 20, 15, [](std::uint32_t x, std::uint32_t y, unsigned c) {
+            return static_cast<std::uint16_t>(c == 0 ? x : c == 1 ? y : 7);
+        });
     write_file(dir.file("m.png"), make_png(many));
     const ToolResult text = run_korumi({"info", dir.file("p.png"), dir.file("m.png")});
     EXPECT_EQ(text.status, 0) << text.err;

@@ -22,22 +22,22 @@ unsigned png_channels(std::uint8_t colour_type) {
     }
 }
 
-Bytes make_png(const PngSpec& spec) {
-    const unsigned channels = png_channels(spec.colour_type);
-    const std::size_t row_samples = std::size_t{spec.width} * channels;
-    const std::size_t row_bytes = (row_samples * spec.bit_depth + 7) / 8;
-    Bytes rows(row_bytes * spec.height, 0);
-    for (std::uint32_t y = 0; y < spec.height; ++y) {
+Bytes make_png(const PngContent& content) {
+    const unsigned channels = png_channels(content.colour_type);
+    const std::size_t row_samples = std::size_t{content.width} * channels;
+    const std::size_t row_bytes = (row_samples * content.bit_depth + 7) / 8;
+    Bytes rows(row_bytes * content.height, 0);
+    for (std::uint32_t y = 0; y < content.height; ++y) {
         std::uint8_t* row = rows.data() + y * row_bytes;
         for (std::size_t i = 0; i < row_samples; ++i) {
-            const std::uint16_t v = spec.samples.at(y * row_samples + i);
-            if (spec.bit_depth == 16) {
+            const std::uint16_t v = content.samples.at(y * row_samples + i);
+            if (content.bit_depth == 16) {
                 std::memcpy(row + i * 2, &v, 2);  // host order, as SPNG_FMT_PNG takes it
-            } else if (spec.bit_depth == 8) {
+            } else if (content.bit_depth == 8) {
                 row[i] = static_cast<std::uint8_t>(v);
             } else {
-                const std::size_t bit = i * spec.bit_depth;
-                const unsigned shift = 8 - spec.bit_depth - static_cast<unsigned>(bit % 8);
+                const std::size_t bit = i * content.bit_depth;
+                const unsigned shift = 8 - content.bit_depth - static_cast<unsigned>(bit % 8);
                 row[bit / 8] = static_cast<std::uint8_t>(row[bit / 8] | v << shift);
             }
         }
@@ -46,24 +46,25 @@ Bytes make_png(const PngSpec& spec) {
                                                              spng_ctx_free);
     spng_set_option(ctx.get(), SPNG_ENCODE_TO_BUFFER, 1);
     spng_ihdr ihdr{};
-    ihdr.width = spec.width;
-    ihdr.height = spec.height;
-    ihdr.bit_depth = spec.bit_depth;
-    ihdr.color_type = spec.colour_type;
+    ihdr.width = content.width;
+    ihdr.height = content.height;
+    ihdr.bit_depth = content.bit_depth;
+    ihdr.color_type = content.colour_type;
     if (spng_set_ihdr(ctx.get(), &ihdr)) throw std::runtime_error("spng_set_ihdr");
-    if (!spec.palette.empty()) {
+    if (!content.palette.empty()) {
         spng_plte plte{};
-        plte.n_entries = static_cast<std::uint32_t>(spec.palette.size());
-        for (std::size_t i = 0; i < spec.palette.size(); ++i)
-            plte.entries[i] = {spec.palette[i][0], spec.palette[i][1], spec.palette[i][2], 255};
+        plte.n_entries = static_cast<std::uint32_t>(content.palette.size());
+        for (std::size_t i = 0; i < content.palette.size(); ++i)
+            plte.entries[i] = {content.palette[i][0], content.palette[i][1], content.palette[i][2],
+                               255};
         if (spng_set_plte(ctx.get(), &plte)) throw std::runtime_error("spng_set_plte");
     }
-    if (!spec.palette_alpha.empty() || spec.grey_key) {
+    if (!content.palette_alpha.empty() || content.grey_key) {
         spng_trns trns{};
-        trns.n_type3_entries = static_cast<std::uint32_t>(spec.palette_alpha.size());
-        for (std::size_t i = 0; i < spec.palette_alpha.size(); ++i)
-            trns.type3_alpha[i] = spec.palette_alpha[i];
-        if (spec.grey_key) trns.gray = *spec.grey_key;
+        trns.n_type3_entries = static_cast<std::uint32_t>(content.palette_alpha.size());
+        for (std::size_t i = 0; i < content.palette_alpha.size(); ++i)
+            trns.type3_alpha[i] = content.palette_alpha[i];
+        if (content.grey_key) trns.gray = *content.grey_key;
         if (spng_set_trns(ctx.get(), &trns)) throw std::runtime_error("spng_set_trns");
     }
     if (int e = spng_encode_image(ctx.get(), rows.data(), rows.size(), SPNG_FMT_PNG,

@@ -11,7 +11,7 @@
 
 namespace korumi::test {
 
-struct PngSpec {
+struct PngContent {
     std::uint32_t width = 0;
     std::uint32_t height = 0;
     std::uint8_t colour_type = 3;  // 0 grey, 2 RGB, 3 palette, 4 grey + alpha, 6 RGBA
@@ -22,7 +22,7 @@ struct PngSpec {
     std::optional<std::uint16_t> grey_key;    // a tRNS for a greyscale file
 };
 
-Bytes make_png(const PngSpec& spec);
+Bytes make_png(const PngContent& content);
 unsigned png_channels(std::uint8_t colour_type);
 
 // The chunks of a PNG file in order, by type, with their data.
