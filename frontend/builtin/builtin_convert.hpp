@@ -46,7 +46,7 @@ struct BuiltinRequest {
     std::string bmp_path;
     std::string mag_path;
     std::string preamble;  // MagPreamble, CP932 bytes
-    std::string temp_dir;  // TempDir; empty: the current directory
+    std::string temp_dir;  // the run's own directory (empty: the current directory)
 };
 
 enum class BuiltinOutcome : std::uint8_t {

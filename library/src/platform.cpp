@@ -143,17 +143,6 @@ File File::create(Platform& platform, const std::string& path) {
     return fd < 0 ? failed(errno) : about(File(platform, fd), base_name(path));
 }
 
-File File::create_new(Platform& platform, const std::string& path) {
-    const int fd =
-        open_counted(platform, PlatformOp::create, path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW);
-    return fd < 0 ? failed(errno) : about(File(platform, fd), base_name(path));
-}
-
-File File::open_update(Platform& platform, const std::string& path) {
-    const int fd = open_counted(platform, PlatformOp::open, path, O_RDWR | O_NOFOLLOW);
-    return fd < 0 ? failed(errno) : about(File(platform, fd), base_name(path));
-}
-
 File File::attach(Platform& platform, const InputSource& source) {
     if (source.fd() < 0) {
         File file;
@@ -377,11 +366,6 @@ Result write_all(File& file, const void* data, std::size_t size, std::uint32_t p
 }
 
 // ---- removal and temporary files
-
-bool remove_file(Platform& platform, const std::string& path) {
-    if (!platform.begin(PlatformOp::remove, base_name(path))) return false;
-    return ::unlink(path.c_str()) == 0 || errno == ENOENT;
-}
 
 static bool id_at(int dir_fd, const std::string& name, FileId& id) {
     struct stat st {};

@@ -136,11 +136,6 @@ public:
     // directory is refused (EISDIR), a pipe or a device opens but is_regular() says so.
     static File open_read(Platform& platform, const std::string& path);
     static File create(Platform& platform, const std::string& path);
-    // A new file for reading and writing; fails when the name exists (even as a link),
-    // so a file planted under a fixed temporary name is never written through.
-    static File create_new(Platform& platform, const std::string& path);
-    // An existing file for reading and writing in place.
-    static File open_update(Platform& platform, const std::string& path);
     // The caller's source or destination, from position 0; a descriptor is not closed.
     static File attach(Platform& platform, const InputSource& source);
     static File attach(Platform& platform, OutputSink& sink);
@@ -221,9 +216,6 @@ private:
 // one platform write each; write_error with the system's reason on the first failure.
 Result write_all(File& file, const void* data, std::size_t size, std::uint32_t piece);
 
-// Removes a file by name. A missing file is no error; false only for a reported failure.
-bool remove_file(Platform& platform, const std::string& path);
-
 // A temporary file of one conversion, under a fixed name in the temporary directory. The
 // file is made exclusively; from then on it is only ever reached through the descriptor
 // that made it, and its name only to check that it still leads to that file (device and
@@ -246,8 +238,10 @@ public:
     const std::string& path() const { return path_; }
     const std::string& name() const { return name_; }
     int dir_fd() const { return dir_fd_; }
-    File create();      // the name made anew: whatever stood there, a link too, goes first
-    File create_new();  // see File::create_new
+    File create();  // the name made anew: whatever stood there, a link too, goes first
+    // A new file for reading and writing; fails when the name exists (even as a link),
+    // so a file planted under the fixed name is never written through.
+    File create_new();
     // The file made, from its start: for reading, or for reading and writing in place.
     // Invalid when it was never made or the name no longer leads to it (check() tells).
     File open_read();
