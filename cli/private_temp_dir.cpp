@@ -95,13 +95,17 @@ PrivateDir::~PrivateDir() {
     if (!created()) return;
     Leftovers& leftovers = Leftovers::process();
     leftovers.locked([&] {
-        remove_entries(fd_.get());
         struct stat mine {};
         struct stat named {};
-        if (::fstat(fd_.get(), &mine) == 0 &&
+        const bool still_named =
+            ::fstat(fd_.get(), &mine) == 0 &&
             ::fstatat(parent_.get(), name_.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-            same_inode(mine, named)) {
-            ::unlinkat(parent_.get(), name_.c_str(), AT_REMOVEDIR);
+            same_inode(mine, named);
+        // Most directories are empty by now (the output was renamed away): they go at the
+        // first try, and only one that is not has its entries listed and removed.
+        if (!still_named || ::unlinkat(parent_.get(), name_.c_str(), AT_REMOVEDIR) != 0) {
+            remove_entries(fd_.get());
+            if (still_named) ::unlinkat(parent_.get(), name_.c_str(), AT_REMOVEDIR);
         }
         leftovers.forget(path_);
     });
