@@ -3,7 +3,9 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "cp932.hpp"
 #include "cp932_text.hpp"
+#include "utf8_text.hpp"
 
 namespace korumi::cli {
 namespace {
@@ -39,28 +41,9 @@ struct Utf8Char {
 
 // The UTF-8 sequence at the start of `rest` (which is not empty).
 Utf8Char utf8_char(std::string_view rest) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(rest[i]); };
-    const unsigned char lead = byte(0);
-    if (lead < 0x80) return {1, lead};
-    std::size_t size = 0;
-    std::uint32_t code = 0;
-    std::uint32_t least = 0;  // the smallest code point of this length: shorter is overlong
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        size = 2, code = lead & 0x1F, least = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        size = 3, code = lead & 0x0F, least = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        size = 4, code = lead & 0x07, least = 0x10000;
-    } else {
-        return {};
-    }
-    if (rest.size() < size) return {};
-    for (std::size_t i = 1; i < size; ++i) {
-        if ((byte(i) & 0xC0) != 0x80) return {};
-        code = (code << 6) | (byte(i) & 0x3F);
-    }
-    if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return {};
-    return {size, code};
+    char32_t code = 0;
+    const std::size_t size = text::utf8_sequence(rest, code);
+    return {size, static_cast<std::uint32_t>(code)};
 }
 
 bool is_c1(std::uint32_t code) {
@@ -70,8 +53,8 @@ bool is_c1(std::uint32_t code) {
 // Bytes of the CP932 character that starts `rest`: the lead bytes 0x81-0x9F and 0xE0-0xFC
 // begin a double-byte character, whose second byte is 0x40 or more.
 std::size_t cp932_char_size(std::string_view rest) {
-    const auto lead = static_cast<unsigned char>(rest[0]);
-    const bool double_byte = (lead >= 0x81 && lead <= 0x9F) || (lead >= 0xE0 && lead <= 0xFC);
+    // A lead byte before a control character stands alone: the control is escaped.
+    const bool double_byte = text::cp932_is_lead(static_cast<unsigned char>(rest[0]));
     return double_byte && rest.size() >= 2 && static_cast<unsigned char>(rest[1]) >= 0x40 ? 2 : 1;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "cp932.hpp"
 #include "cp932_text.hpp"
 #include "display_text.hpp"
 
@@ -28,9 +29,7 @@ KeptComment kept_comment(const MagInfo& mag) {
     if (mag.comment_size > text.size()) {
         std::size_t i = 0;
         while (i < text.size()) {
-            const auto lead = static_cast<unsigned char>(text[i]);
-            const bool double_byte =
-                (lead >= 0x81 && lead <= 0x9F) || (lead >= 0xE0 && lead <= 0xFC);
+            const bool double_byte = text::cp932_is_lead(static_cast<unsigned char>(text[i]));
             if (double_byte && i + 1 == text.size()) break;
             i += double_byte ? 2 : 1;
         }
