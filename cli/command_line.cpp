@@ -42,11 +42,13 @@ enum class Opt {
     dither,
     exact_levels,
     aspect,
+    size,
     json,
     help,
     version
 };
-enum class Scope { convert, tomag, topng, info, all };
+// convert: tomag, tobmp and topng; messages: those and thumbnail.
+enum class Scope { convert, messages, tomag, topng, thumbnail, info, all };
 
 struct OptionEntry {
     Opt opt;
@@ -56,7 +58,7 @@ struct OptionEntry {
     Scope scope;
 };
 
-constexpr std::array<OptionEntry, 26> option_table = {{
+constexpr std::array<OptionEntry, 27> option_table = {{
     {Opt::output, "output", 'o', true, Scope::convert},
     {Opt::directory, "directory", 'd', true, Scope::convert},
     {Opt::recursive, "recursive", 'r', false, Scope::convert},
@@ -65,8 +67,8 @@ constexpr std::array<OptionEntry, 26> option_table = {{
     {Opt::force, "force", 'f', false, Scope::convert},
     {Opt::no_clobber, "no-clobber", 'n', false, Scope::convert},
     {Opt::jobs, "jobs", 'j', true, Scope::convert},
-    {Opt::quiet, "quiet", 'q', false, Scope::convert},
-    {Opt::verbose, "verbose", 'v', false, Scope::convert},
+    {Opt::quiet, "quiet", 'q', false, Scope::messages},
+    {Opt::verbose, "verbose", 'v', false, Scope::messages},
     {Opt::temp, "temp", 0, true, Scope::convert},
     {Opt::preserve, "preserve", 'p', false, Scope::convert},
     {Opt::dry_run, "dry-run", 0, false, Scope::convert},
@@ -80,6 +82,7 @@ constexpr std::array<OptionEntry, 26> option_table = {{
     {Opt::dither, "dither", 0, false, Scope::tomag},
     {Opt::exact_levels, "exact-levels", 0, false, Scope::tomag},
     {Opt::aspect, "aspect", 0, false, Scope::topng},
+    {Opt::size, "size", 's', true, Scope::thumbnail},
     {Opt::json, "json", 0, false, Scope::info},
     {Opt::help, "help", 'h', false, Scope::all},
     {Opt::version, "version", 0, false, Scope::all},
@@ -90,10 +93,14 @@ bool applies(Scope scope, Command command) {
         case Scope::convert:
             return command == Command::tomag || command == Command::tobmp ||
                    command == Command::topng;
+        case Scope::messages:
+            return applies(Scope::convert, command) || command == Command::thumbnail;
         case Scope::tomag:
             return command == Command::tomag;
         case Scope::topng:
             return command == Command::topng;
+        case Scope::thumbnail:
+            return command == Command::thumbnail;
         case Scope::info:
             return command == Command::info;
         case Scope::all:
@@ -110,6 +117,8 @@ const char* command_name(Command command) {
             return "tobmp";
         case Command::topng:
             return "topng";
+        case Command::thumbnail:
+            return "thumbnail";
         default:
             return "info";
     }
@@ -247,7 +256,7 @@ private:
                 seen_skip_ = true;
                 break;
             case Opt::jobs:
-                c.jobs = parse_jobs(shown, value);
+                c.jobs = parse_number(shown, value, max_jobs);
                 break;
             case Opt::quiet:
                 c.verbosity = Verbosity::quiet;
@@ -294,6 +303,9 @@ private:
             case Opt::aspect:
                 c.aspect = true;
                 break;
+            case Opt::size:
+                c.thumbnail_size = parse_number(shown, value, max_thumbnail_size);
+                break;
             case Opt::json:
                 line.info.json = true;
                 break;
@@ -307,11 +319,12 @@ private:
         if (seen_force_ && seen_skip_) fail("options -f and -n exclude each other");
     }
 
-    unsigned parse_jobs(const std::string& shown, std::string_view value) {
+    // A value that must be a number from 1 to `most`.
+    unsigned parse_number(const std::string& shown, std::string_view value, unsigned most) {
         unsigned n = 0;
         const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), n);
-        if (ec != std::errc() || end != value.data() + value.size() || n < 1 || n > max_jobs)
-            fail("option " + shown + " needs a number from 1 to " + std::to_string(max_jobs));
+        if (ec != std::errc() || end != value.data() + value.size() || n < 1 || n > most)
+            fail("option " + shown + " needs a number from 1 to " + std::to_string(most));
         return n;
     }
 
@@ -373,6 +386,20 @@ void take_short_form(CommandLine& line) {
     c.operands.pop_back();
 }
 
+// "thumbnail MAG PNG": the two names become the input and its output. The output is
+// replaced, as -f replaces it: a thumbnailer is handed the name to write (a file manager's
+// cache may hold an older thumbnail there), and only a regular file or a link to one is
+// replaced even so.
+std::string take_thumbnail_names(ConvertOptions& c) {
+    if (c.operands.size() != 2) return "thumbnail takes one MAG file and the PNG file to write";
+    if (c.operands[1].empty()) return "thumbnail needs a name for the PNG file";
+    c.has_output = true;
+    c.output = c.operands[1];
+    c.operands.pop_back();
+    c.clobber = Clobber::force;
+    return {};
+}
+
 std::string check_convert(const ConvertOptions& c) {
     const auto stdin_inputs = std::count(c.operands.begin(), c.operands.end(), "-");
     if (c.operands.empty() && !c.has_files_from) return "no input files";
@@ -396,6 +423,7 @@ Command command_of(std::string_view word, bool& known) {
     if (word == "tomag") return Command::tomag;
     if (word == "tobmp") return Command::tobmp;
     if (word == "topng") return Command::topng;
+    if (word == "thumbnail") return Command::thumbnail;
     if (word == "info") return Command::info;
     if (word == "--help" || word == "-h") return Command::help;
     if (word == "--version") return Command::version;
@@ -408,7 +436,7 @@ Command command_of(std::string_view word, bool& known) {
 ParsedCommandLine parse_command_line(int argc, const char* const* argv) {
     ParsedCommandLine parsed;
     if (argc < 2) {
-        parsed.usage_error = "no command (tomag, tobmp, topng or info)";
+        parsed.usage_error = "no command (tomag, tobmp, topng, thumbnail or info)";
         return parsed;
     }
     bool known = false;
@@ -430,6 +458,11 @@ ParsedCommandLine parse_command_line(int argc, const char* const* argv) {
             parsed.usage_error = "no input files";
         else if (std::count(files.begin(), files.end(), "-") > 1)
             parsed.usage_error = "standard input can be read only once";
+        return parsed;
+    }
+    if (line.command == Command::thumbnail) {
+        parsed.usage_error = take_thumbnail_names(line.convert);
+        if (parsed.usage_error.empty()) parsed.usage_error = check_convert(line.convert);
         return parsed;
     }
     take_short_form(line);

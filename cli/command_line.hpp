@@ -7,9 +7,15 @@
 
 namespace korumi::cli {
 
-enum class Command { help, version, tomag, tobmp, topng, info };
+enum class Command { help, version, tomag, tobmp, topng, thumbnail, info };
 enum class Clobber { refuse, force, skip };  // default, -f, -n
 enum class Verbosity { quiet, normal, verbose };
+
+// thumbnail -s: the freedesktop thumbnail sizes are 128 ("normal") to 1024 ("xx-large");
+// more than this is no thumbnail, and the limit keeps a mistyped number from asking for
+// gigabytes.
+inline constexpr unsigned default_thumbnail_size = 128;
+inline constexpr unsigned max_thumbnail_size = 4096;
 
 struct ConvertOptions {
     std::vector<std::string> operands;
@@ -34,6 +40,7 @@ struct ConvertOptions {
     bool dither = false;        // tomag --dither: Floyd-Steinberg while reducing
     bool exact_levels = false;  // tomag --exact-levels: palette levels as given
     bool aspect = false;        // topng --aspect: a 200-line picture's lines doubled
+    unsigned thumbnail_size = default_thumbnail_size;  // thumbnail -s: the larger side
 };
 
 struct InfoOptions {

@@ -22,12 +22,13 @@ int usage_error(const std::string& message) {
 
 int run_convert(const CommandLine& line, mode_t umask) {
     const ConvertOptions& options = line.convert;
-    const Target target = line.command == Command::tomag   ? Target::mag
-                          : line.command == Command::topng ? Target::png
-                                                           : Target::bmp;
-    const JobList list = build_job_list(options, target == Target::mag   ? cli::to_mag
-                                                 : target == Target::png ? cli::to_png
-                                                                         : cli::to_bmp);
+    const Target target = line.command == Command::tomag       ? Target::mag
+                          : line.command == Command::topng     ? Target::png
+                          : line.command == Command::thumbnail ? Target::thumbnail
+                                                               : Target::bmp;
+    const JobList list = build_job_list(options, target == Target::mag ? cli::to_mag
+                                                 : writes_png(target)  ? cli::to_png
+                                                                       : cli::to_bmp);
     if (!list.usage_error.empty()) return usage_error(list.usage_error);
 
     ConvertSettings settings;
@@ -39,6 +40,7 @@ int run_convert(const CommandLine& line, mode_t umask) {
     settings.header_text = options.header_text;
     settings.exact_levels = options.exact_levels;
     settings.aspect = options.aspect;
+    settings.thumbnail_size = options.thumbnail_size;
     settings.preserve = options.preserve;
     settings.dry_run = options.dry_run;
     settings.input.depth = options.depth;

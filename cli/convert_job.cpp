@@ -20,6 +20,7 @@
 #include "private_temp_dir.hpp"
 #include "stdin_input.hpp"
 #include "stream_copy.hpp"
+#include "thumbnail_scale.hpp"
 #include "unique_fd.hpp"
 
 namespace korumi::cli {
@@ -159,7 +160,7 @@ public:
             stdin_size_ = bytes_.size();
             source_ = InputSource::memory(bytes_.data(), bytes_.size());
         }
-        if (settings_.target == Target::png) return prepare_png();
+        if (writes_png(settings_.target)) return prepare_png();
         if (settings_.target == Target::bmp) return std::nullopt;
         if (std::optional<JobResult> refused = look_at_input()) return refused;
         // A file's intermediate data go to a private temporary directory; standard input
@@ -175,7 +176,7 @@ public:
     }
 
     std::optional<JobResult> run(OutputSink& sink, const Destination& destination) {
-        if (settings_.target == Target::png) {
+        if (writes_png(settings_.target)) {
             if (std::vector<std::uint8_t>* memory = sink.bytes()) {
                 *memory = std::move(png_);
                 return std::nullopt;
@@ -265,7 +266,8 @@ private:
         return "more than " + std::to_string(input_limit >> 20) + " MiB";
     }
 
-    // topng: the MAG file decoded and the PNG made, before any output is created.
+    // topng and thumbnail: the MAG file decoded and the PNG made, before any output is
+    // created.
     std::optional<JobResult> prepare_png() {
         InputFile in;
         if (!job_.from_stdin) {
@@ -278,12 +280,20 @@ private:
         Picture picture;
         if (Result r = decode_mag(*source_, picture); !r)
             return failed(display_input(job_), r.message());
-        PngWriteOptions options;
-        options.double_lines = settings_.aspect;
-        if (std::string e = write_png(picture, options, png_); !e.empty())
-            return failed(display_input(job_), e);
+        if (std::string e = make_png(picture); !e.empty()) return failed(display_input(job_), e);
         source_.reset();
         return std::nullopt;
+    }
+
+    std::string make_png(const Picture& picture) {
+        if (settings_.target == Target::thumbnail) {
+            const ThumbnailSize size = thumbnail_size(
+                picture.width, picture.height, picture.two_hundred_lines, settings_.thumbnail_size);
+            return write_rgb_png(scale_picture(picture, size), png_);
+        }
+        PngWriteOptions options;
+        options.double_lines = settings_.aspect;
+        return write_png(picture, options, png_);
     }
 
     const Job& job_;

@@ -15,7 +15,12 @@
 
 namespace korumi::cli {
 
-enum class Target { mag, bmp, png };
+enum class Target { mag, bmp, png, thumbnail };
+
+// The targets whose PNG file the tool makes itself, from the MAG file decoded.
+inline bool writes_png(Target target) {
+    return target == Target::png || target == Target::thumbnail;
+}
 
 struct ConvertSettings {
     Target target = Target::mag;
@@ -26,6 +31,7 @@ struct ConvertSettings {
     InputOptions input;            // tomag: PNG inputs and BMP variants
     bool exact_levels = false;     // tomag: palette levels as given
     bool aspect = false;           // topng: a 200-line picture's lines doubled
+    unsigned thumbnail_size = 0;   // thumbnail: the larger side at most
     bool preserve = false;         // a file output gets its input's modification time
     bool dry_run = false;          // nothing is read beyond the checks, nothing written
     mode_t file_mode = 0644;       // permissions of new outputs (0666 less the umask)

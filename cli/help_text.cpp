@@ -7,6 +7,8 @@ const char* const help_text =
     "       korumi tomag [OPTIONS] PNG...   PNG files (at most 256 colours) to MAG\n"
     "       korumi tobmp [OPTIONS] MAG...   MAG files to BMP\n"
     "       korumi topng [OPTIONS] MAG...   MAG files to indexed PNG\n"
+    "       korumi thumbnail [-s SIZE] MAG PNG\n"
+    "                                       an RGB PNG thumbnail of a MAG file\n"
     "       korumi info [--json] FILE...    what a BMP, MAG or PNG file holds\n"
     "       korumi tomag BMP MAG            the same as: korumi tomag -o MAG BMP\n"
     "       korumi tobmp MAG BMP            the same as: korumi tobmp -o BMP MAG\n"
@@ -44,6 +46,10 @@ const char* const help_text =
     "topng only:\n"
     "  --aspect              double every line of a 200-line picture (otherwise a pHYs\n"
     "                        chunk gives its pixels' 1:2 shape)\n"
+    "thumbnail only (PNG is replaced if it exists; -q and -v apply too):\n"
+    "  -s, --size SIZE       the thumbnail's larger side at most, 1 to 4096 (default 128);\n"
+    "                        a smaller picture keeps its size, a 200-line one is shown\n"
+    "                        at twice its height\n"
     "info only:\n"
     "  --json                one JSON array for scripts\n"
     "any command:\n"
@@ -58,7 +64,8 @@ const char* const help_text =
     "          korumi tobmp -r -d bmp/ mag/\n"
     "          korumi tomag - -o - < a.bmp > a.mag\n"
     "          korumi tomag --colours 256 --dither photo.png\n"
-    "          korumi topng --aspect -d png/ *.mag\n";
+    "          korumi topng --aspect -d png/ *.mag\n"
+    "          korumi thumbnail -s 256 picture.mag picture-thumb.png\n";
 
 std::string version_text() {
     return "korumi " KORUMI_PROGRAM_VERSION " (library " KORUMI_LIBRARY_VERSION

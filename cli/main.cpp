@@ -1,5 +1,6 @@
 // korumi: converts BMP and PNG files to MAG and MAG files to BMP or PNG from the command
-// line, one file or whole collections at a time, and describes the files.
+// line, one file or whole collections at a time, makes thumbnails of MAG files, and
+// describes the files.
 #include <sys/stat.h>
 
 #include <clocale>
@@ -38,6 +39,7 @@ int main(int argc, char** argv) {
         case Command::tomag:
         case Command::tobmp:
         case Command::topng:
+        case Command::thumbnail:
             break;
     }
     // An interruption removes the temporary files of the conversions under way.

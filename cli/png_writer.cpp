@@ -34,6 +34,43 @@ std::vector<std::uint8_t> packed_rows(const Picture& picture, unsigned depth, bo
     return out;
 }
 
+// The encoder with its header set: the first step of every PNG written.
+SpngContext png_encoder(std::uint32_t width, std::uint32_t height, std::uint8_t bit_depth,
+                        std::uint8_t colour_type, std::string& error) {
+    SpngContext ctx(spng_ctx_new(SPNG_CTX_ENCODER));
+    if (!ctx) {
+        error = "cannot write the PNG: out of memory";
+        return ctx;
+    }
+    spng_set_option(ctx.get(), SPNG_ENCODE_TO_BUFFER, 1);
+    spng_ihdr ihdr{};
+    ihdr.width = width;
+    ihdr.height = height;
+    ihdr.bit_depth = bit_depth;
+    ihdr.color_type = colour_type;
+    if (const int e = spng_set_ihdr(ctx.get(), &ihdr)) {
+        error = spng_reason("header", e);
+        ctx.reset();
+    }
+    return ctx;
+}
+
+// The rows encoded and the whole file taken into `png`: the last step.
+std::string png_finish(spng_ctx* ctx, const std::vector<std::uint8_t>& rows,
+                       std::vector<std::uint8_t>& png) {
+    if (const int e =
+            spng_encode_image(ctx, rows.data(), rows.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE))
+        return spng_reason("pixels", e);
+    std::size_t size = 0;
+    int error = 0;
+    void* buffer = spng_get_png_buffer(ctx, &size, &error);
+    if (!buffer) return spng_reason("buffer", error);
+    const auto* bytes = static_cast<const std::uint8_t*>(buffer);
+    png.assign(bytes, bytes + size);
+    std::free(buffer);
+    return {};
+}
+
 }  // namespace
 
 std::string write_png(const Picture& picture, const PngWriteOptions& options,
@@ -43,15 +80,10 @@ std::string write_png(const Picture& picture, const PngWriteOptions& options,
     std::uint32_t height = 0;
     const std::vector<std::uint8_t> rows = packed_rows(picture, depth, doubled, height);
 
-    const SpngContext ctx(spng_ctx_new(SPNG_CTX_ENCODER));
-    if (!ctx) return "cannot write the PNG: out of memory";
-    spng_set_option(ctx.get(), SPNG_ENCODE_TO_BUFFER, 1);
-    spng_ihdr ihdr{};
-    ihdr.width = picture.width;
-    ihdr.height = height;
-    ihdr.bit_depth = static_cast<std::uint8_t>(depth);
-    ihdr.color_type = SPNG_COLOR_TYPE_INDEXED;
-    if (const int e = spng_set_ihdr(ctx.get(), &ihdr)) return spng_reason("header", e);
+    std::string error;
+    const SpngContext ctx = png_encoder(picture.width, height, static_cast<std::uint8_t>(depth),
+                                        SPNG_COLOR_TYPE_INDEXED, error);
+    if (!ctx) return error;
     spng_plte plte{};
     plte.n_entries = depth == 4 ? 16 : 256;
     for (std::uint32_t i = 0; i < plte.n_entries; ++i) {
@@ -68,17 +100,15 @@ std::string write_png(const Picture& picture, const PngWriteOptions& options,
         phys.unit_specifier = 0;
         if (const int e = spng_set_phys(ctx.get(), &phys)) return spng_reason("pHYs", e);
     }
-    if (const int e = spng_encode_image(ctx.get(), rows.data(), rows.size(), SPNG_FMT_PNG,
-                                        SPNG_ENCODE_FINALIZE))
-        return spng_reason("pixels", e);
-    std::size_t size = 0;
-    int error = 0;
-    void* buffer = spng_get_png_buffer(ctx.get(), &size, &error);
-    if (!buffer) return spng_reason("buffer", error);
-    const auto* bytes = static_cast<const std::uint8_t*>(buffer);
-    png.assign(bytes, bytes + size);
-    std::free(buffer);
-    return {};
+    return png_finish(ctx.get(), rows, png);
+}
+
+std::string write_rgb_png(const RgbImage& image, std::vector<std::uint8_t>& png) {
+    std::string error;
+    const SpngContext ctx =
+        png_encoder(image.width, image.height, 8, SPNG_COLOR_TYPE_TRUECOLOR, error);
+    if (!ctx) return error;
+    return png_finish(ctx.get(), image.pixels, png);
 }
 
 }  // namespace korumi::cli

@@ -1,7 +1,8 @@
 // A palette picture to an indexed PNG file: bit depth 4 for 16 colours and 8 for 256, a
 // PLTE of exactly the picture's levels (16 or 256 entries), never a tRNS. A 200-line
 // picture is written either with its lines doubled or as stored with a pHYs chunk that
-// gives its pixels' 1:2 shape.
+// gives its pixels' 1:2 shape. A true-colour picture becomes an RGB file of 8 bits a
+// sample.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "korumi/picture.hpp"
+#include "rgb_image.hpp"
 
 namespace korumi::cli {
 
@@ -19,5 +21,6 @@ struct PngWriteOptions {
 // Not empty: why it failed. `png` gets the whole file.
 std::string write_png(const Picture& picture, const PngWriteOptions& options,
                       std::vector<std::uint8_t>& png);
+std::string write_rgb_png(const RgbImage& image, std::vector<std::uint8_t>& png);
 
 }  // namespace korumi::cli

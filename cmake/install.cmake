@@ -2,7 +2,8 @@
 #
 #   component    files
 #   runtime      lib/libkorumi.so.0 (the C exports), bin/korumi and its manual page,
-#                bin/wkaprone with its desktop entry and icons, the MIME type of MAG files
+#                bin/wkaprone with its manual page, desktop entry, metainfo and icons, the
+#                MIME type of MAG files and the thumbnailer entry
 #   development  include/korumi.h, include/korumi/*.hpp (the C++ API), lib/libkorumi.so,
 #                lib/libkorumi_cxx.a, korumi.pc, korumi-cxx.pc, the CMake package "korumi"
 include(CMakePackageConfigHelpers)
@@ -63,12 +64,22 @@ install(FILES LICENSE README.md DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT ru
 # built.
 install(FILES packaging/korumi-mag.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages
   COMPONENT runtime)
+# File managers show MAG files by the thumbnails of `korumi thumbnail`.
+install(FILES packaging/korumi-thumbnailer.thumbnailer
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/thumbnailers COMPONENT runtime)
 
 # The desktop converter, its menu entry and its icon.
 if(TARGET wkaprone)
   install(TARGETS wkaprone RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime)
   install(FILES packaging/wkaprone.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications
     COMPONENT runtime)
+  install(FILES packaging/wkaprone.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT runtime)
+  # Software centres list the program by its metainfo, whose release is the programs'
+  # version.
+  configure_file(packaging/org.korumi.wkaprone.metainfo.xml.in
+    ${KORUMI_STAGE_DIR}/org.korumi.wkaprone.metainfo.xml @ONLY)
+  install(FILES ${KORUMI_STAGE_DIR}/org.korumi.wkaprone.metainfo.xml
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo COMPONENT runtime)
   install(FILES packaging/wkaprone.svg
     DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps COMPONENT runtime)
   install(FILES packaging/wkaprone-48.png RENAME wkaprone.png

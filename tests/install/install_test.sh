@@ -10,7 +10,10 @@
 #   - the desktop entry passes desktop-file-validate and names the installed program and
 #     icons; the MIME XML passes xmllint, and the MIME database made from it recognises a
 #     MAG file by its magic and by an upper-case .MAG name;
-#   - the library stands where the installed desktop converter looks for it.
+#   - the library stands where the installed desktop converter looks for it;
+#   - the thumbnailer entry's Exec line, run as a file manager runs it, writes thumbnails
+#     of the size asked for; the desktop entry opens BMP files, the metainfo passes
+#     appstreamcli validate, and the desktop converter's manual page is installed.
 # The CTest entry passes the build's settings in the environment (tests/install/CMakeLists.txt).
 # Every check runs; the test fails when any failed. The prefix is removed at the end.
 set -euo pipefail
@@ -187,6 +190,90 @@ if [ "$WKAPRONE" = 1 ]; then
         fail "the 48x48 PNG icon $icon is missing or not 48 x 48"
     [ -f "$prefix/$BINDIR/$BINDIR_TO_LIBDIR/libkorumi.so.0" ] ||
         fail "no libkorumi.so.0 at $BINDIR/$BINDIR_TO_LIBDIR, where wkaprone looks for it"
+fi
+
+step "thumbnailer and desktop metadata"
+thumbnailer=$prefix/$DATADIR/thumbnailers/korumi-thumbnailer.thumbnailer
+thumbs=$work/thumbnails
+mkdir -p "$thumbs"
+# The width and height that the staged tool reads from a PNG file: "W H".
+png_size() {
+    "$prefix/$BINDIR/korumi" info --json "$1" |
+        sed -n 's/.*"width": \([0-9]*\), "height": \([0-9]*\).*/\1 \2/p'
+}
+# Runs the entry's Exec line as a file manager does: the field codes replaced, the
+# program found through PATH with the staged bindir first. run_thumbnailer SIZE IN OUT
+run_thumbnailer() {
+    local word words args=()
+    read -r -a words <<< "$(sed -n 's/^Exec=//p' "$thumbnailer")"
+    for word in "${words[@]}"; do
+        case $word in
+            %s) args+=("$1") ;;
+            %i) args+=("$2") ;;
+            %o) args+=("$3") ;;
+            *) args+=("$word") ;;
+        esac
+    done
+    [ ${#args[@]} -gt 0 ] && PATH=$prefix/$BINDIR:$PATH quiet "${args[@]}"
+}
+if [ -f "$thumbnailer" ]; then
+    grep -qx 'MimeType=image/x-mag;' "$thumbnailer" &&
+        grep -q 'type="image/x-mag"' "$mime_xml" ||
+        fail "the thumbnailer is not for the installed image/x-mag type"
+    try_exec=$(sed -n 's/^TryExec=//p' "$thumbnailer")
+    [ "$(PATH=$prefix/$BINDIR:$PATH command -v "$try_exec")" = "$prefix/$BINDIR/korumi" ] ||
+        fail "TryExec=$try_exec does not find the staged tool"
+    for picture in plasma_640x400_8bit rose_70x46_8bit; do
+        quiet "$prefix/$BINDIR/korumi" tomag -o "$thumbs/${picture%%_*}.mag" "$DATA/$picture.bmp" ||
+            fail "the staged tool does not make $picture's MAG file"
+    done
+    # picture, size, the thumbnail's size: larger pictures get the size as their larger
+    # side and keep their aspect, smaller ones keep their size. Each runs twice: a file
+    # manager may hand over a name that is taken, and the thumbnail replaces it.
+    while read -r picture size want; do
+        out=$thumbs/$picture-$size.png
+        for round in first second; do
+            run_thumbnailer "$size" "$thumbs/$picture.mag" "$out" ||
+                fail "the Exec line failed for $picture.mag at $size ($round run)"
+        done
+        got=$(png_size "$out")
+        [ "$got" = "$want" ] || fail "the thumbnail of $picture.mag at $size is '$got', not '$want'"
+    done <<< "plasma 128 128 80
+plasma 256 256 160
+rose 128 70 46"
+    echo "MAKI02  but broken" > "$thumbs/broken.mag"
+    if run_thumbnailer 128 "$thumbs/broken.mag" "$thumbs/broken.png" 2> /dev/null ||
+        [ -e "$thumbs/broken.png" ]; then
+        fail "a broken MAG file gave a thumbnail, or left a file"
+    fi
+else
+    fail "korumi-thumbnailer.thumbnailer is not installed"
+fi
+if [ "$WKAPRONE" = 1 ]; then
+    # desktop-file-validate has checked the entry above, its new keys included.
+    grep -qx 'MimeType=image/bmp;' "$desktop" || fail "the desktop entry does not open BMP files"
+    grep -qx 'Exec=wkaprone %f' "$desktop" || fail "the desktop entry does not pass the file"
+    metainfo=$prefix/$DATADIR/metainfo/org.korumi.wkaprone.metainfo.xml
+    if [ ! -f "$metainfo" ]; then
+        fail "the metainfo is not installed"
+    elif command -v appstreamcli > /dev/null; then
+        quiet appstreamcli validate --no-net "$metainfo" || fail "appstreamcli rejects the metainfo"
+        grep -q "<launchable type=\"desktop-id\">${desktop##*/}</launchable>" "$metainfo" ||
+            fail "the metainfo does not launch the installed desktop entry"
+        grep -q "<release version=\"$PROGRAM_VERSION\"" "$metainfo" ||
+            fail "the metainfo's release is not the programs' version $PROGRAM_VERSION"
+    else
+        echo "appstreamcli is not installed: the metainfo is not validated"
+    fi
+    wkaprone_page=$prefix/$MANDIR/man1/wkaprone.1
+    if [ -f "$wkaprone_page" ]; then
+        if command -v groff > /dev/null; then
+            warnings=$(groff -man -Tutf8 -ww -z "$wkaprone_page" 2>&1) || true
+            [ -z "$warnings" ] || fail "groff about wkaprone.1: $warnings"
+        fi
+    else
+        fail "wkaprone.1 is not installed"
+    fi
 fi
 
 if [ "$failures" -ne 0 ]; then
