@@ -217,6 +217,17 @@ void FrmKAPRONE::Form_Show() {
     activateWindow();
 }
 
+void FrmKAPRONE::BmpFile_Open(const QString& name) {
+    TxtBMPName->setText(name);
+    focus_box_ = NameBox::bmp;
+    bool searched = false;
+    if (Name_Check(searched) != 0 || searched || bmp_file_name_.isEmpty()) return;
+    // The name is checked: leaving the box does not check it again.
+    focus_box_ = NameBox::none;
+    TxtMAGName->setText(Mag_NameOf(bmp_file_name_));
+    TxtMAGName->setFocus(Qt::OtherFocusReason);
+}
+
 bool FrmKAPRONE::HighSpeed() const {
     return OptSpeed[0]->isChecked();
 }
@@ -320,6 +331,11 @@ void FrmKAPRONE::Control_GotFocus(QWidget* widget) {
 }
 
 int FrmKAPRONE::Name_Check() {
+    bool searched = false;
+    return Name_Check(searched);
+}
+
+int FrmKAPRONE::Name_Check(bool& searched) {
     if (focus_box_ != NameBox::bmp && focus_box_ != NameBox::mag) return 0;
     const bool bmp = focus_box_ == NameBox::bmp;
     QLineEdit* box = bmp ? TxtBMPName : TxtMAGName;
@@ -337,6 +353,7 @@ int FrmKAPRONE::Name_Check() {
     if (!result.name.isEmpty()) box->setText(result.name);
     if (result.search) search_requested_ = true;
     if (search_requested_) {
+        searched = true;
         search_drive_ = result.parts.drive;
         search_dir_ = result.parts.directory;
         search_pattern_ = result.parts.file;

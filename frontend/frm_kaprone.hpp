@@ -43,6 +43,10 @@ public:
     // Places the window at a third of the free width and a quarter of the free height,
     // shows it and puts the focus into the BMP name box.
     void Form_Show();
+    // A BMP file handed to the program (after Form_Show): into the BMP box and checked as a typed
+    // name is (its completion, its message when wrong, the search for a wildcard); a name that
+    // passes without a search gives the MAG box the derived name and the focus.
+    void BmpFile_Open(const QString& name);
 
     SharedValues& Shared() { return shared_; }
     const QString& ProgramDir() const { return program_dir_; }
@@ -106,6 +110,8 @@ private:
     void Focus_Changed(QWidget* old_widget, QWidget* new_widget);
     void Control_GotFocus(QWidget* widget);
     void Search_Open(SearchMode mode);
+    // Name_Check that also tells whether the check opened the file search.
+    int Name_Check(bool& searched);
 
     StartOptions options_;
     SharedValues shared_;

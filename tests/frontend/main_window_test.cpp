@@ -605,6 +605,102 @@ private slots:
         QCOMPARE(mag->text(), chosen ? work.filePath("old.mag") : work.filePath("new.mag"));
     }
 
+    // Started with a file (wkaprone FILE, as a desktop opens a BMP file with it): the BMP
+    // box gets the name as if it had been typed and checked, the MAG box the derived name
+    // and the focus; a name the check refuses or turns into a search is left to it.
+    void started_with_a_file_data() {
+        QTest::addColumn<bool>("dos");
+        QTest::addColumn<QString>("argument");  // "@" stands for the work directory
+        QTest::addColumn<QString>("bmp_box");
+        QTest::addColumn<QString>("mag_box");
+        QTest::addColumn<QString>("focus");
+        QTest::addColumn<QStringList>("box_titles");
+        QTest::addColumn<bool>("searched");
+        const QString mag_box = QStringLiteral("TxtMAGName");
+        // Rows: whether the names are DOS ones, the argument, the two boxes after the start,
+        // the control with the focus, the message boxes shown, whether a search opened.
+        QTest::newRow("a BMP file") << false << "@/logo.bmp"
+                                    << "@/logo.bmp"
+                                    << "@/logo.mag" << mag_box << QStringList() << false;
+        QTest::newRow("upper-case name") << false << "@/LOGO.BMP"
+                                         << "@/LOGO.BMP"
+                                         << "@/LOGO.mag" << mag_box << QStringList() << false;
+        QTest::newRow("a PNG name") << false << "@/photo.png"
+                                    << "@/photo.bmp"
+                                    << "@/photo.mag" << mag_box << QStringList() << false;
+        QTest::newRow("no extension") << false << "@/none"
+                                      << "@/none.bmp"
+                                      << "@/none.mag" << mag_box << QStringList() << false;
+        QTest::newRow("a directory") << false << "@/"
+                                     << "@/*.bmp"
+                                     << ""
+                                     << "TxtBMPName" << QStringList() << true;
+        QTest::newRow("a wrong DOS name")
+            << true << "ab:c"
+            << "ab:c"
+            << ""
+            << "TxtBMPName" << QStringList{QStringLiteral("入力エラー")} << false;
+    }
+    void started_with_a_file() {
+        QFETCH(bool, dos);
+        QFETCH(QString, argument);
+        QFETCH(QString, bmp_box);
+        QFETCH(QString, mag_box);
+        QFETCH(QString, focus);
+        QFETCH(QStringList, box_titles);
+        QFETCH(bool, searched);
+        QTemporaryDir work;
+        Fixture_Copy("logo_160x120_4bit.bmp", work.path(), "logo.bmp");
+        const auto in_work = [&](QString text) { return text.replace("@", work.path()); };
+        ScriptedBoxes boxes;
+        FrmKAPRONE window(StartOptions{program_->path(), dos ? PathSyntax::dos : host_path_syntax});
+        QSignalSpy spy(&window, &FrmKAPRONE::Search_Opened);
+        connect(window.FileSearch(), &FrmFileSearch2::Search_Shown, window.FileSearch(),
+                &FrmFileSearch2::CmdExit_Click);
+        window.Form_Show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        window.BmpFile_Open(in_work(argument));
+        QCOMPARE(Find<QLineEdit>(&window, "TxtBMPName")->text(), in_work(bmp_box));
+        QCOMPARE(Find<QLineEdit>(&window, "TxtMAGName")->text(), in_work(mag_box));
+        // After a search the window is shown again and gets the focus back in a while.
+        QTRY_COMPARE(QApplication::focusWidget(), Find(&window, focus.toLatin1().constData()));
+        QStringList titles;
+        for (const MsgRequest& box : boxes.boxes) titles << box.title;
+        QCOMPARE(titles, box_titles);
+        QCOMPARE(spy.size(), searched ? 1 : 0);
+        if (focus == QStringLiteral("TxtMAGName")) {
+            QCOMPARE(Find<QLabel>(&window, "LblMessage")->text(), kHelpMag);
+            QCOMPARE(window.FocusBox(), NameBox::mag);
+            QCOMPARE(window.BmpFileName(), in_work(bmp_box));
+        }
+    }
+
+    // The file the program was started with converts with two presses of Enter; one that
+    // is not there fails as a typed one does, when the run opens it.
+    void started_with_a_file_converts() {
+        QTemporaryDir work;
+        Fixture_Copy("logo_160x120_4bit.bmp", work.path(), "logo.bmp");
+        for (const QString& name : {QStringLiteral("logo.bmp"), QStringLiteral("gone.bmp")}) {
+            ScriptedBoxes boxes;
+            auto window = Window_Start(*program_);
+            QVERIFY(window);
+            window->BmpFile_Open(work.filePath(name));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QCOMPARE(QApplication::focusWidget(), Find(window.get(), "CmdRun"));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QCOMPARE(boxes.boxes.size(), 1);
+            const QString mag = work.filePath(QFileInfo(name).baseName() + ".mag");
+            if (name == QStringLiteral("logo.bmp")) {
+                QCOMPARE(boxes.boxes[0].title, QStringLiteral("完了表示"));
+                QVERIFY(File_Read(mag).startsWith("MAKI02  "));
+            } else {
+                QCOMPARE(boxes.boxes[0].title, kFileError);
+                QCOMPARE(boxes.boxes[0].text, Probe_Text(work.filePath(name)));
+                QVERIFY(!QFileInfo::exists(mag));
+            }
+        }
+    }
+
     void input_error_keeps_text_and_focus() {
         ScriptedBoxes boxes;
         auto w = Window_Start(*program_, PathSyntax::dos);
