@@ -13,6 +13,7 @@
 #include "input_file.hpp"
 #include "korumi/bmp_info.hpp"
 #include "korumi/convert.hpp"
+#include "korumi/mag_info.hpp"
 #include "korumi/picture.hpp"
 #include "output_commit.hpp"
 #include "png_signature.hpp"
@@ -277,12 +278,28 @@ private:
             if (!in.regular) return failed(job_.input, Result(Error::source_not_a_file).message());
             source_ = InputSource::descriptor(in.fd.get());
         }
+        if (std::optional<JobResult> refused = refuse_huge_thumbnail()) return refused;
         Picture picture;
         if (Result r = decode_mag(*source_, picture); !r)
             return failed(display_input(job_), r.message());
         if (std::string e = make_png(picture); !e.empty()) return failed(display_input(job_), e);
         source_.reset();
         return std::nullopt;
+    }
+
+    // thumbnail: a picture larger than thumbnail_max_pixels is refused by its header,
+    // before anything is decoded. A header that cannot be read is left to the decoder,
+    // which tells why.
+    std::optional<JobResult> refuse_huge_thumbnail() {
+        MagInfo info;
+        if (settings_.target != Target::thumbnail || !read_mag_info(*source_, info)) return {};
+        const std::uint64_t width = info.header.width();
+        const std::uint64_t height = info.header.height();
+        if (width * height <= thumbnail_max_pixels) return {};
+        return failed(display_input(job_), "the picture (" + std::to_string(width) + " x " +
+                                               std::to_string(height) +
+                                               ") is too large for a thumbnail (more than " +
+                                               std::to_string(thumbnail_max_pixels) + " pixels)");
     }
 
     std::string make_png(const Picture& picture) {

@@ -24,6 +24,11 @@
 
 namespace korumi::cli {
 
+// The largest picture a thumbnail is made of: file managers run the thumbnailer on every
+// file a folder holds, and the decoded picture (held twice while it is decoded) of a MAG
+// file that claims more would take far more memory than any thumbnail is worth.
+inline constexpr std::uint64_t thumbnail_max_pixels = std::uint64_t{1} << 26;
+
 struct ThumbnailSize {
     std::uint32_t width = 0;
     std::uint32_t height = 0;

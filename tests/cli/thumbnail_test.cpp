@@ -9,6 +9,7 @@
 
 #include "cli_support.hpp"
 #include "korumi/mag_format.hpp"
+#include "korumi/mag_info.hpp"
 #include "korumi/picture.hpp"
 #include "png_maker.hpp"
 #include "tool_runner.hpp"
@@ -205,6 +206,15 @@ TEST(Thumbnail, RefusalsLeaveNoOutput) {
         "Try 'korumi --help' for the options.\n";
     const Bytes good = mag_of(varied(20, 10, false));
     Bytes truncated(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(good.size() / 2));
+    // The same file with a header that claims 9000 x 8000 pixels (x_end and y_end, little
+    // endian, 8 and 10 bytes into the header).
+    Bytes huge = good;
+    MagInfo info;
+    ASSERT_TRUE(read_mag_info(InputSource::memory(good.data(), good.size()), info).ok());
+    for (const auto& [at, value] : {std::pair{8u, 8999u}, std::pair{10u, 7999u}}) {
+        huge[info.header_pos + at] = static_cast<std::uint8_t>(value & 0xFF);
+        huge[info.header_pos + at + 1] = static_cast<std::uint8_t>(value >> 8);
+    }
     struct Case {
         const char* name;
         std::vector<std::string> args;  // in.mag and out.png are names in the scratch tree
@@ -225,6 +235,12 @@ TEST(Thumbnail, RefusalsLeaveNoOutput) {
          1,
          "korumi: in.mag: "},
         {"a BMP", {"-s", "64"}, small_bmp(8, 8, 8, 1), 1, "korumi: in.mag: "},
+        {"a picture too large for a thumbnail",
+         {"-s", "64"},
+         huge,
+         1,
+         "korumi: in.mag: the picture (9000 x 8000) is too large for a thumbnail (more than "
+         "67108864 pixels)\n"},
     };
     for (const bool old_output : {false, true}) {
         for (const Case& c : cases) {
