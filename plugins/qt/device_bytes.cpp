@@ -6,6 +6,9 @@ namespace korumi::qt {
 namespace {
 
 constexpr qint64 first_chunk = 64 * 1024;
+// The sections are read in steps of at most this much, so that a short device whose header
+// places its sections far off never has the whole distance reserved at once.
+constexpr qint64 section_step = 1024 * 1024;
 // A sequential device (a pipe, a socket) may have nothing yet before its end.
 constexpr int wait_ms = 30000;
 
@@ -61,7 +64,7 @@ Result read_mag_bytes(QIODevice& device, MagBytes& out) {
         bool failed = false;
         const auto missing =
             static_cast<qint64>(end - static_cast<std::uint64_t>(out.bytes.size()));
-        if (!append_from(device, out.bytes, missing, failed)) {
+        if (!append_from(device, out.bytes, std::min(missing, section_step), failed)) {
             if (failed) return Error::read_error;
             break;  // a short file: the decoder tells what is missing
         }
