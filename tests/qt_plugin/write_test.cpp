@@ -158,6 +158,33 @@ TEST(QtPluginWrite, HeaderTextsRoundTripThroughCp932) {
         EXPECT_EQ(read.image.text(QLatin1String(key)), image.text(QLatin1String(key))) << key;
 }
 
+// Texts longer than their fields are cut between characters, and a user name never
+// reaches into the comment.
+TEST(QtPluginWrite, LongTextsAreCutAtWholeCharacters) {
+    const struct {
+        const char* key;
+        const char* given;
+        const char* read;
+    } cases[] = {
+        {"Machine", "abcＰ", "abc"},
+        {"Machine", "ＰＣ９８", "ＰＣ"},
+        {"User", "あいうえおかきくけ", "あいうえおかきく"},
+        {"User", "ABCDEFGHIJKLMNOPQR", "ABCDEFGHIJKLMNOPQ"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.given);
+        QImage image = rgb_of_colours(2);
+        image.setText(QLatin1String(c.key), QString::fromUtf8(c.given));
+        image.setText(QStringLiteral("Comment"), QStringLiteral("memo"));
+        const WriteOutcome written = write_image(image);
+        ASSERT_TRUE(written.ok);
+        const ReadOutcome read = read_image(written.bytes);
+        ASSERT_TRUE(read.ok);
+        EXPECT_EQ(read.image.text(QLatin1String(c.key)), QString::fromUtf8(c.read));
+        EXPECT_EQ(read.image.text(QStringLiteral("Comment")), QStringLiteral("memo"));
+    }
+}
+
 TEST(QtPluginWrite, TwiceTheDotsAcrossSetTheTwoHundredLineFlag) {
     const struct {
         int across, down;
