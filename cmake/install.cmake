@@ -2,7 +2,8 @@
 #
 #   component    files
 #   runtime      lib/libkorumi.so.0 (the C exports), bin/korumi and its manual page,
-#                bin/wkaprone with its desktop entry and icons, the MIME type of MAG files
+#                bin/wkaprone with its desktop entry and icons, the MIME type of MAG files,
+#                lib/qt6/plugins/imageformats/libkorumi_mag.so (plugins/qt/)
 #   development  include/korumi.h, include/korumi/*.hpp (the C++ API), lib/libkorumi.so,
 #                lib/libkorumi_cxx.a, korumi.pc, korumi-cxx.pc, the CMake package "korumi"
 include(CMakePackageConfigHelpers)
