@@ -1,5 +1,7 @@
 #include "korumi/mag_format.hpp"
 
+#include <utility>
+
 #include "korumi/byte_order.hpp"
 
 namespace korumi {
@@ -54,6 +56,16 @@ std::string build_header_text(const MagPreambleFields& fields) {
     text += ' ';
     text.append(fields.comment);
     return text;
+}
+
+PreambleField field_with_comment_end(const MagPreambleFields& fields) {
+    const std::pair<std::string_view, PreambleField> all[] = {
+        {fields.machine_code, PreambleField::machine_code},
+        {fields.user_name, PreambleField::user_name},
+        {fields.comment, PreambleField::comment}};
+    for (const auto& [text, field] : all)
+        if (text.find(static_cast<char>(comment_end)) != std::string_view::npos) return field;
+    return PreambleField::none;
 }
 
 LineGeometry LineGeometry::from_width(std::uint32_t width, unsigned bits_per_pixel) {

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Checks that programs and the shared library are built hardened, as distributions build
-# their packages: position-independent (an executable is of ELF type DYN), relocations
-# read-only and bound at start-up (GNU_RELRO and BIND_NOW), the stack protector in use,
-# and fortified calls (the _chk variants of libc) in at least one of them (a file whose
-# calls all have sizes the compiler cannot know has none).
+# Checks that programs, the shared library and the Qt plugin are built hardened, as
+# distributions build their packages: position-independent (an executable is of ELF type
+# DYN), relocations read-only and bound at start-up (GNU_RELRO and BIND_NOW), the stack
+# protector in use, and fortified calls (the _chk variants of libc) in at least one of
+# them (a file whose calls all have sizes the compiler cannot know has none).
 #
 #   hardening_check.sh FILE...
 set -uo pipefail

@@ -13,7 +13,9 @@
 #   - the library stands where the installed desktop converter looks for it;
 #   - the thumbnailer entry's Exec line, run as a file manager runs it, writes thumbnails
 #     of the size asked for; the desktop entry opens BMP files, the metainfo passes
-#     appstreamcli validate, and the desktop converter's manual page is installed.
+#     appstreamcli validate, and the desktop converter's manual page is installed;
+#   - the Qt image plugin stands in Qt's layout, exports only Qt's entry points, and a Qt
+#     program reads a MAG file made by the installed tool through it exactly.
 # The CTest entry passes the build's settings in the environment (tests/install/CMakeLists.txt).
 # Every check runs; the test fails when any failed. The prefix is removed at the end.
 set -euo pipefail
@@ -273,6 +275,37 @@ if [ "$WKAPRONE" = 1 ]; then
         fi
     else
         fail "wkaprone.1 is not installed"
+    fi
+fi
+
+if [ -n "${QT_PLUGIN_PROBE:-}" ]; then
+    step "Qt plugin"
+    qt_plugins=$lib/qt6/plugins
+    qt_plugin=$qt_plugins/imageformats/libkorumi_mag.so
+    if [ -f "$qt_plugin" ]; then
+        exports=$(nm -D --defined-only "$qt_plugin" | awk '{print $3}' | sort | tr '\n' ' ')
+        [ "$exports" = "qt_plugin_instance qt_plugin_query_metadata_v2 " ] ||
+            fail "the Qt plugin exports: $exports"
+        ! readelf -d "$qt_plugin" | grep -qE 'RPATH|RUNPATH|NEEDED.*libkorumi' ||
+            fail "the Qt plugin has a run path or needs libkorumi: $(readelf -d "$qt_plugin" | grep -E 'RPATH|RUNPATH|korumi')"
+        qt_work=$work/qt-plugin
+        mkdir -p "$qt_work"
+        for bmp in wizard_61x77_4bit.bmp rose_70x46_8bit.bmp; do
+            mag=$qt_work/${bmp%.bmp}.mag
+            if quiet "$prefix/$BINDIR/korumi" tomag --exact-levels --user TARO -o "$mag" "$DATA/$bmp"; then
+                QT_PLUGIN_PATH=$qt_plugins QT_QPA_PLATFORM=offscreen \
+                    "$QT_PLUGIN_PROBE" "$mag" "$DATA/$bmp" TARO ||
+                    fail "a Qt program does not read $bmp's MAG file through the installed plugin"
+                # Without the path Qt finds no MAG reader: the installed plugin did the reading.
+                ! env -u QT_PLUGIN_PATH QT_QPA_PLATFORM=offscreen \
+                    "$QT_PLUGIN_PROBE" "$mag" "$DATA/$bmp" 2>/dev/null ||
+                    fail "a Qt program reads MAG files without the installed plugin"
+            else
+                fail "the installed korumi does not convert $bmp"
+            fi
+        done
+    else
+        fail "no Qt plugin at $LIBDIR/qt6/plugins/imageformats/libkorumi_mag.so"
     fi
 fi
 

@@ -122,6 +122,14 @@ struct MagPreambleFields {
 // command-line tool hand to the encoder.
 std::string build_header_text(const MagPreambleFields& fields);
 
+// The first of the fields that holds the byte 0x1A. The encoder writes the header text
+// unchanged before the 0x1A that ends the comment, so the same byte inside a field would
+// end the comment early (the user name's last byte already lies where the comment begins)
+// and the file could not be read back: the command-line tool and the Qt plugin refuse such
+// texts before they compose the header.
+enum class PreambleField : std::uint8_t { none, machine_code, user_name, comment };
+PreambleField field_with_comment_end(const MagPreambleFields& fields);
+
 // Line geometry. The MAG line is the BMP row rounded up to whole 4-byte groups.
 struct LineGeometry {
     std::uint32_t row_bytes = 0;   // bytes of one BMP row without padding

@@ -1,0 +1,91 @@
+#include "header_keys.hpp"
+
+#include <optional>
+#include <string_view>
+
+#include "cp932.hpp"
+#include "korumi/mag_format.hpp"
+
+namespace korumi::qt {
+namespace {
+
+// build_header_text writes a blank before the user name, so the name's 18th byte would
+// lie at byte 30, where the comment begins.
+constexpr std::size_t user_name_kept = user_name_size - 1;
+
+std::string_view trimmed(std::string_view text, bool front, bool back) {
+    while (front && !text.empty() && text.front() == ' ') text.remove_prefix(1);
+    while (back && !text.empty() && text.back() == ' ') text.remove_suffix(1);
+    return text;
+}
+
+QString unicode_of(std::string_view cp932) {
+    const std::string utf8 = text::utf8_from_cp932_lossy(cp932);
+    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
+
+// The longest start of `cp932` of at most `width` bytes that ends between two characters.
+std::string fitted(std::string cp932, std::size_t width) {
+    std::size_t end = 0;
+    while (end < cp932.size()) {
+        const std::size_t next = end + text::cp932_char_size(std::string_view(cp932).substr(end));
+        if (next > width) break;
+        end = next;
+    }
+    cp932.resize(end);
+    return cp932;
+}
+
+// The CP932 bytes of a key's text; none, with `why` set, when it has no CP932 form.
+std::optional<std::string> cp932_of(const QImage& image, const char* key, QString& why) {
+    const QByteArray utf8 = image.text(QLatin1String(key)).toUtf8();
+    std::optional<std::string> bytes = text::cp932_from_utf8(
+        std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
+    if (!bytes)
+        why = QStringLiteral("the text \"%1\" has characters that CP932 cannot hold")
+                  .arg(QLatin1String(key));
+    return bytes;
+}
+
+}  // namespace
+
+void set_header_keys(QImage& image, const QByteArray& file, const MagInfo& info) {
+    const std::string_view bytes(file.constData(), static_cast<std::size_t>(file.size()));
+    const std::size_t comment_end_at = info.header_pos - 1;  // the 0x1A
+    image.setText(QLatin1String(machine_key), unicode_of(trimmed(info.machine_code, false, true)));
+    image.setText(QLatin1String(user_key), unicode_of(trimmed(info.user_name, true, true)));
+    const std::string_view comment =
+        comment_end_at > comment_offset && comment_end_at <= bytes.size()
+            ? bytes.substr(comment_offset, comment_end_at - comment_offset)
+            : std::string_view();
+    image.setText(QLatin1String(comment_key), unicode_of(trimmed(comment, true, false)));
+}
+
+QString header_text_of(const QImage& image, std::string& text) {
+    QString why;
+    try {
+        const std::optional<std::string> machine = cp932_of(image, machine_key, why);
+        const std::optional<std::string> user = cp932_of(image, user_key, why);
+        const std::optional<std::string> comment = cp932_of(image, comment_key, why);
+        if (!machine || !user || !comment) return why;
+        // Whole characters only, and of the user name no byte where the comment begins.
+        const std::string machine_code = fitted(*machine, machine_code_size);
+        const std::string user_name = fitted(*user, user_name_kept);
+        const MagPreambleFields fields{machine_code, user_name, *comment};
+        const PreambleField bad = field_with_comment_end(fields);
+        if (bad != PreambleField::none) {
+            const char* key = bad == PreambleField::machine_code ? machine_key
+                              : bad == PreambleField::user_name  ? user_key
+                                                                 : comment_key;
+            return QStringLiteral(
+                       "the text \"%1\" contains the character U+001A, which would end the comment")
+                .arg(QLatin1String(key));
+        }
+        text = build_header_text(fields);
+    } catch (const text::ConversionUnavailable&) {
+        return QStringLiteral("the system cannot convert text to CP932");
+    }
+    return {};
+}
+
+}  // namespace korumi::qt

@@ -1,0 +1,35 @@
+// The header texts of a MAG file as the text keys of a QImage: "Machine" (the machine
+// code), "User" (the user name) and "Comment", in Unicode; the file holds them in CP932.
+//
+// Written, they are composed as the command-line tool composes --machine, --user and
+// --memo (build_header_text: the machine code cut or padded to 4 bytes, a blank, the user
+// name cut or padded to 18 bytes, a blank, the comment); a key that is not set is blank.
+// A machine code is cut to at most 4 bytes and a user name to at most 17 (whose 18th byte
+// would lie at byte 30, read as the comment's), each of whole characters.
+// Read, the machine code is bytes 8 to 11 and the user name bytes 12 to 29 without the
+// blanks around them, and the comment runs from byte 30 to the 0x1A without the blanks
+// before it (this system writes two there, the user name's padding and the blank after
+// it), so that what was written is read back.
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+#include <string>
+
+#include "korumi/mag_info.hpp"
+
+namespace korumi::qt {
+
+inline constexpr const char* machine_key = "Machine";
+inline constexpr const char* user_key = "User";
+inline constexpr const char* comment_key = "Comment";
+
+// `file`: the MAG file from its first byte, at least up to the comment's 0x1A.
+void set_header_keys(QImage& image, const QByteArray& file, const MagInfo& info);
+
+// The header text for the encoder, in CP932. Empty: `text` is ready; otherwise why not (a
+// character CP932 cannot hold, a 0x1A that would end the comment).
+QString header_text_of(const QImage& image, std::string& text);
+
+}  // namespace korumi::qt

@@ -1,0 +1,102 @@
+#include "image_picture.hpp"
+
+#include <cstring>
+#include <vector>
+
+#include "true_colour.hpp"
+
+namespace korumi::qt {
+namespace {
+
+// The largest side a MAG file can state (16-bit edges).
+constexpr int max_side = 65535;
+
+QString indexed_picture(const QImage& source, Picture& picture) {
+    const QImage image = source.format() == QImage::Format_Indexed8
+                             ? source
+                             : source.convertToFormat(QImage::Format_Indexed8);
+    if (image.isNull()) return QStringLiteral("cannot convert the image to 256 colours");
+    const QList<QRgb> table = image.colorTable();
+    Picture p;
+    p.width = static_cast<std::uint32_t>(image.width());
+    p.height = static_cast<std::uint32_t>(image.height());
+    p.colours = static_cast<std::uint32_t>(std::min<qsizetype>(table.size(), 256));
+    for (std::uint32_t n = 0; n < p.colours; ++n) {
+        const QRgb c = table[static_cast<qsizetype>(n)];
+        p.palette[n] = {static_cast<std::uint8_t>(qRed(c)), static_cast<std::uint8_t>(qGreen(c)),
+                        static_cast<std::uint8_t>(qBlue(c))};
+    }
+    p.stride = p.width;
+    p.pixels.resize(std::size_t{p.stride} * p.height);
+    for (std::uint32_t y = 0; y < p.height; ++y)
+        std::memcpy(p.pixels.data() + std::size_t{p.stride} * y,
+                    image.constScanLine(static_cast<int>(y)), p.width);
+    picture = std::move(p);
+    return {};
+}
+
+QString direct_picture(const QImage& source, Picture& picture) {
+    const QImage image = source.convertToFormat(QImage::Format_RGBA8888);
+    if (image.isNull()) return QStringLiteral("cannot convert the image to RGBA");
+    const auto width = static_cast<std::uint32_t>(image.width());
+    const auto height = static_cast<std::uint32_t>(image.height());
+    std::vector<std::uint8_t> rgba(std::size_t{width} * height * 4);
+    for (std::uint32_t y = 0; y < height; ++y)
+        std::memcpy(rgba.data() + std::size_t{width} * 4 * y,
+                    image.constScanLine(static_cast<int>(y)), std::size_t{width} * 4);
+    cli::IndexedColours colours = cli::index_colours(rgba, width, height);
+    if (!colours.error.empty()) return QString::fromStdString(colours.error);
+    if (!colours.fits)
+        return QStringLiteral("the image has %1 colours; MAG holds at most 256")
+            .arg(colours.distinct);
+    picture = std::move(colours.picture);
+    return {};
+}
+
+}  // namespace
+
+QImage image_of(const Picture& picture) {
+    QImage image(static_cast<int>(picture.width), static_cast<int>(picture.height),
+                 QImage::Format_Indexed8);
+    if (image.isNull()) return image;
+    QList<QRgb> table;
+    table.reserve(picture.colours);
+    for (std::uint32_t n = 0; n < picture.colours; ++n) {
+        const auto& level = picture.palette[n];
+        table.append(qRgb(level[0], level[1], level[2]));
+    }
+    image.setColorTable(table);
+    for (std::uint32_t y = 0; y < picture.height; ++y)
+        std::memcpy(image.scanLine(static_cast<int>(y)),
+                    picture.pixels.data() + std::size_t{picture.stride} * y, picture.width);
+    if (picture.two_hundred_lines) {
+        image.setDotsPerMeterX(two_hundred_lines_dots_per_metre_x);
+        image.setDotsPerMeterY(lines_dots_per_metre);
+    }
+    return image;
+}
+
+QString picture_of(const QImage& image, Picture& picture) {
+    if (image.isNull()) return QStringLiteral("the image is empty");
+    if (image.width() > max_side || image.height() > max_side)
+        return QStringLiteral("the image is larger than a MAG file can be (65,535 pixels a side)");
+    const bool indexed = image.format() == QImage::Format_Indexed8 ||
+                         image.format() == QImage::Format_Mono ||
+                         image.format() == QImage::Format_MonoLSB;
+    QString why = indexed ? indexed_picture(image, picture) : direct_picture(image, picture);
+    if (!why.isEmpty()) return why;
+    // No depth is forced, so the depth is always found.
+    (void)cli::settle_depth(picture, 0);
+    picture.two_hundred_lines = two_hundred_lines_of(image);
+    return {};
+}
+
+bool two_hundred_lines_of(const QImage& image) {
+    const qint64 across = image.dotsPerMeterX();
+    const qint64 down = image.dotsPerMeterY();
+    if (down <= 0) return false;
+    const qint64 twice = 2 * down;
+    return 20 * (across > twice ? across - twice : twice - across) <= twice;
+}
+
+}  // namespace korumi::qt

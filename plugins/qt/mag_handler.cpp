@@ -1,0 +1,107 @@
+#include "mag_handler.hpp"
+
+#include <QLoggingCategory>
+#include <QSize>
+#include <string>
+#include <vector>
+
+#include "header_keys.hpp"
+#include "image_picture.hpp"
+#include "korumi/mag_format.hpp"
+#include "korumi/picture.hpp"
+
+Q_LOGGING_CATEGORY(korumi_mag_log, "korumi.mag")
+
+namespace korumi::qt {
+namespace {
+
+QString reason_of(const Result& r) {
+    return QString::fromStdString(r.message());
+}
+
+}  // namespace
+
+bool MagHandler::canRead(QIODevice* device) {
+    if (!device) return false;
+    const QByteArray start = device->peek(static_cast<qint64>(magic_size));
+    return start.size() == static_cast<qsizetype>(magic_size) &&
+           std::string_view(start.constData(), magic_size) == mag_magic;
+}
+
+bool MagHandler::canRead() const {
+    if (loaded_) return load_ok_;
+    if (!canRead(device())) return false;
+    setFormat("mag");
+    return true;
+}
+
+bool MagHandler::fail(const QString& why) const {
+    error_ = why;
+    qCWarning(korumi_mag_log, "%s", qUtf8Printable(why));
+    return false;
+}
+
+bool MagHandler::load() const {
+    if (loaded_) return load_ok_;
+    loaded_ = true;
+    if (!device()) return fail(QStringLiteral("no device to read"));
+    const Result r = read_mag_bytes(*device(), file_);
+    if (r.error() == Error::too_large)
+        return fail(QStringLiteral("not a MAG file it can read: its comment does not end within "
+                                   "the %1 MiB it reads of a file")
+                        .arg(read_limit >> 20));
+    if (!r) return fail(QStringLiteral("not a MAG file it can read: ") + reason_of(r));
+    load_ok_ = true;
+    return true;
+}
+
+bool MagHandler::read(QImage* image) {
+    if (!image) return fail(QStringLiteral("no image to read into"));
+    if (!load()) return false;
+    Picture picture;
+    const auto* data = reinterpret_cast<const std::uint8_t*>(file_.bytes.constData());
+    const Result r = decode_mag(
+        InputSource::memory(data, static_cast<std::size_t>(file_.bytes.size())), picture);
+    if (!r && file_.cut)
+        return fail(QStringLiteral("not a MAG file it can read: its sections reach beyond the "
+                                   "%1 MiB it reads of a file")
+                        .arg(read_limit >> 20));
+    if (!r) return fail(QStringLiteral("not a MAG file it can read: ") + reason_of(r));
+    QImage decoded = image_of(picture);
+    if (decoded.isNull()) return fail(QStringLiteral("no memory for the image"));
+    set_header_keys(decoded, file_.bytes, file_.info);
+    *image = std::move(decoded);
+    error_.clear();
+    return true;
+}
+
+bool MagHandler::write(const QImage& image) {
+    Picture picture;
+    if (QString why = picture_of(image, picture); !why.isEmpty()) return fail(why);
+    std::string header_text;
+    if (QString why = header_text_of(image, header_text); !why.isEmpty()) return fail(why);
+    if (!device()) return fail(QStringLiteral("no device to write"));
+    std::vector<std::uint8_t> mag;
+    OutputSink sink = OutputSink::memory(mag);
+    const Result r = encode_mag(picture, header_text, sink, {true});
+    if (!r) return fail(QStringLiteral("cannot write the image as MAG: ") + reason_of(r));
+    const auto size = static_cast<qint64>(mag.size());
+    if (device()->write(reinterpret_cast<const char*>(mag.data()), size) != size)
+        return fail(QStringLiteral("cannot write the MAG file: ") + device()->errorString());
+    error_.clear();
+    return true;
+}
+
+bool MagHandler::supportsOption(ImageOption option) const {
+    return option == Size || option == ImageFormat;
+}
+
+QVariant MagHandler::option(ImageOption option) const {
+    if (!supportsOption(option) || !load()) return {};
+    const MagHeader& h = file_.info.header;
+    if (!file_.info.decodable) return {};
+    if (option == Size) return QSize(h.width(), h.height());
+    return QImage::Format_Indexed8;
+}
+
+}  // namespace korumi::qt
