@@ -46,7 +46,7 @@ step "libkorumi.so: links, runtime name, exports"
 soname=$(readelf -d "$lib/libkorumi.so.0" | sed -n 's/.*Library soname: \[\(.*\)\]/\1/p')
 [ "$soname" = libkorumi.so.0 ] || fail "SONAME is '$soname', not libkorumi.so.0"
 exports=$(nm -D --defined-only "$lib/libkorumi.so.0" | awk '{print $3}' | sort | tr '\n' ' ')
-want="CNV_TOBMP CNV_TOMAG WEP korumi_decode_mag korumi_encode_mag korumi_error_text korumi_free korumi_last_error korumi_picture_free korumi_read_bmp korumi_write_bmp "
+want="CNV_TOBMP CNV_TOMAG WEP korumi_decode_mag korumi_encode_mag korumi_error_text korumi_free korumi_last_error korumi_mag_stream_feed korumi_mag_stream_finish korumi_mag_stream_free korumi_mag_stream_new korumi_picture_free korumi_read_bmp korumi_write_bmp "
 [ "$exports" = "$want" ] || fail "exported symbols: $exports"
 
 step "headers compile on their own"
