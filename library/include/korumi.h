@@ -56,7 +56,8 @@ KORUMI_EXPORT int korumi_last_error(void);
  * korumi_picture_free and korumi_free (never with free()); pictures the caller passes in
  * stay the caller's and are only read. */
 
-#define KORUMI_BUSY 1 /* the code of a CNV_* call refused while another ran */
+#define KORUMI_BUSY 1           /* the code of a CNV_* call refused while another ran */
+#define KORUMI_OUT_OF_MEMORY 13 /* the code of a failed allocation */
 
 typedef struct korumi_picture {
     uint32_t width;            /* pixels, 1 to 65,535 */

@@ -95,20 +95,10 @@ void expect_same_picture(const Picture& expected, const Picture& got, const std:
     }
 }
 
-Bytes encoded(const Bytes& bmp, bool two_hundred_lines = false) {
-    Picture p;
-    EXPECT_TRUE(read_bmp(InputSource::memory(bmp.data(), bmp.size()), p));
-    p.two_hundred_lines = two_hundred_lines;
-    Bytes mag;
-    OutputSink sink = OutputSink::memory(mag);
-    EXPECT_TRUE(encode_mag(p, build_header_text({"PC98", "STREAM", "pieces"}), sink, {true}));
-    return mag;
-}
-
 // The file with its sections laid out in the order of `order` (a permutation of
 // "afbp": flag_a, flag_b, pixels, and the palette at its place after the header), `gap`
 // bytes of 0xEE between them, and the offsets to match.
-Bytes laid_out(const test::MagFile& m, const std::string& order, std::size_t gap) {
+Bytes in_order(const test::MagFile& m, const std::string& order, std::size_t gap) {
     test::MagFile out = m;
     Bytes body = m.palette;
     for (const char part : order) {
@@ -136,14 +126,15 @@ Bytes laid_out(const test::MagFile& m, const std::string& order, std::size_t gap
 std::vector<std::pair<std::string, Bytes>> stream_set() {
     std::vector<std::pair<std::string, Bytes>> set;
     for (const std::string& name : test::convertible_fixtures())
-        set.emplace_back(name, encoded(test::read_file(test::data_file(name))));
-    set.emplace_back("200 lines",
-                     encoded(test::read_file(test::data_file("wizard_61x77_4bit.bmp")), true));
+        set.emplace_back(name, test::mag_of_bmp(test::read_file(test::data_file(name))));
+    set.emplace_back(
+        "200 lines",
+        test::mag_of_bmp(test::read_file(test::data_file("wizard_61x77_4bit.bmp")), true));
     const test::MagFile three = test::three_lines();
     set.emplace_back("three lines", three.bytes());
     set.emplace_back("three lines read by line", test::three_lines_by_line().bytes());
     for (const std::string order : {"abp", "apb", "pab", "bap", "pba"}) {
-        const Bytes b = laid_out(three, order, 3);
+        const Bytes b = in_order(three, order, 3);
         if (!b.empty()) set.emplace_back("order " + order, b);
     }
     // An offset that points back into the header: its bytes, and the palette's after
@@ -191,7 +182,7 @@ TEST(MagStream, GivesDecodeMagsPictureForEveryChunkSizeAndRandomSplits) {
 // needs: the file cut one byte before does not give it.
 TEST(MagStream, DeliversTheFactsAndEachLineAsSoonAsTheirBytesAreIn) {
     for (const std::string name : {"logo_160x120_4bit.bmp", "rose_70x46_8bit.bmp"}) {
-        const Bytes mag = encoded(test::read_file(test::data_file(name)));
+        const Bytes mag = test::mag_of_bmp(test::read_file(test::data_file(name)));
         MagInfo info;
         Picture picture;
         ASSERT_TRUE(decode_mag(InputSource::memory(mag.data(), mag.size()), picture, &info));
@@ -272,7 +263,7 @@ TEST(MagStream, DecodesTheLargestPictureWithItsPixelDataFirst) {
     const test::MagFile big =
         test::pack_stored(width, height, 8, test::random_bytes(std::size_t{width} * height, 9));
     for (const std::string order : {"abp", "pab"}) {
-        const Bytes mag = laid_out(big, order, 0);
+        const Bytes mag = in_order(big, order, 0);
         Picture expected;
         ASSERT_TRUE(decode_whole(mag, expected)) << order;
         const StreamRun run = run_in_chunks(mag, 65536);
@@ -308,7 +299,8 @@ int record_line(void* user, uint32_t y, const uint8_t* indices) {
 }
 
 TEST(MagStream, CFaceHandsOnTheFactsAndLinesAndStopsWhenACallbackSaysSo) {
-    const Bytes mag = encoded(test::read_file(test::data_file("wizard_61x77_4bit.bmp")), true);
+    const Bytes mag =
+        test::mag_of_bmp(test::read_file(test::data_file("wizard_61x77_4bit.bmp")), true);
     Picture expected;
     ASSERT_TRUE(decode_whole(mag, expected));
     const korumi_mag_stream_callbacks callbacks{record_facts, record_line};
