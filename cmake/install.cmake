@@ -2,7 +2,8 @@
 #
 #   component    files
 #   runtime      lib/libkorumi.so.0 (the C exports), bin/korumi and its manual page,
-#                bin/wkaprone with its desktop entry and icons, the MIME type of MAG files
+#                bin/wkaprone with its desktop entry and icons, the MIME type of MAG files,
+#                the gdk-pixbuf loader (its rule is in plugins/gdk-pixbuf)
 #   development  include/korumi.h, include/korumi/*.hpp (the C++ API), lib/libkorumi.so,
 #                lib/libkorumi_cxx.a, korumi.pc, korumi-cxx.pc, the CMake package "korumi"
 include(CMakePackageConfigHelpers)
