@@ -42,12 +42,6 @@ void on_updated(GdkPixbuf* pixbuf, int x, int y, int width, int height, gpointer
     load->next_row = y + height;
 }
 
-std::uint32_t seed_of(const std::uint8_t* data, std::size_t size) {
-    std::uint32_t h = 2166136261u;
-    for (std::size_t i = 0; i < size; ++i) h = (h ^ data[i]) * 16777619u;
-    return h;
-}
-
 void expect_picture(GdkPixbuf* pixbuf, const korumi::Picture& picture) {
     if (gdk_pixbuf_get_width(pixbuf) != static_cast<int>(picture.width) ||
         gdk_pixbuf_get_height(pixbuf) != static_cast<int>(picture.height))
@@ -77,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     GError* error = nullptr;
     gpointer context = module.begin_load(on_size, on_prepared, on_updated, &load, &error);
     if (!context) fail("a load begins");
-    std::mt19937 rng(seed_of(data, size));
+    std::mt19937 rng(korumi::fuzz::seed_of(data, size));
     const std::size_t most = 1 + rng() % 4096;
     gboolean ok = TRUE;
     for (std::size_t at = 0; at < size && ok;) {

@@ -34,13 +34,6 @@ struct Collect : korumi::MagStreamReceiver {
     }
 };
 
-// The same seed for the same bytes, so that a finding replays.
-std::uint32_t seed_of(const std::uint8_t* data, std::size_t size) {
-    std::uint32_t h = 2166136261u;
-    for (std::size_t i = 0; i < size; ++i) h = (h ^ data[i]) * 16777619u;
-    return h;
-}
-
 void check_stream(const std::uint8_t* data, std::size_t size, const korumi::Result& whole,
                   const korumi::Picture& expected, std::mt19937& rng, std::size_t most) {
     Collect collect;
@@ -73,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     korumi::Picture expected;
     const korumi::Result whole =
         korumi::decode_mag(korumi::InputSource::memory(data, size), expected);
-    std::mt19937 rng(seed_of(data, size));
+    std::mt19937 rng(korumi::fuzz::seed_of(data, size));
     check_stream(data, size, whole, expected, rng, 1 + rng() % 4096);
     if (size <= 4096) check_stream(data, size, whole, expected, rng, 1);
     return 0;

@@ -67,6 +67,7 @@ public:
     bool prepared() const { return prepared_; }
     std::uint32_t lines_done() const { return lines_ ? lines_->lines_done() : 0; }
     bool complete() const { return prepared_ && lines_done() == plan_.height; }
+    std::size_t held_bytes() const { return flag_b_.held() + pixels_.held(); }
 
 private:
     Result take(ByteRun slice) {
@@ -208,6 +209,9 @@ std::uint32_t MagStream::lines_done() const {
 }
 bool MagStream::complete() const {
     return state_->complete();
+}
+std::size_t MagStream::held_bytes() const {
+    return state_->held_bytes();
 }
 
 }  // namespace korumi

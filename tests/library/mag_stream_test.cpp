@@ -280,6 +280,34 @@ TEST(MagStream, DecodesTheLargestPictureWithItsPixelDataFirst) {
     }
 }
 
+// Sections that claim far more bytes than the picture can take: in the usual order the
+// stream holds little more than a piece, with the pixel data first at most the units of
+// the whole picture, however many bytes follow.
+TEST(MagStream, HoldsNoMoreThanThePictureCanTakeWhateverTheSectionsClaim) {
+    const std::uint16_t width = 2048, height = 255;  // 522,240 bytes of units
+    test::MagFile m =
+        test::pack_stored(width, height, 8, test::random_bytes(std::size_t{width} * height, 11));
+    const std::size_t units = m.pixels.size();
+    const Bytes junk = test::random_bytes(8 << 20, 12);
+    m.pixels.insert(m.pixels.end(), junk.begin(), junk.end());
+    m.header.pixel_size = 0xFFFFFFF0;
+    for (const std::string order : {"abp", "pab"}) {
+        const Bytes mag = in_order(m, order, 0);
+        Delivered delivered;
+        MagStream stream(delivered);
+        std::size_t most = 0;
+        for (std::size_t at = 0; at < mag.size(); at += 65536) {
+            ASSERT_TRUE(stream.feed(&mag[at], std::min<std::size_t>(65536, mag.size() - at)));
+            most = std::max(most, stream.held_bytes());
+        }
+        EXPECT_TRUE(stream.complete()) << order;
+        if (order == "abp")
+            EXPECT_LE(most, std::size_t{65536}) << order;
+        else
+            EXPECT_LE(most, units) << order;
+    }
+}
+
 // The C face: the callbacks see the facts and the lines, a callback's non-zero value stops
 // the stream and comes back from every later call, and bad arguments are refused.
 struct CRecord {

@@ -57,6 +57,8 @@ public:
     bool prepared() const;             // the facts have been delivered
     std::uint32_t lines_done() const;  // lines delivered so far
     bool complete() const;             // every line has been delivered
+    // Bytes of flag_b and of the pixel data held now, waiting for the lines that take them.
+    std::size_t held_bytes() const;
 
 private:
     class State;
