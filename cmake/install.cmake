@@ -4,7 +4,8 @@
 #   runtime      lib/libkorumi.so.0 (the C exports), bin/korumi and its manual page,
 #                bin/wkaprone with its manual page, desktop entry, metainfo and icons, the
 #                MIME type of MAG files and the thumbnailer entry,
-#                lib/qt6/plugins/imageformats/libkorumi_mag.so (plugins/qt/)
+#                lib/qt6/plugins/imageformats/libkorumi_mag.so (plugins/qt/), the
+#                gdk-pixbuf loader (its rule is in plugins/gdk-pixbuf)
 #   development  include/korumi.h, include/korumi/*.hpp (the C++ API), lib/libkorumi.so,
 #                lib/libkorumi_cxx.a, korumi.pc, korumi-cxx.pc, the CMake package "korumi"
 include(CMakePackageConfigHelpers)

@@ -52,6 +52,14 @@ inline std::vector<std::uint8_t> read_file(const std::string& path) {
     std::abort();
 }
 
+// A seed drawn from the bytes themselves (FNV-1a), so that a run that splits or shuffles
+// its input at random replays the same for the same input.
+inline std::uint32_t seed_of(const std::uint8_t* data, std::size_t size) {
+    std::uint32_t h = 2166136261u;
+    for (std::size_t i = 0; i < size; ++i) h = (h ^ data[i]) * 16777619u;
+    return h;
+}
+
 // Past this many file operations a run is cut short through the platform's fault seam, so
 // that headers claiming 65,535 lines do not slow the search down; the code that runs is
 // the same for small and large pictures.

@@ -56,7 +56,8 @@ KORUMI_EXPORT int korumi_last_error(void);
  * korumi_picture_free and korumi_free (never with free()); pictures the caller passes in
  * stay the caller's and are only read. */
 
-#define KORUMI_BUSY 1 /* the code of a CNV_* call refused while another ran */
+#define KORUMI_BUSY 1           /* the code of a CNV_* call refused while another ran */
+#define KORUMI_OUT_OF_MEMORY 13 /* the code of a failed allocation */
 
 typedef struct korumi_picture {
     uint32_t width;            /* pixels, 1 to 65,535 */
@@ -89,6 +90,41 @@ KORUMI_EXPORT void korumi_picture_free(korumi_picture* picture);
 KORUMI_EXPORT void korumi_free(void* buffer);
 /* The reason of a code, in English; never NULL. */
 KORUMI_EXPORT const char* korumi_error_text(int code);
+
+/* ---- decoding MAG bytes as they arrive
+ *
+ * A korumi_mag_stream takes a MAG file in pieces of any size (from a network, a pipe, an
+ * image loader) and hands on the picture as soon as the bytes it needs are in: first its
+ * facts, once the header and the palette have arrived, then each line, top line first,
+ * once its flags and pixel units have. The pictures and the codes are korumi_decode_mag's
+ * for the same bytes. The stream holds the header, the palette, flag_a, flag_b and 17
+ * lines, never the whole file; a file whose pixel data comes before its flags makes it
+ * hold that data (at most 2 MiB by the format's bounds). Bytes between and after the
+ * sections are skipped. A stream is used by one thread at a time.
+ *
+ * Both callbacks may be NULL. They return 0 to go on; any other value stops the stream,
+ * and the call that was feeding it, and every later call, return that value. The facts
+ * and the indices are the stream's, valid during the call only. */
+typedef struct korumi_mag_stream korumi_mag_stream;
+
+typedef struct korumi_mag_stream_callbacks {
+    /* Once, before any line: the picture as korumi_decode_mag gives it, but pixels NULL
+     * (stride is the width). */
+    int (*prepared)(void* user, const korumi_picture* facts);
+    /* Line y (0: the top line): facts->width palette indices, one a byte. */
+    int (*line)(void* user, uint32_t y, const uint8_t* indices);
+} korumi_mag_stream_callbacks;
+
+/* A new stream (*out) that calls callbacks with user; callbacks is copied. */
+KORUMI_EXPORT int korumi_mag_stream_new(const korumi_mag_stream_callbacks* callbacks, void* user,
+                                        korumi_mag_stream** out);
+/* The next size bytes of the file; the callbacks run before it returns. A failure is
+ * final. Bytes after the picture's last line are skipped. */
+KORUMI_EXPORT int korumi_mag_stream_feed(korumi_mag_stream* stream, const void* data, size_t size);
+/* The end of the file: 0 when every line has been handed on, otherwise the code
+ * korumi_decode_mag gives for a file cut there. Lines handed on stay handed on. */
+KORUMI_EXPORT int korumi_mag_stream_finish(korumi_mag_stream* stream);
+KORUMI_EXPORT void korumi_mag_stream_free(korumi_mag_stream* stream);
 
 #ifdef __cplusplus
 }

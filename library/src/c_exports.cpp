@@ -8,6 +8,7 @@
 #include "korumi.h"
 #include "korumi/busy_guard.hpp"
 #include "korumi/convert.hpp"
+#include "korumi/mag_stream.hpp"
 #include "korumi/picture.hpp"
 
 namespace korumi {
@@ -56,6 +57,21 @@ korumi::Result from_c(const korumi_picture& in, korumi::Picture& out) {
     return {};
 }
 
+// Everything but the pixels.
+void fields_to_c(const korumi::Picture& in, korumi_picture& p) {
+    p.width = in.width;
+    p.height = in.height;
+    p.bits = in.bits;
+    p.colours = in.colours;
+    for (std::size_t n = 0; n < 256; ++n)
+        for (std::size_t c = 0; c < 3; ++c) p.palette[n][c] = in.palette[n][c];
+    p.stride = in.stride;
+    p.pixels = nullptr;
+    p.two_hundred_lines = in.two_hundred_lines;
+    p.eight_colours = in.eight_colours;
+    p.digital_palette = in.digital_palette;
+}
+
 korumi::Result to_c(const korumi::Picture& in, korumi_picture** out) {
     auto* p = static_cast<korumi_picture*>(std::calloc(1, sizeof(korumi_picture)));
     const std::size_t bytes = in.pixels.size();
@@ -65,18 +81,9 @@ korumi::Result to_c(const korumi::Picture& in, korumi_picture** out) {
         std::free(pixels);
         return korumi::Error::out_of_memory;
     }
-    p->width = in.width;
-    p->height = in.height;
-    p->bits = in.bits;
-    p->colours = in.colours;
-    for (std::size_t n = 0; n < 256; ++n)
-        for (std::size_t c = 0; c < 3; ++c) p->palette[n][c] = in.palette[n][c];
-    p->stride = in.stride;
+    fields_to_c(in, *p);
     std::memcpy(pixels, in.pixels.data(), bytes);
     p->pixels = pixels;
-    p->two_hundred_lines = in.two_hundred_lines;
-    p->eight_colours = in.eight_colours;
-    p->digital_palette = in.digital_palette;
     *out = p;
     return {};
 }
@@ -128,7 +135,44 @@ int write_picture(const korumi_picture* picture, void** out, size_t* out_size, W
     });
 }
 
+// The C callbacks behind a stream. A callback's non-zero value stops the stream; the C
+// calls then return that value instead of the stream's code.
+class CallbackReceiver : public korumi::MagStreamReceiver {
+public:
+    CallbackReceiver(const korumi_mag_stream_callbacks& callbacks, void* user)
+        : callbacks_(callbacks), user_(user) {}
+
+    korumi::Result prepared(const korumi::Picture& facts) override {
+        if (!callbacks_.prepared) return {};
+        korumi_picture c{};
+        fields_to_c(facts, c);
+        return stop_on(callbacks_.prepared(user_, &c));
+    }
+    korumi::Result line(std::uint32_t y, const std::uint8_t* indices) override {
+        return callbacks_.line ? stop_on(callbacks_.line(user_, y, indices)) : korumi::Result();
+    }
+    int code(korumi::Result r) const { return stopped_ != 0 ? stopped_ : code_of(r); }
+
+private:
+    korumi::Result stop_on(int value) {
+        if (value == 0) return {};
+        stopped_ = value;
+        return korumi::Error::invalid_argument;  // the stream's own code, hidden by code()
+    }
+
+    korumi_mag_stream_callbacks callbacks_;
+    void* user_;
+    int stopped_ = 0;
+};
+
 }  // namespace
+
+struct korumi_mag_stream {
+    korumi_mag_stream(const korumi_mag_stream_callbacks& callbacks, void* user)
+        : receiver(callbacks, user), stream(receiver) {}
+    CallbackReceiver receiver;
+    korumi::MagStream stream;
+};
 
 extern "C" {
 
@@ -198,6 +242,32 @@ void korumi_picture_free(korumi_picture* picture) {
 
 void korumi_free(void* buffer) {
     std::free(buffer);
+}
+
+int korumi_mag_stream_new(const korumi_mag_stream_callbacks* callbacks, void* user,
+                          korumi_mag_stream** out) {
+    if (!out) return code_of(korumi::Error::invalid_argument);
+    *out = nullptr;
+    const korumi_mag_stream_callbacks none{nullptr, nullptr};
+    return guarded([&] {
+        *out = new korumi_mag_stream(callbacks ? *callbacks : none, user);
+        return korumi::Result();
+    });
+}
+
+int korumi_mag_stream_feed(korumi_mag_stream* stream, const void* data, size_t size) {
+    if (!stream || (!data && size > 0)) return code_of(korumi::Error::invalid_argument);
+    const korumi::Result r = stream->stream.feed(static_cast<const std::uint8_t*>(data), size);
+    return stream->receiver.code(r);
+}
+
+int korumi_mag_stream_finish(korumi_mag_stream* stream) {
+    if (!stream) return code_of(korumi::Error::invalid_argument);
+    return stream->receiver.code(stream->stream.finish());
+}
+
+void korumi_mag_stream_free(korumi_mag_stream* stream) {
+    delete stream;
 }
 
 const char* korumi_error_text(int code) {

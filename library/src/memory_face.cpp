@@ -10,6 +10,7 @@
 #include "decode_plan.hpp"
 #include "korumi/convert.hpp"
 #include "korumi/picture.hpp"
+#include "pixel_indices.hpp"
 
 namespace korumi {
 namespace {
@@ -40,16 +41,6 @@ void pack_rows(const Picture& p, const LineGeometry& g, std::uint8_t* rows) {
             row[x / 2] |= x % 2 == 0 ? static_cast<std::uint8_t>(nibble << 4) : nibble;
         }
     }
-}
-
-// A line as the BMP reader gives it (packed, top line first) to one index a byte.
-void unpack_line(const std::uint8_t* line, std::uint32_t width, unsigned bits, std::uint8_t* out) {
-    if (bits == 8) {
-        std::memcpy(out, line, width);
-        return;
-    }
-    for (std::uint32_t x = 0; x < width; ++x)
-        out[x] = x % 2 == 0 ? line[x / 2] >> 4 : line[x / 2] & 0x0F;
 }
 
 Result bmp_bytes_of(const Picture& p, std::vector<std::uint8_t>& bytes) {
@@ -121,7 +112,8 @@ Result read_bmp_file(File& bmp, Picture& picture) {
     RowReader rows(bmp, plan, chunk);
     for (std::uint32_t y = 0; y < p.height; ++y) {
         KORUMI_TRY(rows.read_next(line.data()));
-        unpack_line(line.data(), p.width, p.bits, p.pixels.data() + std::size_t{p.stride} * y);
+        unpack_indices(line.data(), 0, p.width, p.bits,
+                       p.pixels.data() + std::size_t{p.stride} * y);
     }
     picture = std::move(p);
     return {};

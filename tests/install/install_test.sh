@@ -15,7 +15,9 @@
 #     of the size asked for; the desktop entry opens BMP files, the metainfo passes
 #     appstreamcli validate, and the desktop converter's manual page is installed;
 #   - the Qt image plugin stands in Qt's layout, exports only Qt's entry points, and a Qt
-#     program reads a MAG file made by the installed tool through it exactly.
+#     program reads a MAG file made by the installed tool through it exactly;
+#   - the gdk-pixbuf loader (when built) exports only its two functions, needs no
+#     libkorumi.so, and loads a MAG file through gdk-pixbuf with the BMP's colours.
 # The CTest entry passes the build's settings in the environment (tests/install/CMakeLists.txt).
 # Every check runs; the test fails when any failed. The prefix is removed at the end.
 set -euo pipefail
@@ -51,7 +53,7 @@ step "libkorumi.so: links, runtime name, exports"
 soname=$(readelf -d "$lib/libkorumi.so.0" | sed -n 's/.*Library soname: \[\(.*\)\]/\1/p')
 [ "$soname" = libkorumi.so.0 ] || fail "SONAME is '$soname', not libkorumi.so.0"
 exports=$(nm -D --defined-only "$lib/libkorumi.so.0" | awk '{print $3}' | sort | tr '\n' ' ')
-want="CNV_TOBMP CNV_TOMAG WEP korumi_decode_mag korumi_encode_mag korumi_error_text korumi_free korumi_last_error korumi_picture_free korumi_read_bmp korumi_write_bmp "
+want="CNV_TOBMP CNV_TOMAG WEP korumi_decode_mag korumi_encode_mag korumi_error_text korumi_free korumi_last_error korumi_mag_stream_feed korumi_mag_stream_finish korumi_mag_stream_free korumi_mag_stream_new korumi_picture_free korumi_read_bmp korumi_write_bmp "
 [ "$exports" = "$want" ] || fail "exported symbols: $exports"
 
 step "headers compile on their own"
@@ -306,6 +308,41 @@ if [ -n "${QT_PLUGIN_PROBE:-}" ]; then
         done
     else
         fail "no Qt plugin at $LIBDIR/qt6/plugins/imageformats/libkorumi_mag.so"
+    fi
+fi
+
+if [ -n "$PIXBUF_LOADER_DIR" ]; then
+    step "gdk-pixbuf loader"
+    # The staged module alone in a loader cache, the staged MIME type in a MIME database
+    # of its own (gdk-pixbuf knows a file's type from it), a MAG file made by the staged
+    # tool, and a C program that loads it through gdk-pixbuf.
+    module=$prefix/$PIXBUF_LOADER_DIR/libpixbufloader-mag.so
+    pixbuf=$work/gdk-pixbuf
+    mkdir -p "$pixbuf/share/mime/packages"
+    if [ -f "$module" ]; then
+        exported=$(nm -D --defined-only "$module" | awk '{print $3}' | sort | tr '\n' ' ')
+        [ "$exported" = "fill_info fill_vtable " ] || fail "the loader exports: $exported"
+        ! readelf -d "$module" | grep -q 'NEEDED.*libkorumi' || fail "the loader needs libkorumi.so"
+        "$PIXBUF_QUERY_LOADERS" "$module" > "$pixbuf/loaders.cache" 2> "$pixbuf/query.log" &&
+            grep -q '^"mag" ' "$pixbuf/loaders.cache" ||
+            fail "gdk-pixbuf-query-loaders does not list the loader: $(cat "$pixbuf/query.log")"
+        cp "$prefix/$DATADIR/mime/packages/korumi-mag.xml" "$pixbuf/share/mime/packages/"
+        quiet update-mime-database "$pixbuf/share/mime" || fail "update-mime-database"
+        bmp=$DATA/wizard_61x77_8bit_16colours_pillow.bmp
+        quiet "$prefix/$BINDIR/korumi" tomag --exact-levels -o "$pixbuf/picture.mag" "$bmp" ||
+            fail "korumi tomag"
+        # shellcheck disable=SC2046  # the flags are words
+        if quiet "$CC" -std=c11 -Wall -Wextra -Werror $(pkg-config --cflags korumi gdk-pixbuf-2.0) \
+            "$HERE/pixbuf_probe.c" -o "$pixbuf/probe" $(pkg-config --libs korumi gdk-pixbuf-2.0); then
+            GDK_PIXBUF_MODULE_FILE=$pixbuf/loaders.cache XDG_DATA_HOME=$pixbuf/share \
+                XDG_DATA_DIRS=$pixbuf/share:/usr/share LD_LIBRARY_PATH=$lib \
+                "$pixbuf/probe" "$pixbuf/picture.mag" "$bmp" ||
+                fail "the MAG file does not load through gdk-pixbuf as the BMP shows"
+        else
+            fail "the gdk-pixbuf probe does not build"
+        fi
+    else
+        fail "no libpixbufloader-mag.so at $PIXBUF_LOADER_DIR"
     fi
 fi
 

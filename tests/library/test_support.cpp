@@ -7,6 +7,8 @@
 #include <random>
 #include <stdexcept>
 
+#include "korumi/picture.hpp"
+
 namespace korumi::test {
 
 ScratchDir::ScratchDir() {
@@ -138,6 +140,18 @@ const std::vector<std::string>& convertible_fixtures() {
         "rose_70x46_8bit_pillow.bmp", "wizard_61x77_8bit_16colours_pillow.bmp",
         "gradient_181x181_8bit.bmp",  "plasma_640x400_8bit.bmp"};
     return names;
+}
+
+Bytes mag_of_bmp(const Bytes& bmp, bool two_hundred_lines) {
+    korumi::Picture p;
+    if (!read_bmp(InputSource::memory(bmp.data(), bmp.size()), p))
+        throw std::invalid_argument("mag_of_bmp: not a BMP the encoder takes");
+    p.two_hundred_lines = two_hundred_lines;
+    Bytes mag;
+    OutputSink sink = OutputSink::memory(mag);
+    if (!encode_mag(p, build_header_text({"PC98", "TEST", "from a BMP"}), sink, {true}))
+        throw std::invalid_argument("mag_of_bmp: the picture does not encode");
+    return mag;
 }
 
 Bytes laid_out(const Bytes& plain, std::uint32_t info_size, std::uint32_t gap) {

@@ -65,6 +65,9 @@ Picture striped_random_picture(int width, int height, unsigned bits, unsigned se
 Bytes laid_out(const Bytes& plain, std::uint32_t info_size, std::uint32_t gap);
 // The BMP files of tests/data that the encoder takes.
 const std::vector<std::string>& convertible_fixtures();
+// A BMP file the encoder takes as the MAG file the codec in memory writes of it, its
+// levels kept; screen_mode bit 0 as `two_hundred_lines` says.
+Bytes mag_of_bmp(const Bytes& bmp, bool two_hundred_lines = false);
 
 template <typename F>
 Picture make_picture(std::int32_t width, std::int32_t height, unsigned bits, F f) {
