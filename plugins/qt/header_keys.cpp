@@ -49,16 +49,39 @@ std::optional<std::string> cp932_of(const QImage& image, const char* key, QStrin
 
 }  // namespace
 
-void set_header_keys(QImage& image, const QByteArray& file, const MagInfo& info) {
+QList<QPair<QString, QString>> header_keys(const QByteArray& file, const MagInfo& info) {
     const std::string_view bytes(file.constData(), static_cast<std::size_t>(file.size()));
     const std::size_t comment_end_at = info.header_pos - 1;  // the 0x1A
-    image.setText(QLatin1String(machine_key), unicode_of(trimmed(info.machine_code, false, true)));
-    image.setText(QLatin1String(user_key), unicode_of(trimmed(info.user_name, true, true)));
     const std::string_view comment =
         comment_end_at > comment_offset && comment_end_at <= bytes.size()
             ? bytes.substr(comment_offset, comment_end_at - comment_offset)
             : std::string_view();
-    image.setText(QLatin1String(comment_key), unicode_of(trimmed(comment, true, false)));
+    return {{QLatin1String(machine_key), unicode_of(trimmed(info.machine_code, false, true))},
+            {QLatin1String(user_key), unicode_of(trimmed(info.user_name, true, true))},
+            {QLatin1String(comment_key), unicode_of(trimmed(comment, true, false))}};
+}
+
+void set_header_keys(QImage& image, const QByteArray& file, const MagInfo& info) {
+    for (const auto& [key, value] : header_keys(file, info)) image.setText(key, value);
+}
+
+QString description_of(const QList<QPair<QString, QString>>& keys) {
+    QStringList pairs;
+    for (const auto& [key, value] : keys) pairs << key + QStringLiteral(": ") + value;
+    return pairs.join(QStringLiteral("\n\n"));
+}
+
+QImage with_description(const QImage& image, const QString& description) {
+    QImage result = image;
+    for (const QString& pair : description.split(QStringLiteral("\n\n"))) {
+        const qsizetype colon = pair.indexOf(QStringLiteral(": "));
+        if (colon < 0) continue;
+        const QString key = pair.left(colon);
+        if (key == QLatin1String(machine_key) || key == QLatin1String(user_key) ||
+            key == QLatin1String(comment_key))
+            result.setText(key, pair.mid(colon + 2));
+    }
+    return result;
 }
 
 QString header_text_of(const QImage& image, std::string& text) {

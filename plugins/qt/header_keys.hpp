@@ -14,6 +14,8 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <string>
 
@@ -25,8 +27,18 @@ inline constexpr const char* machine_key = "Machine";
 inline constexpr const char* user_key = "User";
 inline constexpr const char* comment_key = "Comment";
 
-// `file`: the MAG file from its first byte, at least up to the comment's 0x1A.
+// The three keys and their texts. `file`: the MAG file from its first byte, at least up to
+// the comment's 0x1A.
+QList<QPair<QString, QString>> header_keys(const QByteArray& file, const MagInfo& info);
 void set_header_keys(QImage& image, const QByteArray& file, const MagInfo& info);
+
+// Qt hands texts to and from an image handler as one "Description": "key: text" pairs
+// parted by blank lines (QImageReader::text() before the pixels are read,
+// QImageWriter::setText()). description_of joins the keys so; with_description gives the
+// image with the three keys that `description` sets (others are left out), the rest of
+// its keys as they were.
+QString description_of(const QList<QPair<QString, QString>>& keys);
+QImage with_description(const QImage& image, const QString& description);
 
 // The header text for the encoder, in CP932. Empty: `text` is ready; otherwise why not (a
 // character CP932 cannot hold, a 0x1A that would end the comment).

@@ -79,7 +79,9 @@ bool MagHandler::write(const QImage& image) {
     Picture picture;
     if (QString why = picture_of(image, picture); !why.isEmpty()) return fail(why);
     std::string header_text;
-    if (QString why = header_text_of(image, header_text); !why.isEmpty()) return fail(why);
+    if (QString why = header_text_of(with_description(image, description_), header_text);
+        !why.isEmpty())
+        return fail(why);
     if (!device()) return fail(QStringLiteral("no device to write"));
     std::vector<std::uint8_t> mag;
     OutputSink sink = OutputSink::memory(mag);
@@ -93,15 +95,20 @@ bool MagHandler::write(const QImage& image) {
 }
 
 bool MagHandler::supportsOption(ImageOption option) const {
-    return option == Size || option == ImageFormat;
+    return option == Size || option == ImageFormat || option == Description;
 }
 
 QVariant MagHandler::option(ImageOption option) const {
     if (!supportsOption(option) || !load()) return {};
+    if (option == Description) return description_of(header_keys(file_.bytes, file_.info));
     const MagHeader& h = file_.info.header;
     if (!file_.info.decodable) return {};
     if (option == Size) return QSize(h.width(), h.height());
     return QImage::Format_Indexed8;
+}
+
+void MagHandler::setOption(ImageOption option, const QVariant& value) {
+    if (option == Description) description_ = value.toString();
 }
 
 }  // namespace korumi::qt

@@ -22,6 +22,8 @@ public:
     bool write(const QImage& image) override;
     QVariant option(ImageOption option) const override;
     bool supportsOption(ImageOption option) const override;
+    // Description: the texts QImageWriter::setText() gave, for the next write.
+    void setOption(ImageOption option, const QVariant& value) override;
 
     // Whether the device's next bytes are the magic "MAKI02  ", without reading them.
     static bool canRead(QIODevice* device);
@@ -37,6 +39,7 @@ private:
     mutable bool load_ok_ = false;
     mutable MagBytes file_;
     mutable QString error_;
+    QString description_;
 };
 
 }  // namespace korumi::qt

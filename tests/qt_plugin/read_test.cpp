@@ -92,6 +92,25 @@ TEST(QtPluginRead, HeaderTextsAreDecodedFromCp932) {
     }
 }
 
+// The texts come before the pixels too, through QImageReader::text() (Qt's Description:
+// each text on one line there), and a comment of several lines comes whole with the image.
+TEST(QtPluginRead, HeaderTextsAreKnownBeforeThePixels) {
+    const QByteArray mag =
+        mag_of(fixture_picture("wizard_61x77_4bit.bmp"),
+               build_header_text({"PC98", "\x91\xbe\x98\x59", "first line\r\nsecond line"}));
+    QBuffer buffer;
+    buffer.setData(mag);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "mag");
+    EXPECT_EQ(reader.text(QStringLiteral("Machine")), QStringLiteral("PC98"));
+    EXPECT_EQ(reader.text(QStringLiteral("User")), QString::fromUtf8("太郎"));
+    EXPECT_EQ(reader.text(QStringLiteral("Comment")), QStringLiteral("first line second line"));
+    QImage image;
+    ASSERT_TRUE(reader.read(&image));
+    EXPECT_EQ(image.text(QStringLiteral("Comment")), QStringLiteral("first line\r\nsecond line"));
+    EXPECT_EQ(image.text(QStringLiteral("User")), QString::fromUtf8("太郎"));
+}
+
 // Stored lines as they are, the shape in the resolution: 2:1 for 200 lines only.
 TEST(QtPluginRead, TwoHundredLinesShowInTheDotsPerMetre) {
     for (const bool two_hundred : {false, true}) {

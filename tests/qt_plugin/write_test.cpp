@@ -3,7 +3,9 @@
 // header texts and the 200-line flag.
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QColor>
+#include <QImageWriter>
 #include <random>
 
 #include "korumi/mag_info.hpp"
@@ -156,6 +158,28 @@ TEST(QtPluginWrite, HeaderTextsRoundTripThroughCp932) {
     ASSERT_TRUE(read.ok);
     for (const char* key : {"Machine", "User", "Comment"})
         EXPECT_EQ(read.image.text(QLatin1String(key)), image.text(QLatin1String(key))) << key;
+}
+
+// QImageWriter::setText() gives the header texts as well; they take the place of the
+// image's own keys of the same name, and other keys go nowhere.
+TEST(QtPluginWrite, TheWritersTextsGoIntoTheHeader) {
+    QImage image = rgb_of_colours(5);
+    image.setText(QStringLiteral("User"), QStringLiteral("IMAGE"));
+    image.setText(QStringLiteral("Comment"), QStringLiteral("from the image"));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "mag");
+    writer.setText(QStringLiteral("Machine"), QStringLiteral("X68K"));
+    writer.setText(QStringLiteral("User"), QString::fromUtf8("太郎"));
+    writer.setText(QStringLiteral("Title"), QStringLiteral("not a header text"));
+    ASSERT_TRUE(writer.write(image));
+    const ReadOutcome read = read_image(bytes);
+    ASSERT_TRUE(read.ok);
+    EXPECT_EQ(read.image.text(QStringLiteral("Machine")), QStringLiteral("X68K"));
+    EXPECT_EQ(read.image.text(QStringLiteral("User")), QString::fromUtf8("太郎"));
+    EXPECT_EQ(read.image.text(QStringLiteral("Comment")), QStringLiteral("from the image"));
+    EXPECT_EQ(bytes.indexOf("not a header text"), -1);
 }
 
 // Texts longer than their fields are cut between characters, and a user name never
