@@ -339,22 +339,19 @@ std::string build_header(const HeaderTexts& texts, std::string& error) {
         return result.bytes.value_or("");
     };
     const std::string machine = convert(texts.machine, "--machine");
-    const std::string user = convert(texts.user.empty() ? "KAPRONE" : texts.user, "--user");
+    const std::string user = convert(texts.user, "--user");
     const std::string memo = convert(texts.memo, "--memo");
     if (!error.empty()) return {};
-    // The encoder writes the header text unchanged before the byte 0x1A that ends it: the
-    // same byte inside would end it early (the user name's last byte already lies where
-    // the comment begins), and the file could not be read back.
-    const std::pair<const std::string*, const char*> fields[] = {
-        {&machine, "--machine"}, {&user, "--user"}, {&memo, "--memo"}};
-    for (const auto& [text, option] : fields) {
-        if (text->find(static_cast<char>(comment_end)) != std::string::npos) {
-            error = std::string(option) +
-                    ": the text contains the byte 0x1A, which would end the comment";
-            return {};
-        }
+    using Field = ComposedHeaderText::Field;
+    ComposedHeaderText composed = compose_header_text({machine, user, memo});
+    if (composed.refused != Field::none) {
+        const char* option = composed.refused == Field::machine_code ? "--machine"
+                             : composed.refused == Field::user_name  ? "--user"
+                                                                     : "--memo";
+        error = std::string(option) + ": " + std::string(comment_end_in_field);
+        return {};
     }
-    return build_header_text({machine, user, memo});
+    return std::move(composed.text);
 }
 
 // The first version's form "tomag BMP MAG" / "tobmp MAG BMP": two names, the second with

@@ -52,21 +52,6 @@ PictureInput ready(Picture picture, const InputOptions& options,
 
 }  // namespace
 
-std::string settle_depth(Picture& picture, unsigned forced) {
-    std::uint8_t highest = 0;
-    for (std::uint32_t y = 0; y < picture.height; ++y) {
-        const auto row = picture.pixels.begin() + std::ptrdiff_t{y} * picture.stride;
-        highest = std::max(highest, *std::max_element(row, row + picture.width));
-    }
-    if (forced == 4 && highest >= 16)
-        return "--depth 4: the picture uses palette entry " + std::to_string(highest) +
-               ", and 16 colours reach entries 0 to 15 only";
-    picture.bits = forced ? forced : highest < 16 ? 4 : 8;
-    const std::uint32_t entries = picture.bits == 4 ? 16 : 256;
-    picture.colours = std::clamp<std::uint32_t>(picture.colours, highest + 1u, entries);
-    return {};
-}
-
 PictureInput picture_from_png(const std::uint8_t* bytes, std::size_t size,
                               const InputOptions& options) {
     PngImage image = read_png(bytes, size);

@@ -37,8 +37,4 @@ PictureInput picture_from_png(const std::uint8_t* bytes, std::size_t size,
 PictureInput picture_from_bmp_variant(const std::uint8_t* bytes, std::size_t size,
                                       const InputOptions& options);
 
-// Chooses the depth: the forced one, else 16 colours when every index used is below 16
-// and 256 otherwise. Not empty: the forced depth cannot hold the indices, and why.
-std::string settle_depth(Picture& picture, unsigned forced);
-
 }  // namespace korumi::cli

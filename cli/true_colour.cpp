@@ -1,5 +1,6 @@
 #include "true_colour.hpp"
 
+#include <algorithm>
 #include <unordered_map>
 
 namespace korumi::cli {
@@ -56,6 +57,21 @@ IndexedColours index_colours(const std::vector<std::uint8_t>& rgba, std::uint32_
                 out.rgb[i * 3 + c] = rgba[i * 4 + 3] == 0 ? 0 : rgba[i * 4 + c];
     }
     return out;
+}
+
+std::string settle_depth(Picture& picture, unsigned forced) {
+    std::uint8_t highest = 0;
+    for (std::uint32_t y = 0; y < picture.height; ++y) {
+        const std::uint8_t* row = picture.pixels.data() + std::size_t{y} * picture.stride;
+        highest = std::max(highest, *std::max_element(row, row + picture.width));
+    }
+    if (forced == 4 && highest >= 16)
+        return "--depth 4: the picture uses palette entry " + std::to_string(highest) +
+               ", and 16 colours reach entries 0 to 15 only";
+    picture.bits = forced ? forced : highest < 16 ? 4 : 8;
+    const std::uint32_t entries = picture.bits == 4 ? 16 : 256;
+    picture.colours = std::clamp<std::uint32_t>(picture.colours, highest + 1u, entries);
+    return {};
 }
 
 }  // namespace korumi::cli

@@ -24,4 +24,8 @@ struct IndexedColours {
 IndexedColours index_colours(const std::vector<std::uint8_t>& rgba, std::uint32_t width,
                              std::uint32_t height);
 
+// Chooses the depth: the forced one, else 16 colours when every index used is below 16
+// and 256 otherwise. Not empty: the forced depth cannot hold the indices, and why.
+std::string settle_depth(Picture& picture, unsigned forced);
+
 }  // namespace korumi::cli

@@ -1,5 +1,7 @@
 #include "korumi/mag_format.hpp"
 
+#include <utility>
+
 #include "korumi/byte_order.hpp"
 
 namespace korumi {
@@ -54,6 +56,18 @@ std::string build_header_text(const MagPreambleFields& fields) {
     text += ' ';
     text.append(fields.comment);
     return text;
+}
+
+ComposedHeaderText compose_header_text(const MagPreambleFields& fields) {
+    using Field = ComposedHeaderText::Field;
+    MagPreambleFields used = fields;
+    if (used.user_name.empty()) used.user_name = default_user_name;
+    const std::pair<std::string_view, Field> checked[] = {{used.machine_code, Field::machine_code},
+                                                          {used.user_name, Field::user_name},
+                                                          {used.comment, Field::comment}};
+    for (const auto& [text, field] : checked)
+        if (text.find(static_cast<char>(comment_end)) != std::string_view::npos) return {{}, field};
+    return {build_header_text(used), Field::none};
 }
 
 LineGeometry LineGeometry::from_width(std::uint32_t width, unsigned bits_per_pixel) {

@@ -122,6 +122,27 @@ struct MagPreambleFields {
 // command-line tool hand to the encoder.
 std::string build_header_text(const MagPreambleFields& fields);
 
+// The user name that the command-line tool and the page write when none is given.
+inline constexpr std::string_view default_user_name = "KAPRONE";
+
+// The header text composed from the three texts a user types (already in CP932), or the
+// field that cannot go in.
+struct ComposedHeaderText {
+    enum class Field : std::uint8_t { none, machine_code, user_name, comment };
+    std::string text;             // complete when `refused` is none
+    Field refused = Field::none;  // the first field that holds the byte 0x1A
+};
+
+// Why a field holding 0x1A is refused.
+inline constexpr std::string_view comment_end_in_field =
+    "the text contains the byte 0x1A, which would end the comment";
+
+// build_header_text of the fields, the user name default_user_name when empty. The encoder
+// writes the header text unchanged before the byte 0x1A that ends it: the same byte inside
+// a field would end it early (the user name's last byte already lies where the comment
+// begins), and the file could not be read back, so such a field is refused.
+ComposedHeaderText compose_header_text(const MagPreambleFields& fields);
+
 // Line geometry. The MAG line is the BMP row rounded up to whole 4-byte groups.
 struct LineGeometry {
     std::uint32_t row_bytes = 0;   // bytes of one BMP row without padding
