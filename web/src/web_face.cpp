@@ -86,17 +86,12 @@ std::string json_number(std::uint64_t value) {
     return std::to_string(value);
 }
 
-std::string trim_blanks(std::string_view text) {
-    const std::size_t first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos) return {};
-    return std::string(text.substr(first, text.find_last_not_of(' ') - first + 1));
-}
-
 // The texts and fields of a MAG file: the texts without the blanks that pad them, as UTF-8.
 std::string info_json(const korumi::MagInfo& info) {
     const korumi::MagHeader& h = info.header;
     const auto text = [](std::string_view cp932) {
-        return korumi::cli::json_string(korumi::text::utf8_from_cp932_lossy(trim_blanks(cp932)));
+        return korumi::cli::json_string(
+            korumi::text::utf8_from_cp932_lossy(korumi::cli::trim_blanks(cp932)));
     };
     std::string out = "{\"machine\":" + text(info.machine_code);
     out += ",\"user\":" + text(info.user_name);
