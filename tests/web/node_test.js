@@ -311,6 +311,14 @@ function generated() {
     assert.equal(probe(), at, "a large block lands where it did: nothing was left below it");
   });
 
+  // ---- the same file as a module of import()
+  const imported = await import(require("node:url").pathToFileURL(process.env.KORUMI_JS).href);
+  const other = await imported.default();
+  check("import(): the default export makes the same codec", () => {
+    const mag = tool(["tomag", path.join(DATA, "rose_70x46_8bit.bmp")], path.join(WORK, "i.mag"));
+    assert.deepEqual(other.encodeBmp(other.decodeMag(mag)), k.encodeBmp(k.decodeMag(mag)));
+  });
+
   console.log(failures ? `${failures} failed` : "all passed");
   process.exit(failures ? 1 : 0);
 })().catch((error) => {

@@ -336,21 +336,35 @@ class PageTest(unittest.TestCase):
             if url.split(":")[0] in ("http", "https", "ws", "wss", "ftp"):
                 self.assertTrue(url.startswith(self.server.url), url)
 
-    def test_japanese_when_the_browser_is(self):
+    def test_japanese_when_the_browser_is_and_korumi_js_by_import(self):
+        # Another browser and server: the main ones see no request after loading.
+        server = Server()
         profile = tempfile.mkdtemp(prefix="korumi-chromium-ja-")
         driver = chromium(profile, "ja")
         try:
-            driver.get(self.server.url)
+            driver.get(server.url)
             WebDriverWait(driver, 30).until(
                 lambda d: d.find_element(By.ID, "status").text == "準備ができました。")
             self.assertEqual(driver.find_element(By.TAG_NAME, "html").get_attribute("lang"), "ja")
             self.assertIn("MAG", driver.find_element(By.TAG_NAME, "h1").text)
             self.assertNotEqual(driver.find_element(By.TAG_NAME, "h1").text,
                                 self.driver.find_element(By.TAG_NAME, "h1").text)
+            # As a module of import() the file leaves its own createKorumi on globalThis.
+            driver.set_script_timeout(30)
+            result = driver.execute_async_script("""
+                const done = arguments[arguments.length - 1];
+                const bytes = Uint8Array.from(atob(arguments[0]), (c) => c.charCodeAt(0));
+                const tag = globalThis.createKorumi;
+                import('./korumi.js?as-module')
+                    .then(() => globalThis.createKorumi !== tag ? globalThis.createKorumi() : null)
+                    .then((k) => { const p = k.decodeMag(bytes); done([p.width, p.height, p.info.user]); })
+                    .catch((e) => done(String(e)));
+            """, base64.b64encode(read(self.files["rose.mag"])).decode())
+            self.assertEqual(result, [70, 46, USER])
         finally:
             driver.quit()
+            server.stop()
             shutil.rmtree(profile, ignore_errors=True)
-
 
 if __name__ == "__main__":
     result = unittest.main(exit=False, verbosity=2).result

@@ -308,7 +308,7 @@ async function addFile(file) {
       addFact(facts, T.infoUser, picture.info.user);
       addFact(facts, T.infoComment, picture.info.comment);
       button(card, T.savePng, async () => download(await KorumiPng.encode(picture), base + ".png", "image/png"));
-      button(card, T.saveBmp, async () => download(k.encodeBmp(picture), base + ".bmp", "image/bmp"));
+      button(card, T.saveBmp, async () => download((await codec()).encodeBmp(picture), base + ".bmp", "image/bmp"));
     } else {
       if (picture.transparent) showMessage(card, T.transparent, "note");
       button(card, T.saveMag, async () =>
