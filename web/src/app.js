@@ -76,7 +76,7 @@ const TEXTS = {
     saveBmp: "BMP で保存",
     saveMag: "MAG で保存",
     saved: (name) => `${name} を保存しました。`,
-    refused: "変換できません: ",
+    refused: "扱えません: ",
     unknownKind: "MAG・BMP・PNG のどれでもありません (先頭のバイトによる)",
     unreadable: "ブラウザがこの画像を読めません",
     transparent: "透明な画素はパレット 0 番 (黒) になります。MAG に透明はありません。",
