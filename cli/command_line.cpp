@@ -352,20 +352,19 @@ std::string build_header(const HeaderTexts& texts, std::string& error) {
         return result.bytes.value_or("");
     };
     const std::string machine = convert(texts.machine, "--machine");
-    const std::string user = convert(texts.user.empty() ? "KAPRONE" : texts.user, "--user");
+    const std::string user = convert(texts.user, "--user");
     const std::string memo = convert(texts.memo, "--memo");
     if (!error.empty()) return {};
-    const MagPreambleFields fields{machine, user, memo};
-    const PreambleField bad = field_with_comment_end(fields);
-    if (bad != PreambleField::none) {
-        const char* option = bad == PreambleField::machine_code ? "--machine"
-                             : bad == PreambleField::user_name  ? "--user"
-                                                                : "--memo";
-        error =
-            std::string(option) + ": the text contains the byte 0x1A, which would end the comment";
+    using Field = ComposedHeaderText::Field;
+    ComposedHeaderText composed = compose_header_text({machine, user, memo});
+    if (composed.refused != Field::none) {
+        const char* option = composed.refused == Field::machine_code ? "--machine"
+                             : composed.refused == Field::user_name  ? "--user"
+                                                                     : "--memo";
+        error = std::string(option) + ": " + std::string(comment_end_in_field);
         return {};
     }
-    return build_header_text(fields);
+    return std::move(composed.text);
 }
 
 // The first version's form "tomag BMP MAG" / "tobmp MAG BMP": two names, the second with

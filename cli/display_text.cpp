@@ -142,6 +142,12 @@ std::string json_string(std::string_view bytes) {
     return out + "\"";
 }
 
+std::string_view trim_blanks(std::string_view text) {
+    const std::size_t first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos) return {};
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
 std::string hex_bytes(std::string_view bytes) {
     static constexpr char digits[] = "0123456789abcdef";
     std::string out;

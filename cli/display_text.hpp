@@ -27,6 +27,9 @@ bool is_utf8(std::string_view bytes);
 // C1) are escaped, so the result is valid JSON whatever the bytes.
 std::string json_string(std::string_view bytes);
 
+// A header text without the blanks that pad its fields, at both ends.
+std::string_view trim_blanks(std::string_view text);
+
 // Each byte as two lower-case hex digits.
 std::string hex_bytes(std::string_view bytes);
 

@@ -11,12 +11,6 @@
 namespace korumi::cli {
 namespace {
 
-std::string_view trim_blanks(std::string_view text) {
-    const std::size_t first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos) return {};
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
 // The comment as kept by the library, without a lead byte whose second byte was cut off,
 // and how many bytes of the whole comment that leaves out.
 struct KeptComment {

@@ -62,7 +62,7 @@ IndexedColours index_colours(const std::vector<std::uint8_t>& rgba, std::uint32_
 std::string settle_depth(Picture& picture, unsigned forced) {
     std::uint8_t highest = 0;
     for (std::uint32_t y = 0; y < picture.height; ++y) {
-        const auto row = picture.pixels.begin() + std::ptrdiff_t{y} * picture.stride;
+        const std::uint8_t* row = picture.pixels.data() + std::size_t{y} * picture.stride;
         highest = std::max(highest, *std::max_element(row, row + picture.width));
     }
     if (forced == 4 && highest >= 16)

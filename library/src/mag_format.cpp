@@ -68,6 +68,14 @@ PreambleField field_with_comment_end(const MagPreambleFields& fields) {
     return PreambleField::none;
 }
 
+ComposedHeaderText compose_header_text(const MagPreambleFields& fields) {
+    MagPreambleFields used = fields;
+    if (used.user_name.empty()) used.user_name = default_user_name;
+    const PreambleField refused = field_with_comment_end(used);
+    if (refused != PreambleField::none) return {{}, refused};
+    return {build_header_text(used), PreambleField::none};
+}
+
 LineGeometry LineGeometry::from_width(std::uint32_t width, unsigned bits_per_pixel) {
     LineGeometry g;
     g.row_bytes = bits_per_pixel == 8 ? width : (width + 1) / 2;

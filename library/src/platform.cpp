@@ -188,7 +188,7 @@ std::int32_t File::read_memory(std::uint64_t at, std::uint8_t* out, std::uint32_
     const std::uint8_t* bytes = in_bytes_ ? in_bytes_ : out_bytes_->data();
     const std::uint64_t size = in_bytes_ ? in_size_ : out_bytes_->size();
     const std::uint64_t n = at < size ? std::min<std::uint64_t>(count, size - at) : 0;
-    if (n > 0) std::memcpy(out, bytes + at, n);
+    if (n > 0) std::memcpy(out, bytes + at, static_cast<std::size_t>(n));
     position_ = at + n;
     return static_cast<std::int32_t>(n);
 }
@@ -221,7 +221,8 @@ std::int32_t File::write(const void* data, std::uint32_t count) {
         return -1;
     }
     if (out_bytes_) {
-        if (out_bytes_->size() < position_ + count) out_bytes_->resize(position_ + count);
+        if (out_bytes_->size() < position_ + count)
+            out_bytes_->resize(static_cast<std::size_t>(position_ + count));
         if (count > 0) std::memcpy(out_bytes_->data() + position_, in, count);
         position_ += count;
         return static_cast<std::int32_t>(count);
@@ -284,9 +285,13 @@ std::int64_t File::size() const {
 std::int64_t File::next_data(std::uint64_t from) const {
     const auto start = static_cast<std::int64_t>(from);
     if (fd_ < 0) return start;
+#ifdef SEEK_DATA
     const off_t at = ::lseek(fd_, static_cast<off_t>(from), SEEK_DATA);
     if (at >= 0) return at;
     return errno == ENXIO ? -1 : start;
+#else
+    return start;  // a system that cannot tell holes: the data goes on from `from`
+#endif
 }
 
 bool File::identity(FileId& id) const {

@@ -96,6 +96,32 @@ TEST(HeaderText, PadsAndCutsTheFixedFields) {
     EXPECT_EQ(build_header_text({"PC98", "ABC", ""}).size(), 32u);
 }
 
+TEST(HeaderText, ComposedAsTheToolAndThePageWriteIt) {
+    EXPECT_EQ(compose_header_text({"PC98", "", "memo"}).text,
+              build_header_text({"PC98", default_user_name, "memo"}));
+    EXPECT_EQ(compose_header_text({"PC98", "TARO", "memo"}).text,
+              build_header_text({"PC98", "TARO", "memo"}));
+
+    using Field = ComposedHeaderText::Field;
+    const struct {
+        MagPreambleFields fields;
+        Field refused;
+    } cases[] = {
+        {{"P\x1A", "TARO", "memo"}, Field::machine_code},
+        {{"PC98", "SEVENTEEN LETTERS\x1A", "memo"}, Field::user_name},
+        {{"PC98", "TARO",
+          "before\x1A"
+          "after"},
+         Field::comment},
+        {{"PC98", "\x1A", "\x1A"}, Field::user_name},  // the first field that holds it
+    };
+    for (const auto& c : cases) {
+        const ComposedHeaderText composed = compose_header_text(c.fields);
+        EXPECT_EQ(composed.refused, c.refused) << c.fields.user_name;
+        EXPECT_TRUE(composed.text.empty());
+    }
+}
+
 struct TempNameCase {
     PathSyntax syntax;
     const char* dir;

@@ -125,10 +125,29 @@ std::string build_header_text(const MagPreambleFields& fields);
 // The first of the fields that holds the byte 0x1A. The encoder writes the header text
 // unchanged before the 0x1A that ends the comment, so the same byte inside a field would
 // end the comment early (the user name's last byte already lies where the comment begins)
-// and the file could not be read back: the command-line tool and the Qt plugin refuse such
-// texts before they compose the header.
+// and the file could not be read back: the command-line tool, the page and the Qt plugin
+// refuse such texts before they compose the header.
 enum class PreambleField : std::uint8_t { none, machine_code, user_name, comment };
 PreambleField field_with_comment_end(const MagPreambleFields& fields);
+
+// Why a field holding 0x1A is refused.
+inline constexpr std::string_view comment_end_in_field =
+    "the text contains the byte 0x1A, which would end the comment";
+
+// The user name that the command-line tool and the page write when none is given.
+inline constexpr std::string_view default_user_name = "KAPRONE";
+
+// The header text composed from the three texts a user types (already in CP932), or the
+// field that cannot go in.
+struct ComposedHeaderText {
+    using Field = PreambleField;
+    std::string text;             // complete when `refused` is none
+    Field refused = Field::none;  // field_with_comment_end of the fields
+};
+
+// build_header_text of the fields, the user name default_user_name when empty; nothing
+// when a field holds the byte 0x1A.
+ComposedHeaderText compose_header_text(const MagPreambleFields& fields);
 
 // Line geometry. The MAG line is the BMP row rounded up to whole 4-byte groups.
 struct LineGeometry {

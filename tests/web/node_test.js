@@ -1,0 +1,327 @@
+// korumi.js in Node.js against the native tool: the same MAG bytes, BMP bytes, pixels,
+// header texts and reasons for the fixtures and for generated pictures, and no memory kept
+// by calls that succeed or fail.
+//
+// Environment: KORUMI_JS (web/dist/korumi.js), KORUMI_TOOL (the native `korumi`),
+// KORUMI_TEST_DATA (the fixtures), WORK (a scratch directory).
+"use strict";
+
+const assert = require("node:assert/strict");
+const { spawnSync } = require("node:child_process");
+const fs = require("node:fs");
+const path = require("node:path");
+
+const createKorumi = require(process.env.KORUMI_JS);
+const TOOL = process.env.KORUMI_TOOL;
+const DATA = process.env.KORUMI_TEST_DATA;
+const WORK = process.env.WORK;
+
+// Header texts as a user types them: ASCII, Japanese, empty fields (the default user).
+const TEXTS = [
+  { machine: "PC98", user: "TARO", comment: "first try" },
+  { machine: "X68k", user: "はなこ", comment: "日本語のコメント、全角文字「テスト」" },
+  { machine: "", user: "", comment: "" },
+];
+
+let failures = 0;
+function check(name, body) {
+  try {
+    body();
+    console.log("ok   " + name);
+  } catch (error) {
+    failures++;
+    console.log("FAIL " + name + "\n     " + String(error.stack || error).split("\n").join("\n     "));
+  }
+}
+
+// The tool: its output file's bytes, or {reason} from its message "korumi: FILE: REASON".
+function tool(args, output) {
+  fs.rmSync(output, { force: true });
+  const run = spawnSync(TOOL, [...args, "-o", output], { encoding: "utf8", env: { ...process.env, LC_ALL: "C.UTF-8" } });
+  if (run.status === 0) return new Uint8Array(fs.readFileSync(output));
+  const line = run.stderr.trim().split("\n")[0];
+  const reason = line.replace(/^korumi: (.*?): /, "");
+  return { reason, line };
+}
+
+function toolArgs(texts) {
+  const args = ["--machine", texts.machine, "--memo", texts.comment];
+  if (texts.user) args.push("--user", texts.user);
+  return args;
+}
+
+function scratch(name, bytes) {
+  const file = path.join(WORK, name);
+  fs.writeFileSync(file, bytes);
+  return file;
+}
+
+// An uncompressed 4- or 8-bit BMP read independently of the library: palette (RGB) and
+// indices top line first; the rows begin at bfOffBits, or after the colour table where
+// the table declared reaches beyond it (as the encoder reads them).
+function parseBmp(bytes) {
+  const v = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+  const offBits = v.getUint32(10, true);
+  const headerSize = v.getUint32(14, true);
+  const width = v.getInt32(18, true);
+  const height = v.getInt32(22, true);
+  const bits = v.getUint16(28, true);
+  const used = v.getUint32(46, true) || 1 << bits;
+  const palette = new Uint8Array(3 * used);
+  for (let n = 0; n < used; n++) {
+    const at = 14 + headerSize + 4 * n;
+    palette.set([bytes[at + 2], bytes[at + 1], bytes[at]], 3 * n);
+  }
+  const stride = Math.ceil((width * bits) / 32) * 4;
+  const indices = new Uint8Array(width * height);
+  for (let y = 0; y < height; y++) {
+    const row = Math.max(offBits, 14 + headerSize + 4 * used) + stride * (height - 1 - y);
+    for (let x = 0; x < width; x++) {
+      const byte = bytes[row + (bits === 8 ? x : x >> 1)];
+      indices[y * width + x] = bits === 8 ? byte : x & 1 ? byte & 15 : byte >> 4;
+    }
+  }
+  return { width, height, bits, palette, indices, declared: used };
+}
+
+function fixtures() {
+  const dirs = [DATA, path.join(DATA, "variants"), path.join(DATA, "crashers")];
+  const out = [];
+  for (const dir of dirs)
+    for (const name of fs.readdirSync(dir).sort())
+      if (/\.(bmp|mag)$/i.test(name)) out.push(path.join(dir, name));
+  return out;
+}
+
+// Pictures made here: sizes that end rows mid-byte and mid-group, flat and noisy pixels,
+// both depths, the 200-line flag.
+function generated() {
+  let seed = 12345;
+  const random = () => (seed = (seed * 1103515245 + 12345) >>> 0) >>> 16;
+  const make = (name, width, height, bits, pixel, twoHundredLines = false) => {
+    const colours = 1 << bits;
+    const palette = new Uint8Array(3 * colours).map(() => random() & 0xff);
+    const indices = new Uint8Array(width * height);
+    for (let y = 0; y < height; y++)
+      for (let x = 0; x < width; x++) indices[y * width + x] = pixel(x, y) % colours;
+    return { name, picture: { width, height, bits, palette, indices, twoHundredLines } };
+  };
+  return [
+    make("one pixel", 1, 1, 4, () => 3),
+    make("odd width, 16 colours, noise", 37, 11, 4, () => random()),
+    make("stripes, 256 colours", 64, 40, 8, (x, y) => (x >> 3) + y),
+    make("noise, 256 colours", 33, 17, 8, () => random()),
+    make("repeats two lines up", 80, 25, 4, (x, y) => ((x >> 2) ^ (y >> 1)) & 7),
+    make("200 lines", 40, 20, 8, (x, y) => x * y, true),
+  ];
+}
+
+(async () => {
+  const k = await createKorumi();
+  fs.mkdirSync(WORK, { recursive: true });
+
+  // ---- the header texts: the tool's bytes up to the 0x1A, and its reasons
+  for (const texts of TEXTS) {
+    check(`header text ${JSON.stringify(texts)} is the tool's`, () => {
+      const mag = tool(["tomag", ...toolArgs(texts), path.join(DATA, "rose_70x46_8bit.bmp")], path.join(WORK, "h.mag"));
+      const end = mag.indexOf(0x1a, 30);
+      assert.deepEqual(k.headerText(texts), mag.subarray(0, end));
+    });
+  }
+  const badTexts = [
+    ["machine", "--machine", "\u{1F600}"],
+    ["comment", "--memo", "a\x1Ab"],
+    ["user", "--user", "\x1A"],
+  ];
+  for (const [field, option, text] of badTexts) {
+    check(`header text: ${field} ${JSON.stringify(text)} refused as the tool refuses it`, () => {
+      const refused = tool(["tomag", option, text, path.join(DATA, "rose_70x46_8bit.bmp")], path.join(WORK, "b.mag"));
+      assert.ok(refused.reason, "the tool refuses it");
+      const reason = refused.line.replace(/^korumi: --\w+: /, "");
+      assert.throws(() => k.headerText({ [field]: text }), (e) => e.name === "KorumiError" && e.message.endsWith(reason) && e.message.startsWith(field));
+    });
+  }
+
+  // ---- every fixture
+  for (const file of fixtures()) {
+    const name = path.relative(DATA, file);
+    const bytes = new Uint8Array(fs.readFileSync(file));
+    if (/\.mag$/i.test(file)) {
+      check(`${name}: decodeMag as tobmp`, () => {
+        const native = tool(["tobmp", file], path.join(WORK, "f.bmp"));
+        if (native.reason) {
+          assert.throws(() => k.decodeMag(bytes), { name: "KorumiError", message: native.reason });
+          return;
+        }
+        assert.deepEqual(k.encodeBmp(k.decodeMag(bytes)), native);
+      });
+      continue;
+    }
+    check(`${name}: decodeBmp and encodeMag as tomag, encodeBmp as tobmp`, () => {
+      let picture;
+      try {
+        picture = k.decodeBmp(bytes);
+      } catch (error) {
+        // The library's reason, as `korumi info` gives it for a BMP it cannot convert.
+        const info = spawnSync(TOOL, ["info", "--json", file], { encoding: "utf8" });
+        assert.equal(error.message, JSON.parse(info.stdout)[0].reason);
+        return;
+      }
+      const independent = parseBmp(bytes);
+      assert.deepEqual(picture.indices, independent.indices);
+      assert.deepEqual(picture.palette, independent.palette.subarray(0, 3 * picture.colours));
+      for (const [i, texts] of TEXTS.entries()) {
+        for (const exact of [false, true]) {
+          const args = ["tomag", ...toolArgs(texts), ...(exact ? ["--exact-levels"] : []), file];
+          const mag = tool(args, path.join(WORK, "f.mag"));
+          assert.ok(!mag.reason, mag.line);
+          const mine = k.encodeMag(picture, { ...texts, exactLevels: exact });
+          if (independent.declared > 1 << independent.bits) {
+            // The tool's file encoder writes such a table whole, the memory face the entries
+            // that the depth reaches: the same picture.
+            const [a, b] = [k.decodeMag(mine), k.decodeMag(mag)];
+            assert.deepEqual([a.indices, a.palette], [b.indices, b.palette.subarray(0, a.palette.length)]);
+          } else {
+            assert.deepEqual(mine, mag, `texts ${i}, exact ${exact}`);
+          }
+          const bmp = tool(["tobmp", scratch("f2.mag", mag)], path.join(WORK, "f2.bmp"));
+          const decoded = k.decodeMag(mag);
+          assert.deepEqual(k.encodeBmp(decoded), bmp);
+          const parsed = parseBmp(bmp);
+          assert.deepEqual(decoded.indices, parsed.indices);
+          assert.deepEqual(decoded.palette, parsed.palette.subarray(0, 3 * decoded.colours));
+        }
+      }
+    });
+  }
+
+  // ---- generated pictures, both ways through the tool
+  for (const { name, picture } of generated()) {
+    check(`generated: ${name}`, () => {
+      const texts = TEXTS[1];
+      const mag = k.encodeMag(picture, { ...texts, exactLevels: true });
+      const bmp = k.encodeBmp(picture);
+      // The tool of the same pixels (as a BMP: it cannot know of 200 lines) writes the same
+      // file but for the screen mode's bit 0.
+      const native = tool(["tomag", "--exact-levels", ...toolArgs(texts), scratch("g.bmp", bmp)], path.join(WORK, "g.mag"));
+      assert.ok(!native.reason, native.line);
+      const modeAt = mag.indexOf(0x1a, 30) + 1 + 3;
+      assert.equal(mag[modeAt] & 1, picture.twoHundredLines ? 1 : 0);
+      const withoutFlag = mag.slice();
+      withoutFlag[modeAt] &= ~1;
+      assert.deepEqual(withoutFlag, native);
+      assert.deepEqual(tool(["tobmp", scratch("g2.mag", mag)], path.join(WORK, "g2.bmp")), bmp);
+      const decoded = k.decodeMag(mag);
+      assert.deepEqual(decoded.indices, picture.indices);
+      assert.deepEqual(decoded.palette.subarray(0, picture.palette.length), picture.palette);
+      assert.equal(decoded.twoHundredLines, picture.twoHundredLines);
+      const info = JSON.parse(spawnSync(TOOL, ["info", "--json", scratch("g3.mag", mag)], { encoding: "utf8" }).stdout)[0];
+      assert.deepEqual(
+        [decoded.info.machine, decoded.info.user, decoded.info.comment, decoded.info.twoHundredLines],
+        [info.machine, info.user, info.comment, info.two_hundred_lines],
+      );
+    });
+  }
+
+  // ---- RGBA pixels (a canvas's) indexed as the tool indexes a PNG file of them
+  // The 8-bit RGB PNG fixtures: their pixels are those of the tool's MAG file with the
+  // levels kept; indexed again here they give that file.
+  for (const name of fs.readdirSync(path.join(DATA, "png")).sort()) {
+    const file = path.join(DATA, "png", name);
+    const facts = JSON.parse(spawnSync(TOOL, ["info", "--json", file], { encoding: "utf8" }).stdout)[0];
+    if (facts.colour_type !== "RGB" || facts.bit_depth !== 8) continue;
+    check(`pictureFromRgba: ${name} as tomag indexes it`, () => {
+      const texts = TEXTS[0];
+      const native = tool(["tomag", "--exact-levels", ...toolArgs(texts), file], path.join(WORK, "p.mag"));
+      assert.ok(!native.reason, native.line);
+      const shown = k.decodeMag(native);
+      const rgba = new Uint8Array(4 * shown.indices.length);
+      shown.indices.forEach((index, i) => rgba.set([...shown.palette.subarray(3 * index, 3 * index + 3), 255], 4 * i));
+      const picture = k.pictureFromRgba(rgba, shown.width, shown.height);
+      assert.deepEqual(k.encodeMag(picture, { ...texts, exactLevels: true }), native);
+    });
+  }
+  check("pictureFromRgba: transparency as the tool takes it", () => {
+    const transparent = new Uint8Array([9, 9, 9, 0, 200, 10, 10, 255, 200, 10, 10, 255, 1, 2, 3, 0]);
+    const p = k.pictureFromRgba(transparent, 2, 2);
+    assert.equal(p.transparent, true);
+    assert.deepEqual(Array.from(p.indices), [0, 1, 1, 0]);
+    assert.deepEqual(Array.from(p.palette.subarray(0, 6)), [0, 0, 0, 200, 10, 10]);
+    assert.throws(() => k.pictureFromRgba(new Uint8Array([1, 2, 3, 128]), 1, 1), { name: "KorumiError", message: /partial transparency/ });
+    const many = new Uint8Array(4 * 300).map((_, i) => (i % 4 === 3 ? 255 : i % 4 === 0 ? (i / 4) & 255 : i % 4 === 1 ? (i / 4) >> 8 : 0));
+    assert.throws(() => k.pictureFromRgba(many, 300, 1), { name: "KorumiError", message: "has 300 colours; MAG holds at most 256" });
+  });
+
+  // ---- broken MAG files: the reasons of the tool
+  const good = tool(["tomag", ...toolArgs(TEXTS[1]), path.join(DATA, "logo_160x120_4bit.bmp")], path.join(WORK, "c.mag"));
+  const headerAt = good.indexOf(0x1a, 30) + 1;
+  const huge = good.slice();
+  new DataView(huge.buffer).setUint16(headerAt + 8, 65535, true); // x_end
+  new DataView(huge.buffer).setUint16(headerAt + 10, 65535, true); // y_end
+  const broken = [
+    ["cut in the texts", good.subarray(0, 20)],
+    ["cut in the header", good.subarray(0, headerAt + 10)],
+    ["cut in the pixels", good.subarray(0, good.length - 40)],
+    ["no magic", new Uint8Array([...new TextEncoder().encode("MAKI01  "), ...good.subarray(8)])],
+    ["65535 x 65535 pixels", huge],
+  ];
+  for (const [name, bytes] of broken) {
+    check(`broken MAG: ${name}`, () => {
+      const native = tool(["tobmp", scratch("x.mag", bytes)], path.join(WORK, "x.bmp"));
+      let reason;
+      assert.throws(() => k.decodeMag(bytes), (e) => ((reason = e.message), e.name === "KorumiError"));
+      // The tool's reason, or one of the page's own where the tool would need more memory
+      // than a page may have.
+      if (native.reason) assert.equal(reason, native.reason);
+      else assert.equal(reason, "the picture is too large for the page's memory");
+    });
+  }
+
+  check("pictures refused before they reach the library", () => {
+    const p = { width: 2, height: 2, bits: 4, palette: new Uint8Array(6), indices: new Uint8Array(4) };
+    assert.throws(() => k.encodeMag({ ...p, indices: new Uint8Array(3) }), { name: "KorumiError", message: /indices/ });
+    // The library's reason for a depth other than 4 and 8, as the tool says it of a 24-bit BMP.
+    const deep = JSON.parse(spawnSync(TOOL, ["info", "--json", path.join(DATA, "variants", "pillow_13x9_24bit.bmp")], { encoding: "utf8" }).stdout)[0];
+    assert.throws(() => k.encodeBmp({ ...p, bits: 5 }), { name: "KorumiError", message: deep.reason });
+    assert.throws(() => k.encodeMag({ ...p, palette: new Uint8Array(3 * 17) }), { name: "KorumiError" });
+    assert.throws(() => k.encodeMag({ ...p, width: 0, indices: new Uint8Array(0) }), { name: "KorumiError" });
+  });
+
+  // ---- memory: every picture and byte string is freed, after success and failure alike
+  check("no memory kept by repeated calls", () => {
+    const mag = tool(["tomag", path.join(DATA, "logo_640x480_4bit.bmp")], path.join(WORK, "m.mag"));
+    const round = () => {
+      const p = k.decodeMag(mag);
+      k.encodeMag(p, TEXTS[1]);
+      k.encodeBmp(p);
+      k.decodeBmp(k.encodeBmp(p));
+      for (const [, bytes] of broken) assert.throws(() => k.decodeMag(bytes));
+      assert.throws(() => k.headerText({ comment: "\x1A" }));
+    };
+    for (let i = 0; i < 20; i++) round();
+    const probe = () => {
+      const block = k._malloc(64 << 20);
+      k._free(block);
+      return block;
+    };
+    const at = probe();
+    const before = k.HEAPU8.length;
+    for (let i = 0; i < 400; i++) round();
+    assert.equal(k.HEAPU8.length, before);
+    assert.equal(probe(), at, "a large block lands where it did: nothing was left below it");
+  });
+
+  // ---- the same file as a module of import()
+  const imported = await import(require("node:url").pathToFileURL(process.env.KORUMI_JS).href);
+  const other = await imported.default();
+  check("import(): the default export makes the same codec", () => {
+    const mag = tool(["tomag", path.join(DATA, "rose_70x46_8bit.bmp")], path.join(WORK, "i.mag"));
+    assert.deepEqual(other.encodeBmp(other.decodeMag(mag)), k.encodeBmp(k.decodeMag(mag)));
+  });
+
+  console.log(failures ? `${failures} failed` : "all passed");
+  process.exit(failures ? 1 : 0);
+})().catch((error) => {
+  console.log("FAIL " + (error.stack || error));
+  process.exit(1);
+});

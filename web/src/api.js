@@ -1,0 +1,160 @@
+// The JavaScript face of korumi.js, over the C functions of web_face.cpp. Every byte
+// string and picture that the module makes is freed before a call returns, whether it
+// succeeds or throws. A refusal is thrown as an Error named "KorumiError" whose message is
+// the library's reason.
+
+(function () {
+  const SCREEN_200_LINES = 0x01;
+  const SCREEN_8_COLOURS = 0x02;
+  const SCREEN_DIGITAL = 0x04;
+  const EXACT_LEVELS = 1; // KORUMI_EXACT_LEVELS
+
+  const utf8 = new TextEncoder();
+  const fromUtf8 = new TextDecoder();
+
+  function refusal(message) {
+    const error = new Error(message);
+    error.name = "KorumiError";
+    return error;
+  }
+
+  function lastReason() {
+    return cString(_korumi_web_reason());
+  }
+
+  function cString(ptr) {
+    let end = ptr;
+    while (HEAPU8[end] !== 0) end++;
+    return fromUtf8.decode(HEAPU8.subarray(ptr, end));
+  }
+
+  function asBytes(data, what) {
+    if (data instanceof Uint8Array) return data;
+    if (data instanceof ArrayBuffer) return new Uint8Array(data);
+    if (ArrayBuffer.isView(data)) return new Uint8Array(data.buffer, data.byteOffset, data.byteLength);
+    throw new TypeError(what + ": expected a Uint8Array or an ArrayBuffer");
+  }
+
+  // Runs body(alloc) and frees every block alloc(bytes) copied into the module's memory.
+  function withBlocks(body) {
+    const blocks = [];
+    const alloc = (bytes) => {
+      const ptr = _malloc(Math.max(bytes.length, 1));
+      if (!ptr) throw refusal("out of memory");
+      blocks.push(ptr);
+      HEAPU8.set(bytes, ptr);
+      return ptr;
+    };
+    try {
+      return body(alloc);
+    } finally {
+      for (const ptr of blocks) _free(ptr);
+    }
+  }
+
+  // A byte string of the module (a handle) as a Uint8Array of JavaScript's own, freed.
+  function takeBytes(handle) {
+    if (!handle) throw refusal(lastReason());
+    try {
+      const data = _korumi_web_bytes_data(handle);
+      return HEAPU8.slice(data, data + _korumi_web_bytes_size(handle));
+    } finally {
+      _korumi_web_bytes_free(handle);
+    }
+  }
+
+  // A picture of the module (a handle) as a plain object, freed.
+  function takePicture(handle) {
+    if (!handle) throw refusal(lastReason());
+    try {
+      const facts = JSON.parse(cString(_korumi_web_facts(handle)));
+      const indices = _korumi_web_indices(handle);
+      const palette = _korumi_web_palette(handle);
+      facts.indices = HEAPU8.slice(indices, indices + facts.width * facts.height);
+      facts.palette = HEAPU8.slice(palette, palette + 3 * facts.colours);
+      return facts;
+    } finally {
+      _korumi_web_picture_free(handle);
+    }
+  }
+
+  // Calls use(handle) with the given picture copied into the module, and frees it.
+  function withPicture(picture, use) {
+    const { width, height } = picture;
+    const bits = picture.bits === undefined ? 8 : picture.bits;
+    const indices = asBytes(picture.indices, "indices");
+    const palette = asBytes(picture.palette, "palette");
+    if (!Number.isInteger(width) || !Number.isInteger(height) || width < 0 || height < 0)
+      throw new TypeError("width and height: expected whole numbers");
+    if (indices.length !== width * height)
+      throw refusal("indices: " + indices.length + " bytes for " + width + " x " + height + " pixels");
+    if (palette.length % 3 !== 0 || palette.length > 3 * 256)
+      throw refusal("palette: 3 bytes a colour, at most 256 colours");
+    const screenMode =
+      (picture.twoHundredLines ? SCREEN_200_LINES : 0) |
+      (picture.eightColours ? SCREEN_8_COLOURS : 0) |
+      (picture.digitalPalette ? SCREEN_DIGITAL : 0);
+    const handle = _korumi_web_picture_new(width, height, bits, palette.length / 3, screenMode);
+    if (!handle) throw refusal(lastReason());
+    try {
+      HEAPU8.set(indices, _korumi_web_indices(handle));
+      HEAPU8.set(palette, _korumi_web_palette(handle));
+      return use(handle);
+    } finally {
+      _korumi_web_picture_free(handle);
+    }
+  }
+
+  // The CP932 header text of encodeMag's options.
+  function headerText(options) {
+    if (options.headerText instanceof Uint8Array) return options.headerText;
+    if (typeof options.headerText === "string")
+      return withBlocks((alloc) => {
+        const text = utf8.encode(options.headerText);
+        return takeBytes(_korumi_web_cp932(alloc(text), text.length));
+      });
+    return Module.headerText(options);
+  }
+
+  // { machine, user, comment } (strings) to the header text `korumi tomag --machine
+  // --user --memo` writes: CP932, the user "KAPRONE" when none is given.
+  Module.headerText = function (texts = {}) {
+    const m = utf8.encode(texts.machine || "");
+    const u = utf8.encode(texts.user || "");
+    const c = utf8.encode(texts.comment || "");
+    return withBlocks((alloc) =>
+      takeBytes(_korumi_web_header_text(alloc(m), m.length, alloc(u), u.length, alloc(c), c.length)),
+    );
+  };
+
+  Module.decodeMag = function (bytes) {
+    const data = asBytes(bytes, "decodeMag");
+    return withBlocks((alloc) => takePicture(_korumi_web_decode_mag(alloc(data), data.length)));
+  };
+
+  Module.decodeBmp = function (bytes) {
+    const data = asBytes(bytes, "decodeBmp");
+    return withBlocks((alloc) => takePicture(_korumi_web_read_bmp(alloc(data), data.length)));
+  };
+
+  // RGBA pixels (an ImageData's data) to a palette picture as `korumi tomag` makes one of
+  // a PNG file; `transparent` tells that entry 0 stands for transparent pixels.
+  Module.pictureFromRgba = function (rgba, width, height) {
+    const data = asBytes(rgba, "pictureFromRgba");
+    if (data.length !== 4 * width * height)
+      throw refusal("rgba: " + data.length + " bytes for " + width + " x " + height + " pixels");
+    return withBlocks((alloc) => takePicture(_korumi_web_index_rgba(alloc(data), width, height)));
+  };
+
+  Module.encodeMag = function (picture, options = {}) {
+    const header = headerText(options);
+    const flags = options.exactLevels ? EXACT_LEVELS : 0;
+    return withPicture(picture, (handle) =>
+      withBlocks((alloc) => takeBytes(_korumi_web_encode_mag(handle, alloc(header), header.length, flags))),
+    );
+  };
+
+  Module.encodeBmp = function (picture) {
+    return withPicture(picture, (handle) => takeBytes(_korumi_web_write_bmp(handle)));
+  };
+})();

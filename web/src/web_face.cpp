@@ -1,0 +1,311 @@
+// The codec for the page: the library's memory face and the project's CP932 module behind
+// a few C functions that the JavaScript layer (api.js) calls. Pictures and byte strings
+// cross as handles that JavaScript frees; what a picture says of itself crosses as one
+// JSON text. A call that fails returns no handle and leaves its reason in
+// korumi_web_reason().
+#include <emscripten/emscripten.h>
+#include <emscripten/heap.h>
+
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cp932.hpp"
+#include "display_text.hpp"
+#include "korumi/mag_format.hpp"
+#include "korumi/mag_info.hpp"
+#include "korumi/picture.hpp"
+#include "true_colour.hpp"
+
+struct korumi_web_picture {
+    korumi::Picture picture;
+    std::optional<korumi::MagInfo> info;  // of a decoded MAG file
+    bool transparent = false;             // of RGBA pixels: entry 0 stands for transparency
+    std::string facts;                    // the JSON text of korumi_web_facts
+};
+
+struct korumi_web_bytes {
+    std::vector<std::uint8_t> bytes;
+};
+
+namespace {
+
+using Picture = korumi_web_picture;
+using Bytes = korumi_web_bytes;
+
+std::string& last_reason() {
+    static std::string reason;
+    return reason;
+}
+
+template <typename T>
+T* refuse(std::string_view reason) {
+    last_reason() = reason;
+    return nullptr;
+}
+
+template <typename T>
+T* refuse(korumi::Result result) {
+    return refuse<T>(result.text());
+}
+
+// Whether `bytes` more can still be had from the memory the module may grow to. Checked
+// before the large allocations, so that a picture too large for the page is refused with a
+// reason rather than ending the module.
+bool memory_allows(std::uint64_t bytes) {
+    const std::uint64_t max = emscripten_get_heap_max();
+    const std::uint64_t used = emscripten_get_heap_size();
+    return used < max && bytes <= max - used;
+}
+
+// The format's sides are 16-bit numbers.
+constexpr std::uint32_t max_side = std::numeric_limits<std::uint16_t>::max();
+
+constexpr std::string_view too_large_for_memory = "the picture is too large for the page's memory";
+
+// Working memory of the codec for a picture: its BMP form, the copies the stages make of it
+// and the result, as a multiple of the BMP form.
+std::uint64_t codec_memory(std::uint32_t width, std::uint32_t height) {
+    const std::uint64_t row = korumi::round_up_4(width);
+    return 6 * (row * height + 1078);
+}
+
+std::string_view view(const std::uint8_t* data, std::size_t size) {
+    return {reinterpret_cast<const char*>(data), size};
+}
+
+std::string json_flag(bool value) {
+    return value ? "true" : "false";
+}
+
+std::string json_number(std::uint64_t value) {
+    return std::to_string(value);
+}
+
+// The texts and fields of a MAG file: the texts without the blanks that pad them, as UTF-8.
+std::string info_json(const korumi::MagInfo& info) {
+    const korumi::MagHeader& h = info.header;
+    const auto text = [](std::string_view cp932) {
+        return korumi::cli::json_string(
+            korumi::text::utf8_from_cp932_lossy(korumi::cli::trim_blanks(cp932)));
+    };
+    std::string out = "{\"machine\":" + text(info.machine_code);
+    out += ",\"user\":" + text(info.user_name);
+    out += ",\"comment\":" + text(info.comment);
+    out += ",\"commentSize\":" + json_number(info.comment_size);
+    const std::pair<const char*, std::uint32_t> fields[] = {{"machineNumber", h.machine},
+                                                            {"machineFlags", h.machine_flags},
+                                                            {"screenMode", h.screen_mode},
+                                                            {"xStart", h.x_start},
+                                                            {"yStart", h.y_start},
+                                                            {"xEnd", h.x_end},
+                                                            {"yEnd", h.y_end},
+                                                            {"flagAOffset", h.flag_a_offset},
+                                                            {"flagBOffset", h.flag_b_offset},
+                                                            {"flagBSize", h.flag_b_size},
+                                                            {"pixelOffset", h.pixel_offset},
+                                                            {"pixelSize", h.pixel_size},
+                                                            {"headerPosition", info.header_pos}};
+    for (const auto& [name, value] : fields)
+        out += std::string(",\"") + name + "\":" + json_number(value);
+    out += ",\"twoHundredLines\":" + json_flag(h.two_hundred_lines());
+    out += ",\"eightColours\":" + json_flag(h.eight_colours());
+    out += ",\"digitalPalette\":" + json_flag(h.digital_palette());
+    return out + "}";
+}
+
+void describe(Picture& p) {
+    const korumi::Picture& pic = p.picture;
+    std::string out = "{\"width\":" + json_number(pic.width);
+    out += ",\"height\":" + json_number(pic.height);
+    out += ",\"bits\":" + json_number(pic.bits);
+    out += ",\"colours\":" + json_number(pic.colours);
+    out += ",\"twoHundredLines\":" + json_flag(pic.two_hundred_lines);
+    out += ",\"eightColours\":" + json_flag(pic.eight_colours);
+    out += ",\"digitalPalette\":" + json_flag(pic.digital_palette);
+    out += ",\"transparent\":" + json_flag(p.transparent);
+    if (p.info) out += ",\"info\":" + info_json(*p.info);
+    p.facts = out + "}";
+}
+
+Picture* finished(std::unique_ptr<Picture> p) {
+    describe(*p);
+    return p.release();
+}
+
+Bytes* bytes_of(std::string_view text) {
+    auto out = std::make_unique<Bytes>();
+    out->bytes.assign(text.begin(), text.end());
+    return out.release();
+}
+
+// The CP932 form of a text typed in the page, or why there is none.
+std::optional<std::string> to_cp932(std::string_view utf8, std::string_view field) {
+    std::optional<std::string> bytes = korumi::text::cp932_from_utf8(utf8);
+    if (!bytes) last_reason() = std::string(field) + ": has characters that CP932 cannot hold";
+    return bytes;
+}
+
+}  // namespace
+
+extern "C" {
+
+// The reason of the last call that returned no handle.
+EMSCRIPTEN_KEEPALIVE const char* korumi_web_reason() {
+    return last_reason().c_str();
+}
+
+EMSCRIPTEN_KEEPALIVE Picture* korumi_web_decode_mag(const std::uint8_t* data, std::size_t size) {
+    const korumi::InputSource source = korumi::InputSource::memory(data, size);
+    korumi::MagInfo info;
+    if (korumi::Result r = korumi::read_mag_info(source, info); !r) return refuse<Picture>(r);
+    if (!memory_allows(codec_memory(info.header.width(), info.header.height())))
+        return refuse<Picture>(too_large_for_memory);
+    auto p = std::make_unique<Picture>();
+    if (korumi::Result r = korumi::decode_mag(source, p->picture, &info); !r)
+        return refuse<Picture>(r);
+    p->info = std::move(info);
+    return finished(std::move(p));
+}
+
+EMSCRIPTEN_KEEPALIVE Picture* korumi_web_read_bmp(const std::uint8_t* data, std::size_t size) {
+    if (!memory_allows(4 * std::uint64_t{size})) return refuse<Picture>(too_large_for_memory);
+    auto p = std::make_unique<Picture>();
+    if (korumi::Result r = korumi::read_bmp(korumi::InputSource::memory(data, size), p->picture);
+        !r)
+        return refuse<Picture>(r);
+    return finished(std::move(p));
+}
+
+// RGBA pixels (as a canvas gives them) to a palette picture by the tool's rules for PNG
+// files: colours in the order of first appearance, fully transparent pixels entry 0 and
+// black, partial alpha refused, 16 colours when every index is below 16.
+EMSCRIPTEN_KEEPALIVE Picture* korumi_web_index_rgba(const std::uint8_t* rgba, std::uint32_t width,
+                                                    std::uint32_t height) {
+    if (width == 0 || height == 0) return refuse<Picture>(korumi::Error::bad_dimensions);
+    if (width > max_side || height > max_side) return refuse<Picture>(korumi::Error::too_large);
+    const std::size_t pixels = std::size_t{width} * height;
+    if (!memory_allows(6 * std::uint64_t{pixels})) return refuse<Picture>(too_large_for_memory);
+    korumi::cli::IndexedColours colours = korumi::cli::index_colours(
+        std::vector<std::uint8_t>(rgba, rgba + 4 * pixels), width, height);
+    if (!colours.error.empty()) return refuse<Picture>(colours.error);
+    if (!colours.fits)
+        return refuse<Picture>("has " + std::to_string(colours.distinct) +
+                               " colours; MAG holds at most 256");
+    auto p = std::make_unique<Picture>();
+    p->picture = std::move(colours.picture);
+    p->transparent = colours.transparent;
+    if (std::string e = korumi::cli::settle_depth(p->picture, 0); !e.empty())
+        return refuse<Picture>(e);
+    return finished(std::move(p));
+}
+
+// A picture for JavaScript to fill (indices, then palette) and encode.
+EMSCRIPTEN_KEEPALIVE Picture* korumi_web_picture_new(std::uint32_t width, std::uint32_t height,
+                                                     std::uint32_t bits, std::uint32_t colours,
+                                                     unsigned screen_mode) {
+    if (bits != 4 && bits != 8) return refuse<Picture>(korumi::Error::unsupported_depth);
+    if (width == 0 || height == 0) return refuse<Picture>(korumi::Error::bad_dimensions);
+    if (width > max_side || height > max_side) return refuse<Picture>(korumi::Error::too_large);
+    if (colours > (1u << bits)) return refuse<Picture>(korumi::Error::colour_table_too_large);
+    if (!memory_allows(codec_memory(width, height))) return refuse<Picture>(too_large_for_memory);
+    auto p = std::make_unique<Picture>();
+    korumi::Picture& pic = p->picture;
+    pic.width = width;
+    pic.height = height;
+    pic.bits = bits;
+    pic.colours = colours;
+    pic.stride = width;
+    pic.pixels.assign(std::size_t{width} * height, 0);
+    pic.two_hundred_lines = (screen_mode & korumi::screen_mode_200_lines) != 0;
+    pic.eight_colours = (screen_mode & korumi::screen_mode_8_colours) != 0;
+    pic.digital_palette = (screen_mode & korumi::screen_mode_digital) != 0;
+    return finished(std::move(p));
+}
+
+// Width * height palette indices, rows top line first.
+EMSCRIPTEN_KEEPALIVE std::uint8_t* korumi_web_indices(Picture* p) {
+    return p->picture.pixels.data();
+}
+
+// 256 entries of red, green and blue.
+EMSCRIPTEN_KEEPALIVE std::uint8_t* korumi_web_palette(Picture* p) {
+    return p->picture.palette[0].data();
+}
+
+// Size, depth, colours, flags and, of a MAG file, its texts and header fields, as JSON.
+EMSCRIPTEN_KEEPALIVE const char* korumi_web_facts(const Picture* p) {
+    return p->facts.c_str();
+}
+
+EMSCRIPTEN_KEEPALIVE void korumi_web_picture_free(Picture* p) {
+    delete p;
+}
+
+EMSCRIPTEN_KEEPALIVE Bytes* korumi_web_encode_mag(const Picture* p, const std::uint8_t* header,
+                                                  std::size_t header_size, unsigned flags) {
+    auto out = std::make_unique<Bytes>();
+    korumi::OutputSink sink = korumi::OutputSink::memory(out->bytes);
+    korumi::PictureEncodeOptions options;
+    options.exact_levels = (flags & 1u) != 0;
+    if (korumi::Result r =
+            korumi::encode_mag(p->picture, std::string(view(header, header_size)), sink, options);
+        !r)
+        return refuse<Bytes>(r);
+    return out.release();
+}
+
+EMSCRIPTEN_KEEPALIVE Bytes* korumi_web_write_bmp(const Picture* p) {
+    auto out = std::make_unique<Bytes>();
+    korumi::OutputSink sink = korumi::OutputSink::memory(out->bytes);
+    if (korumi::Result r = korumi::write_bmp(p->picture, sink); !r) return refuse<Bytes>(r);
+    return out.release();
+}
+
+// The header text that `korumi tomag --machine --user --memo` writes of the same texts
+// (UTF-8 here), in CP932.
+EMSCRIPTEN_KEEPALIVE Bytes* korumi_web_header_text(const std::uint8_t* machine,
+                                                   std::size_t machine_size,
+                                                   const std::uint8_t* user, std::size_t user_size,
+                                                   const std::uint8_t* comment,
+                                                   std::size_t comment_size) {
+    const std::optional<std::string> m = to_cp932(view(machine, machine_size), "machine");
+    if (!m) return nullptr;
+    const std::optional<std::string> u = to_cp932(view(user, user_size), "user");
+    if (!u) return nullptr;
+    const std::optional<std::string> c = to_cp932(view(comment, comment_size), "comment");
+    if (!c) return nullptr;
+    using Field = korumi::ComposedHeaderText::Field;
+    const korumi::ComposedHeaderText composed = korumi::compose_header_text({*m, *u, *c});
+    if (composed.refused != Field::none) {
+        const char* name = composed.refused == Field::machine_code ? "machine"
+                           : composed.refused == Field::user_name  ? "user"
+                                                                   : "comment";
+        return refuse<Bytes>(std::string(name) + ": " + std::string(korumi::comment_end_in_field));
+    }
+    return bytes_of(composed.text);
+}
+
+// A whole text (UTF-8) in CP932.
+EMSCRIPTEN_KEEPALIVE Bytes* korumi_web_cp932(const std::uint8_t* utf8, std::size_t size) {
+    const std::optional<std::string> bytes = to_cp932(view(utf8, size), "header text");
+    return bytes ? bytes_of(*bytes) : nullptr;
+}
+
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* korumi_web_bytes_data(const Bytes* b) {
+    return b->bytes.data();
+}
+
+EMSCRIPTEN_KEEPALIVE std::size_t korumi_web_bytes_size(const Bytes* b) {
+    return b->bytes.size();
+}
+
+EMSCRIPTEN_KEEPALIVE void korumi_web_bytes_free(Bytes* b) {
+    delete b;
+}
+
+}  // extern "C"
