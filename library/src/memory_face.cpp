@@ -10,6 +10,7 @@
 #include "decode_plan.hpp"
 #include "korumi/convert.hpp"
 #include "korumi/picture.hpp"
+#include "nibbles.hpp"
 
 namespace korumi {
 namespace {
@@ -31,25 +32,19 @@ void pack_rows(const Picture& p, const LineGeometry& g, std::uint8_t* rows) {
     for (std::uint32_t y = 0; y < p.height; ++y) {
         std::uint8_t* row = rows + std::size_t{g.stride} * (p.height - 1 - y);
         const std::uint8_t* in = p.pixels.data() + std::size_t{p.stride} * y;
-        if (p.bits == 8) {
+        if (p.bits == 8)
             std::memcpy(row, in, p.width);
-            continue;
-        }
-        for (std::uint32_t x = 0; x < p.width; ++x) {
-            const auto nibble = static_cast<std::uint8_t>(in[x] & 0x0F);
-            row[x / 2] |= x % 2 == 0 ? static_cast<std::uint8_t>(nibble << 4) : nibble;
-        }
+        else
+            pack_nibbles(in, p.width, row);
     }
 }
 
 // A line as the BMP reader gives it (packed, top line first) to one index a byte.
 void unpack_line(const std::uint8_t* line, std::uint32_t width, unsigned bits, std::uint8_t* out) {
-    if (bits == 8) {
+    if (bits == 8)
         std::memcpy(out, line, width);
-        return;
-    }
-    for (std::uint32_t x = 0; x < width; ++x)
-        out[x] = x % 2 == 0 ? line[x / 2] >> 4 : line[x / 2] & 0x0F;
+    else
+        unpack_nibbles(line, width, out);
 }
 
 Result bmp_bytes_of(const Picture& p, std::vector<std::uint8_t>& bytes) {
