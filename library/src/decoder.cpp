@@ -1,9 +1,10 @@
 // MAG to BMP. The header is located and checked before the BMP file is created, so a file
 // that is not a MAG file, or whose header cannot be decoded, leaves the destination as it
-// was. The picture is then rebuilt one stored line at a time in the 17-line line_window
-// and every finished line is cut to its BMP row (the stored line from the picture's left
-// edge on, see decode_plan.hpp) and written to its place, seeking backwards from the end of
-// the BMP file. Every file and block belongs to the session object and goes away with it.
+// was. The picture is then rebuilt one stored line at a time by the line decoder, which
+// takes its bytes from the two section readers, and every finished line is cut to its BMP row (the
+// stored line from the picture's left edge on, see decode_plan.hpp) and written to its place,
+// seeking backwards from the end of the BMP file. Every file and block belongs to the session
+// object and goes away with it.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -12,7 +13,7 @@
 #include "bmp_writer.hpp"
 #include "decode_plan.hpp"
 #include "korumi/convert.hpp"
-#include "line_window.hpp"
+#include "line_decoder.hpp"
 #include "mag_reader.hpp"
 #include "section_reader.hpp"
 #include "source_file.hpp"
@@ -36,8 +37,7 @@ public:
         KORUMI_TRY(allocate_blocks());
         KORUMI_TRY(read_palette());
         KORUMI_TRY(read_sections());
-        LineWindow window(window_.data(), plan_.geometry.stride);
-        for (std::uint32_t y = 0; y < plan_.height; ++y) KORUMI_TRY(decode_line(y, window));
+        for (std::uint32_t y = 0; y < plan_.height; ++y) KORUMI_TRY(decode_line());
         return flush_rows();
     }
 
@@ -75,18 +75,18 @@ private:
 
     Result allocate_blocks() {
         const LineGeometry& g = plan_.geometry;
-        window_ = Block::allocate(platform_, window_lines * g.stride);
         const std::uint32_t rows =
             std::max<std::uint32_t>(1, std::min(plan_.height, row_buffer_limit / plan_.bmp_stride));
         rows_ = Block::allocate(platform_, rows * plan_.bmp_stride);
         pixels_->block() = Block::allocate(platform_, pixels_->block_size());
-        flag_lines_ = Block::allocate(platform_, 2 * g.flag_width);
         flag_a_ = Block::allocate(platform_, plan_.flag_a_size);
+        if (!flag_a_) return Error::out_of_memory;
+        lines_.emplace(g, flag_a_.data());
+        KORUMI_TRY(lines_->allocate(platform_));
         flag_b_->block() = Block::allocate(platform_, flag_b_->block_size());
         colour_table_ = Block::allocate(platform_, 4 * plan_.colours);
         palette_ = Block::allocate(platform_, 3 * plan_.colours);
-        const bool all = window_ && rows_ && pixels_->block() && flag_lines_ && flag_a_ &&
-                         flag_b_->block() && colour_table_ && palette_;
+        const bool all = rows_ && pixels_->block() && flag_b_->block() && colour_table_ && palette_;
         return all ? Result() : Error::out_of_memory;
     }
 
@@ -121,79 +121,15 @@ private:
         return pixels_->read_whole(mag_);
     }
 
-    Result decode_line(std::uint32_t y, LineWindow& window) {
+    Result decode_line() {
         KORUMI_TRY(flag_b_->start_line(mag_));
         KORUMI_TRY(pixels_->start_line(mag_));
-        KORUMI_TRY(build_flag_line(y));
-        KORUMI_TRY(build_pixel_line(window));
-        KORUMI_TRY(keep_row(window.current()));
-        window.advance();
-        return {};
-    }
-
-    // One bit of flag_a per flag byte, the bit stream running on across lines; a set bit
-    // takes the next byte of flag_b. Every line but the first is XORed with the true
-    // flags of the line above.
-    Result build_flag_line(std::uint32_t y) {
-        const std::uint32_t width = plan_.geometry.flag_width;
-        std::uint8_t* line = flag_lines_.data();
-        const std::uint8_t* previous = line + width;
-        for (std::uint32_t x = 0; x < width; ++x, ++flag_bit_) {
-            const std::uint8_t mask = static_cast<std::uint8_t>(0x80 >> (flag_bit_ % 8));
-            std::uint8_t stored = 0;
-            if ((flag_a_.data()[flag_bit_ / 8] & mask) != 0) {
-                const std::uint8_t* byte = flag_b_->take(1);
-                if (!byte) return Error::inconsistent_mag;
-                stored = *byte;
-            }
-            line[x] = y > 0 ? static_cast<std::uint8_t>(stored ^ previous[x]) : stored;
-        }
-        std::memcpy(flag_lines_.data() + width, line, width);
-        return {};
-    }
-
-    // Flag 0 takes the next unit of the pixel data; flags 1 to 15 copy the unit dx units
-    // left and dy lines up. A source left of the line's first unit is a unit at the end
-    // of the line above that one, as if the window were one run of units; lines above the
-    // picture are zeros.
-    Result build_pixel_line(LineWindow& window) {
-        const std::uint32_t units = plan_.geometry.unit_width;
-        const std::uint8_t* flags = flag_lines_.data();
-        const std::uint8_t* const* lines = window.lines();
-        std::uint8_t* line = window.current();
-        // Units from the fourth on find every source in the line dy lines up.
-        const std::uint8_t* source_line[16];
-        std::uint32_t back[16];
-        for (std::uint32_t n = 1; n < 16; ++n) {
-            source_line[n] = lines[position_table[n].dy];
-            back[n] = 2 * std::uint32_t{position_table[n].dx};
-        }
-        const std::uint32_t head = std::min<std::uint32_t>(units, 4);
-        for (std::uint32_t u = 0; u < units; ++u) {
-            const std::uint8_t pair = flags[u / 2];
-            const unsigned n = u % 2 == 0 ? pair >> 4 : pair & 0x0F;
-            const std::uint8_t* source;
-            if (n == 0) {
-                source = pixels_->take(2);
-                if (!source) return Error::inconsistent_mag;
-            } else if (u >= head) {
-                source = source_line[n] + (2 * std::size_t{u} - back[n]);
-            } else {
-                source = near_left_edge(lines, n, u, units);
-            }
-            std::memcpy(line + 2 * std::size_t{u}, source, 2);
-        }
-        return {};
-    }
-
-    // A source left of the line's first unit lies at the end of the line above that one;
-    // with 2 units a line, 4 to the left is two lines up.
-    static const std::uint8_t* near_left_edge(const std::uint8_t* const* lines, unsigned n,
-                                              std::uint32_t u, std::uint32_t units) {
-        const CopyPosition p = position_table[n];
-        if (u >= p.dx) return lines[p.dy] + 2 * std::size_t{u - p.dx};
-        const std::uint32_t borrow = (p.dx - u + units - 1) / units;
-        return lines[p.dy + borrow] + 2 * std::size_t{u + borrow * units - p.dx};
+        ByteRun flag_b = flag_b_->ready();
+        ByteRun pixels = pixels_->ready();
+        KORUMI_TRY(lines_->decode_line(flag_b, pixels));
+        flag_b_->taken_up_to(flag_b);
+        pixels_->taken_up_to(pixels);
+        return keep_row(lines_->line());
     }
 
     // Rows land from the end of the BMP file towards bfOffBits; they gather in the row
@@ -225,9 +161,9 @@ private:
     DecodePlan plan_;
     // Blocks before files: the files are closed first, the destination before the source.
     std::optional<SectionReader> flag_b_, pixels_;
-    Block window_, rows_, flag_lines_, flag_a_, colour_table_, palette_;
+    Block rows_, flag_a_, colour_table_, palette_;
+    std::optional<LineDecoder> lines_;  // points into flag_a_, so goes away first
     File mag_, bmp_;
-    std::uint32_t flag_bit_ = 0;
     std::uint32_t write_position_ = 0;
     std::uint32_t rows_kept_ = 0;  // rows in the row block not yet written
 };

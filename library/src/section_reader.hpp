@@ -1,14 +1,13 @@
 // One data section of a MAG file (flag_b or the pixel data), read either whole into its
 // block before the line loop or, when it is larger than a block holds, a block at a time:
 // at the start of every line the block is refilled when it holds less than a line may
-// take. Bytes are handed out only as far as both the section's size and the file reach,
-// so flags that ask for more than the file holds are seen as such instead of being fed
-// zeros.
+// take.
 #pragma once
 
 #include <algorithm>
 #include <cstdint>
 
+#include "byte_run.hpp"
 #include "korumi/error.hpp"
 #include "korumi/mag_format.hpp"
 #include "korumi/platform.hpp"
@@ -34,13 +33,12 @@ public:
     // A per-line section makes sure the block holds what one line may take (or the rest
     // of the section), reading on after the bytes taken so far.
     Result start_line(File& mag);
-    // The next n bytes of the section, or null when the section or the file ends first.
-    const std::uint8_t* take(std::uint32_t n) {
-        if (n > available_ - cursor_) return nullptr;
-        const std::uint8_t* bytes = block_.data() + cursor_;
-        cursor_ += n;
-        return bytes;
-    }
+    // The bytes of the section the block holds and nothing has taken yet: as far as both
+    // the section's size and the file reach, so that flags that ask for more than the
+    // file holds are seen as such instead of being fed zeros.
+    ByteRun ready() const { return {block_.data() + cursor_, available_ - cursor_}; }
+    // What is left of a run that ready() gave once the line decoder has taken its bytes.
+    void taken_up_to(const ByteRun& rest) { cursor_ = available_ - rest.size; }
 
 private:
     Result fill(File& mag, std::uint64_t at, std::uint32_t want);
