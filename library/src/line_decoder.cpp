@@ -147,27 +147,32 @@ public:
     // The unit at byte `at` from flag n. Flag 0 or not is chosen without a branch, as
     // stored and copied units alternate with no order a predictor could learn.
     void unit(std::size_t at, unsigned n) {
-        const std::uint8_t* source = n == 0 ? stored_ : line_of_[n] + (at - back_[n]);
-        stored_ += n == 0 ? 2 : 0;
+        const auto copy = reinterpret_cast<std::uintptr_t>(line_of_[n] + (at - back_[n]));
+        const auto take = reinterpret_cast<std::uintptr_t>(stored_);
+        const std::uintptr_t stored = 0 - static_cast<std::uintptr_t>(n == 0);
+        const auto source =
+            reinterpret_cast<const std::uint8_t*>((take & stored) | (copy & ~stored));
+        stored_ += 2 & stored;
         std::memcpy(line_ + at, source, 2);
     }
 
-    // The two units of one flag byte at byte `at`.
+    // The two units of one flag byte at byte `at`. Two copies from the same line (dx 1,
+    // 2 or 4) are one 4-byte copy, so that the second does not wait for the first.
     void pair(std::size_t at, std::uint8_t flags) {
-        const unsigned left = flags >> 4, right = flags & 0x0F;
-        if (left != right || left == 0) {
-            unit(at, left);
-            unit(at + 2, right);
+        const unsigned left = flags >> 4;
+        if (flags == left * 0x11u && left - 1 < 3) {
+            if (left == 1) {
+                std::uint16_t unit;
+                std::memcpy(&unit, line_ + at - 2, 2);
+                const std::uint32_t both = unit * 0x00010001u;
+                std::memcpy(line_ + at, &both, 4);
+            } else {
+                std::memcpy(line_ + at, line_ + (at - back_[left]), 4);
+            }
             return;
         }
-        if (left == 1) {  // both copy the unit left of the first
-            std::uint16_t unit;
-            std::memcpy(&unit, line_ + at - 2, 2);
-            const std::uint32_t both = unit * 0x00010001u;
-            std::memcpy(line_ + at, &both, 4);
-        } else {  // from a line above, or (2 and 3) 4 and 8 bytes back: written already
-            std::memcpy(line_ + at, line_of_[left] + (at - back_[left]), 4);
-        }
+        unit(at, left);
+        unit(at + 2, flags & 0x0Fu);
     }
 
     // Eight units from byte `at` on, all of flag n.
