@@ -51,8 +51,9 @@ struct UsablePositions {
         }
     }
     // Leaving the search early pays only where pictures usually settle: after the left
-    // neighbour and after the positions up to four lines up.
-    static bool settle_point(std::size_t i) { return i == 0 || i == 6; }
+    // neighbour, after it and the unit above (the two that flat areas and their edges
+    // take), and after the positions up to four lines up.
+    static bool settle_point(std::size_t i) { return i <= 1 || i == 6; }
 };
 
 // Keeps the even bits of a 16-bit byte mask: one bit per 16-bit lane.
