@@ -9,7 +9,7 @@ namespace korumi {
 namespace {
 
 unsigned flag_bit(const std::uint8_t* flag_a, std::uint32_t bit) {
-    return (flag_a[bit / 8] >> (7 - bit % 8)) & 1u;
+    return (unsigned{flag_a[bit / 8]} >> (7 - bit % 8)) & 1u;
 }
 
 constexpr std::array<std::uint8_t, 256> bits_in_byte = [] {
