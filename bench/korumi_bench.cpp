@@ -1,11 +1,15 @@
 // Encode and decode through the C++ API, from and to files in a temporary directory, each
-// beside its floor: the same reads and writes of the same sizes without the conversion.
-// Prints Google Benchmark's lines, then a table of each conversion's time over its floor.
+// beside its floor: the same reads and writes of the same sizes without the conversion;
+// and the codec in memory on the 640 x 400 pictures beside a memcpy of the same bytes and
+// libspng on the same indexed picture. Prints Google Benchmark's lines, then the tables
+// (the median of the repetitions where there are several).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -17,15 +21,30 @@
 #include "corpus.hpp"
 #include "korumi/convert.hpp"
 #include "korumi/mag_format.hpp"
+#include "korumi/picture.hpp"
+#include "png_reference.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 
+// Where the library's temporary files go: as the command-line tool keeps them ($TMPDIR,
+// else /dev/shm where it is writable, else /tmp), unless KORUMI_BENCH_TEMP names a place.
+fs::path library_temp_parent() {
+    for (const char* name : {"KORUMI_BENCH_TEMP", "TMPDIR"}) {
+        const char* value = std::getenv(name);
+        if (value && *value) return value;
+    }
+    std::error_code ignored;
+    if (fs::is_directory("/dev/shm", ignored) && ::access("/dev/shm", W_OK | X_OK) == 0)
+        return "/dev/shm";
+    return "/tmp";
+}
+
 struct Scratch {
-    Scratch() {
-        std::string pattern = (fs::temp_directory_path() / "korumi-bench.XXXXXX").string();
+    explicit Scratch(const fs::path& parent) {
+        std::string pattern = (parent / "korumi-bench.XXXXXX").string();
         if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
         path = pattern;
     }
@@ -71,8 +90,15 @@ std::vector<Case>& cases() {
     return all;
 }
 
+// The BMP and MAG files, in the system's temporary directory.
 Scratch& scratch() {
-    static Scratch s;
+    static Scratch s(fs::temp_directory_path());
+    return s;
+}
+
+// The library's temporary directory.
+Scratch& temp() {
+    static Scratch s(library_temp_parent());
     return s;
 }
 
@@ -81,7 +107,7 @@ const std::string kHeader = korumi::build_header_text({"BNCH", "KAPRONE", "bench
 void prepare(Case& c) {
     const std::string bmp = scratch().file("prep.bmp"), mag = scratch().file("prep.mag");
     write_file(bmp, c.bmp);
-    const korumi::Result r = korumi::encode_mag({bmp, mag, kHeader, scratch().path.string()});
+    const korumi::Result r = korumi::encode_mag({bmp, mag, kHeader, temp().path.string()});
     if (!r) throw std::runtime_error(c.name + ": " + r.text());
     std::ifstream in(mag, std::ios::binary);
     c.mag.assign(std::istreambuf_iterator<char>(in), {});
@@ -90,7 +116,7 @@ void prepare(Case& c) {
 void BM_encode(benchmark::State& state, const Case* c) {
     const std::string bmp = scratch().file("e.bmp"), mag = scratch().file("e.mag");
     write_file(bmp, c->bmp);
-    const korumi::EncodeRequest request{bmp, mag, kHeader, scratch().path.string()};
+    const korumi::EncodeRequest request{bmp, mag, kHeader, temp().path.string()};
     for (auto _ : state) {
         if (!korumi::encode_mag(request)) state.SkipWithError("encode failed");
     }
@@ -123,26 +149,106 @@ void BM_decode_floor(benchmark::State& state, const Case* c) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * c->bmp.size()));
 }
 
-// Keeps the mean time of every run by name for the table at the end.
+// The codec in memory: the picture as the caller holds it (an index a byte) to MAG bytes
+// and back, over BMP-equivalent bytes.
+struct MemoryCase {
+    const Case* c;
+    korumi::Picture picture;
+    Bytes png_rows;  // the picture packed as PNG rows
+    Bytes png;
+};
+
+std::vector<MemoryCase>& memory_cases() {
+    static std::vector<MemoryCase> all;
+    return all;
+}
+
+void BM_memory_encode(benchmark::State& state, const MemoryCase* m) {
+    Bytes mag;
+    korumi::OutputSink sink = korumi::OutputSink::memory(mag);
+    for (auto _ : state) {
+        if (!korumi::encode_mag(m->picture, kHeader, sink)) state.SkipWithError("encode failed");
+        benchmark::DoNotOptimize(mag.data());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * m->c->bmp.size()));
+}
+
+void BM_memory_decode(benchmark::State& state, const MemoryCase* m) {
+    const korumi::InputSource source =
+        korumi::InputSource::memory(m->c->mag.data(), m->c->mag.size());
+    korumi::Picture picture;
+    for (auto _ : state) {
+        if (!korumi::decode_mag(source, picture)) state.SkipWithError("decode failed");
+        benchmark::DoNotOptimize(picture.pixels.data());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * m->c->bmp.size()));
+}
+
+// The physical reference: the same number of bytes copied once in memory.
+void BM_memcpy(benchmark::State& state, const MemoryCase* m) {
+    const Bytes& from = m->c->bmp;
+    Bytes to(from.size());
+    for (auto _ : state) {
+        std::memcpy(to.data(), from.data(), from.size());
+        benchmark::DoNotOptimize(to.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * from.size()));
+}
+
+void BM_png_encode(benchmark::State& state, const MemoryCase* m) {
+    std::string error;
+    for (auto _ : state) {
+        const Bytes png = korumi::bench::encode_png(m->picture, m->png_rows, error);
+        if (png.empty()) state.SkipWithError(error.c_str());
+        benchmark::DoNotOptimize(png.data());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * m->c->bmp.size()));
+}
+
+void BM_png_decode(benchmark::State& state, const MemoryCase* m) {
+    std::string error;
+    Bytes rows;
+    for (auto _ : state) {
+        if (!korumi::bench::decode_png(m->png, rows, error)) state.SkipWithError(error.c_str());
+        benchmark::DoNotOptimize(rows.data());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * m->c->bmp.size()));
+}
+
+// Keeps the time of every run by name for the tables at the end: the median of the
+// repetitions when there are several, else the one run.
 class TableReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            if (!run.error_occurred && run.run_type == Run::RT_Iteration) {
-                seconds[run.benchmark_name()] = run.GetAdjustedRealTime() / 1e9;
+            if (run.error_occurred) continue;
+            const double t = run.GetAdjustedRealTime() / 1e9;
+            repetitions = std::max<long>(repetitions, static_cast<long>(run.repetitions));
+            if (run.run_type == Run::RT_Iteration) {
+                single[run.run_name.str()] = t;
+            } else if (run.aggregate_name == "median") {
+                median[run.run_name.str()] = t;
             }
         }
     }
-    std::map<std::string, double> seconds;
+    // Seconds of one run of `name`, 0 when it did not run.
+    double seconds(const std::string& name) const {
+        if (auto it = median.find(name); it != median.end()) return it->second;
+        if (auto it = single.find(name); it != single.end()) return it->second;
+        return 0;
+    }
+    long repetitions = 1;
+
+private:
+    std::map<std::string, double> median, single;
 };
 
-void print_table(const TableReporter& reporter) {
-    auto get = [&](const std::string& name) {
-        auto it = reporter.seconds.find(name);
-        return it == reporter.seconds.end() ? 0.0 : it->second;
-    };
-    std::printf("\n%-44s %9s %9s %7s   %9s %9s %7s\n", "picture (BMP bytes)", "enc MB/s", "floor",
+void print_file_table(const TableReporter& reporter) {
+    std::printf("\nthrough files (%s; the library's temporary files in %s)\n",
+                scratch().path.parent_path().c_str(), temp().path.parent_path().c_str());
+    std::printf("%-44s %9s %9s %7s   %9s %9s %7s\n", "picture (BMP bytes)", "enc MB/s", "floor",
                 "ratio", "dec MB/s", "floor", "ratio");
     double worst_encode = 0, worst_decode = 0;
     // One conversion's three columns, or dashes when the filter left it out.
@@ -154,16 +260,63 @@ void print_table(const TableReporter& reporter) {
         return std::string(text);
     };
     for (const Case& c : cases()) {
-        const double mb = c.bmp.size() / 1e6;
-        const std::string enc =
-            columns(mb, get("encode/" + c.name), get("encode_floor/" + c.name), worst_encode);
-        const std::string dec =
-            columns(mb, get("decode/" + c.name), get("decode_floor/" + c.name), worst_decode);
+        const double mb = static_cast<double>(c.bmp.size()) / 1e6;
+        const std::string enc = columns(mb, reporter.seconds("encode/" + c.name),
+                                        reporter.seconds("encode_floor/" + c.name), worst_encode);
+        const std::string dec = columns(mb, reporter.seconds("decode/" + c.name),
+                                        reporter.seconds("decode_floor/" + c.name), worst_decode);
         const std::string label = c.name + " (" + std::to_string(c.bmp.size()) + ")";
         std::printf("%-44s %s   %s\n", label.c_str(), enc.c_str(), dec.c_str());
     }
-    std::printf("worst ratio: encode %.2fx, decode %.2fx (%u processors)\n", worst_encode,
-                worst_decode, std::thread::hardware_concurrency());
+    std::printf("worst ratio: encode %.2fx, decode %.2fx\n", worst_encode, worst_decode);
+}
+
+void print_memory_table(const TableReporter& reporter) {
+    std::printf("\nin memory, one core, GB/s of BMP-equivalent bytes\n");
+    std::printf("%-36s %7s   %7s %7s %7s   %7s %7s %7s\n", "picture", "memcpy", "MAG enc",
+                "PNG enc", "MAG/PNG", "MAG dec", "PNG dec", "MAG/PNG");
+    double least_encode = 0, least_decode = 0, slowest_encode = 0, slowest_decode = 0;
+    bool any = false;
+    for (const MemoryCase& m : memory_cases()) {
+        const std::string& name = m.c->name;
+        const double copy = reporter.seconds("memcpy/" + name);
+        const double enc = reporter.seconds("memory_encode/" + name);
+        const double dec = reporter.seconds("memory_decode/" + name);
+        const double png_enc = reporter.seconds("png_encode/" + name);
+        const double png_dec = reporter.seconds("png_decode/" + name);
+        if (copy == 0 || enc == 0 || dec == 0 || png_enc == 0 || png_dec == 0) continue;
+        const double gb = static_cast<double>(m.c->bmp.size()) / 1e9;
+        std::printf("%-36s %7.2f   %7.2f %7.3f %6.1fx   %7.2f %7.2f %6.2fx\n", name.c_str(),
+                    gb / copy, gb / enc, gb / png_enc, png_enc / enc, gb / dec, gb / png_dec,
+                    png_dec / dec);
+        least_encode = any ? std::min(least_encode, png_enc / enc) : png_enc / enc;
+        least_decode = any ? std::min(least_decode, png_dec / dec) : png_dec / dec;
+        slowest_encode = any ? std::min(slowest_encode, gb / enc) : gb / enc;
+        slowest_decode = any ? std::min(slowest_decode, gb / dec) : gb / dec;
+        any = true;
+    }
+    if (any) {
+        std::printf(
+            "slowest: encode %.2f GB/s (%.1fx PNG at least), decode %.2f GB/s (%.2fx PNG "
+            "at least)\n",
+            slowest_encode, least_encode, slowest_decode, least_decode);
+    }
+}
+
+// The 640 x 400 pictures, read as the caller of the memory face holds them.
+void prepare_memory_cases() {
+    for (const Case& c : cases()) {
+        MemoryCase m{&c, {}, {}, {}};
+        if (!korumi::read_bmp(korumi::InputSource::memory(c.bmp.data(), c.bmp.size()), m.picture) ||
+            m.picture.width != 640 || m.picture.height != 400) {
+            continue;
+        }
+        m.png_rows = korumi::bench::packed_rows(m.picture);
+        std::string error;
+        m.png = korumi::bench::encode_png(m.picture, m.png_rows, error);
+        if (m.png.empty()) throw std::runtime_error(c.name + ": " + error);
+        memory_cases().push_back(std::move(m));
+    }
 }
 
 }  // namespace
@@ -190,10 +343,22 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark(("decode/" + c.name).c_str(), BM_decode, &c);
         benchmark::RegisterBenchmark(("decode_floor/" + c.name).c_str(), BM_decode_floor, &c);
     }
+    prepare_memory_cases();
+    for (const MemoryCase& m : memory_cases()) {
+        const std::string& name = m.c->name;
+        benchmark::RegisterBenchmark(("memcpy/" + name).c_str(), BM_memcpy, &m);
+        benchmark::RegisterBenchmark(("memory_encode/" + name).c_str(), BM_memory_encode, &m);
+        benchmark::RegisterBenchmark(("png_encode/" + name).c_str(), BM_png_encode, &m);
+        benchmark::RegisterBenchmark(("memory_decode/" + name).c_str(), BM_memory_decode, &m);
+        benchmark::RegisterBenchmark(("png_decode/" + name).c_str(), BM_png_decode, &m);
+    }
     benchmark::Initialize(&argc, argv);
     TableReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    print_table(reporter);
+    print_file_table(reporter);
+    print_memory_table(reporter);
+    std::printf("(%ld repetitions, medians; %u processors)\n", reporter.repetitions,
+                std::thread::hardware_concurrency());
     benchmark::Shutdown();
     return 0;
 }

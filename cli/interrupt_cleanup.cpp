@@ -38,7 +38,7 @@ sigset_t signals_to_take() {
 
 [[noreturn]] void end_by_signal(int signal) {
     Leftovers& leftovers = Leftovers::process();
-    leftovers.locked([&] {
+    leftovers.alone([&] {
         leftovers.remove_everything();
         char message[64];
         const int n =
@@ -82,14 +82,17 @@ Leftovers& Leftovers::process() {
 }
 
 void Leftovers::add(const std::string& path, bool directory) {
+    std::lock_guard<std::mutex> hold(list_);
     entries_.push_back({path, directory});
 }
 
 void Leftovers::forget(const std::string& path) {
+    std::lock_guard<std::mutex> hold(list_);
     std::erase_if(entries_, [&](const Entry& e) { return e.path == path; });
 }
 
 void Leftovers::remove_everything() {
+    std::lock_guard<std::mutex> hold(list_);
     for (const Entry& e : entries_) {
         if (!e.directory) {
             ::unlink(e.path.c_str());

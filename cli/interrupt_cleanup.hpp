@@ -6,7 +6,9 @@
 // that was ignored when the program started (nohup, a background job of a script) stays
 // ignored. Creating, renaming into place and removing a listed name happen under the
 // list's lock, so the signal finds each name either still listed (and removes it) or
-// already settled: a final name never holds a partial output.
+// already settled: a final name never holds a partial output. The workers share the lock
+// (their steps on names of their own run side by side); the signal takes it alone, once
+// every step under way is done, and no step starts after it came.
 //
 // The signal thread has a small stack, so it starts where a worker cannot. If even it
 // cannot start, the signals stay blocked and whoever runs the conversions calls
@@ -14,7 +16,9 @@
 // way, but is never lost and never leaves a file behind.
 #pragma once
 
+#include <atomic>
 #include <mutex>
+#include <shared_mutex>
 #include <string>
 #include <vector>
 
@@ -26,17 +30,28 @@ public:
     // the program ends still finds it.
     static Leftovers& process();
 
-    // Runs `step` (which makes, renames or removes a listed name) with the lock held.
+    // Runs `step` (which makes, renames or removes a listed name) with the lock shared
+    // with the other workers. Once the program is ending, the step never starts.
     template <typename Step>
     auto locked(Step&& step) {
-        std::lock_guard<std::mutex> hold(mutex_);
+        if (ending_) std::lock_guard<std::mutex> never(end_);
+        std::shared_lock<std::shared_mutex> hold(steps_);
         return step();
     }
-    // For use inside locked(): adds or drops a name.
+    // Runs `step` with the lock held alone, after every step under way; for the end of
+    // the program, which keeps it to the end.
+    template <typename Step>
+    auto alone(Step&& step) {
+        std::lock_guard<std::mutex> last(end_);
+        ending_ = true;
+        std::unique_lock<std::shared_mutex> hold(steps_);
+        return step();
+    }
+    // For use inside locked() or alone(): adds or drops a name.
     void add(const std::string& path, bool directory);
     void forget(const std::string& path);
 
-    // Removes every listed name; the lock must be held.
+    // Removes every listed name; for use inside alone().
     void remove_everything();
 
 private:
@@ -45,7 +60,10 @@ private:
         std::string path;
         bool directory;
     };
-    std::mutex mutex_;
+    std::shared_mutex steps_;
+    std::mutex end_;  // held from the end's start on, so that no new step begins
+    std::atomic<bool> ending_{false};
+    std::mutex list_;  // the entries, which workers change side by side
     std::vector<Entry> entries_;
 };
 

@@ -1,5 +1,6 @@
 #include "flag_search.hpp"
 
+#include <algorithm>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -51,8 +52,9 @@ struct UsablePositions {
         }
     }
     // Leaving the search early pays only where pictures usually settle: after the left
-    // neighbour and after the positions up to four lines up.
-    static bool settle_point(std::size_t i) { return i == 0 || i == 6; }
+    // neighbour, after it and the unit above (the two that flat areas and their edges
+    // take), and after the positions up to four lines up.
+    static bool settle_point(std::size_t i) { return i <= 1 || i == 6; }
 };
 
 // Keeps the even bits of a 16-bit byte mask: one bit per 16-bit lane.
@@ -149,19 +151,22 @@ __attribute__((target("avx2"))) std::uint32_t search_avx2(const UsablePositions&
     return count;
 }
 
-const bool has_avx2 = __builtin_cpu_supports("avx2");
+const unsigned widest_vector = __builtin_cpu_supports("avx2") ? 256 : 128;
 
 }  // namespace
 
-std::uint32_t search_line(const std::uint8_t* const* lines, std::uint32_t unit_width,
-                          std::uint32_t y, std::uint8_t* flags, std::uint8_t* stored) {
+std::uint32_t search_line_upto(const std::uint8_t* const* lines, std::uint32_t unit_width,
+                               std::uint32_t y, std::uint8_t* flags, std::uint8_t* stored,
+                               unsigned vector_bits) {
     // Units 0 to 7 may lie closer to the left edge than a position reaches; the units
     // after the last whole group are too few for a vector.
     const std::uint32_t head = unit_width < 8 ? unit_width : 8;
+    if (vector_bits < 128) return search_units(lines, 0, unit_width, y, flags, stored);
     std::uint32_t count = search_units(lines, 0, head, y, flags, stored);
     const UsablePositions pos(lines, y);
     std::uint32_t x = head;
-    if (has_avx2) {
+    const unsigned bits = std::min(vector_bits, widest_vector);
+    if (bits >= 256) {
         const std::uint32_t wide_end = x + (unit_width - x) / 16 * 16;
         count += search_avx2(pos, lines[0], x, wide_end, flags, stored + 2 * std::size_t{count});
         x = wide_end;
@@ -174,12 +179,18 @@ std::uint32_t search_line(const std::uint8_t* const* lines, std::uint32_t unit_w
 
 #else
 
-std::uint32_t search_line(const std::uint8_t* const* lines, std::uint32_t unit_width,
-                          std::uint32_t y, std::uint8_t* flags, std::uint8_t* stored) {
+std::uint32_t search_line_upto(const std::uint8_t* const* lines, std::uint32_t unit_width,
+                               std::uint32_t y, std::uint8_t* flags, std::uint8_t* stored,
+                               unsigned) {
     return search_units(lines, 0, unit_width, y, flags, stored);
 }
 
 #endif
+
+std::uint32_t search_line(const std::uint8_t* const* lines, std::uint32_t unit_width,
+                          std::uint32_t y, std::uint8_t* flags, std::uint8_t* stored) {
+    return search_line_upto(lines, unit_width, y, flags, stored, 256);
+}
 
 // Collects whole lines of output in a block and appends them to a file when the next
 // line would not fit, so that a file mode costs one write per block, not one per line.

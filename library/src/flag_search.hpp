@@ -20,6 +20,12 @@ namespace korumi {
 std::uint32_t search_line(const std::uint8_t* const* lines, std::uint32_t unit_width,
                           std::uint32_t y, std::uint8_t* flags, std::uint8_t* stored);
 
+// The same search with vectors of at most `vector_bits` bits (256, 128, or 0 for none),
+// as far as the processor has them: for the tests of every path.
+std::uint32_t search_line_upto(const std::uint8_t* const* lines, std::uint32_t unit_width,
+                               std::uint32_t y, std::uint8_t* flags, std::uint8_t* stored,
+                               unsigned vector_bits);
+
 // The same search one unit at a time, for processors without vector instructions and
 // for the units at the ends of a line.
 std::uint32_t search_units(const std::uint8_t* const* lines, std::uint32_t first, std::uint32_t end,

@@ -1,14 +1,58 @@
 #include "line_decoder.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace korumi {
 
 namespace {
 
-bool flag_bit(const std::uint8_t* flag_a, std::uint32_t bit) {
-    return (flag_a[bit / 8] & (0x80 >> (bit % 8))) != 0;
+unsigned flag_bit(const std::uint8_t* flag_a, std::uint32_t bit) {
+    return (unsigned{flag_a[bit / 8]} >> (7 - bit % 8)) & 1u;
+}
+
+constexpr std::array<std::uint8_t, 256> bits_in_byte = [] {
+    std::array<std::uint8_t, 256> table{};
+    for (unsigned b = 0; b < 256; ++b)
+        for (unsigned i = 0; i < 8; ++i)
+            table[b] = static_cast<std::uint8_t>(table[b] + ((b >> i) & 1));
+    return table;
+}();
+
+// Set bits of flag_a from bit `first` on, `count` of them: whole bytes at a time.
+std::uint32_t count_bits(const std::uint8_t* flag_a, std::uint32_t first, std::uint32_t count) {
+    std::uint32_t bits = 0, at = first;
+    const std::uint32_t end = first + count;
+    for (; at < end && at % 8 != 0; ++at) bits += flag_bit(flag_a, at);
+    for (; at + 8 <= end; at += 8) bits += bits_in_byte[flag_a[at / 8]];
+    for (; at < end; ++at) bits += flag_bit(flag_a, at);
+    return bits;
+}
+
+// Units of flag 0 among the two of every flag byte.
+constexpr std::array<std::uint8_t, 256> stored_in_byte = [] {
+    std::array<std::uint8_t, 256> table{};
+    for (unsigned b = 0; b < 256; ++b)
+        table[b] = static_cast<std::uint8_t>(((b >> 4) == 0 ? 1 : 0) + ((b & 0x0F) == 0 ? 1 : 0));
+    return table;
+}();
+
+// The zero nibbles of `size` bytes: eight bytes at a time, each nibble folded to its
+// lowest bit and the bits summed by a multiplication.
+std::uint32_t zero_nibbles(const std::uint8_t* bytes, std::uint32_t size) {
+    std::uint32_t zeros = 0, x = 0;
+    for (; x + 8 <= size; x += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, bytes + x, 8);
+        w |= w >> 1;
+        w |= w >> 2;
+        const std::uint64_t ones = 0x0101010101010101ull;
+        const std::uint64_t set = (w & ones) + ((w >> 4) & ones);  // 0 to 2 a byte
+        zeros += 16 - static_cast<std::uint32_t>((set * ones) >> 56);
+    }
+    for (; x < size; ++x) zeros += stored_in_byte[bytes[x]];
+    return zeros;
 }
 
 // A source left of the line's first unit lies at the end of the line above that one;
@@ -32,69 +76,190 @@ Result LineDecoder::allocate(Platform& platform) {
 }
 
 std::uint32_t LineDecoder::flag_b_wanted() const {
-    std::uint32_t wanted = 0;
-    for (std::uint32_t x = 0; x < geometry_.flag_width; ++x)
-        wanted += flag_bit(flag_a_, flag_bit_ + x) ? 1u : 0u;
-    return wanted;
+    return count_bits(flag_a_, flag_bit_, geometry_.flag_width);
 }
 
+// Every line is XORed with the true flags of the line above; above the first line they
+// are the zeros the flag lines start with. The bytes of flag_b are counted first, so that
+// the loop takes them without a check; eight flag bytes whose bits of flag_a are all
+// clear are the line above's as they stand.
 Result LineDecoder::build_flags(ByteRun& flag_b) {
     const std::uint32_t width = geometry_.flag_width;
-    std::uint8_t* line = flag_lines_.data();
-    const std::uint8_t* previous = line + width;
-    const bool first = lines_done_ == 0;
-    for (std::uint32_t x = 0; x < width; ++x, ++flag_bit_) {
-        std::uint8_t stored = 0;
-        if (flag_bit(flag_a_, flag_bit_)) {
-            if (flag_b.size == 0) return Error::inconsistent_mag;
-            stored = *flag_b.data++;
-            --flag_b.size;
+    const std::uint32_t wanted = flag_b_wanted();
+    if (flag_b.size < wanted) return Error::inconsistent_mag;
+    std::uint8_t* const line = flag_lines_.data();
+    const std::uint8_t* const previous = line + width;
+    const std::uint8_t* const flag_a = flag_a_;
+    const std::uint32_t first_bit = flag_bit_;
+    const std::uint8_t* const bytes = flag_b.data;
+    const std::uint32_t last = wanted == 0 ? 0 : wanted - 1;
+    std::uint32_t taken = 0;
+    std::uint32_t x = 0;
+    // One flag byte: the next byte of flag_b where its bit is set (a read that the bit
+    // then masks off stays inside the bytes wanted).
+    const auto one = [&](std::uint32_t at, unsigned bit) {
+        const auto mask = static_cast<std::uint8_t>(0u - bit);
+        const std::uint8_t value = wanted == 0 ? 0 : bytes[std::min(taken, last)] & mask;
+        taken += bit;
+        line[at] = static_cast<std::uint8_t>(value ^ previous[at]);
+    };
+    for (; x + 8 <= width; x += 8) {
+        const std::uint32_t bit = first_bit + x;
+        const unsigned shift = bit % 8;
+        const std::uint8_t* at = flag_a + bit / 8;
+        // A shifted group reaches into the next byte, which holds bits of this line.
+        const auto group =
+            static_cast<std::uint8_t>(shift == 0 ? at[0] : (at[0] << shift | at[1] >> (8 - shift)));
+        if (group == 0) {
+            std::memcpy(line + x, previous + x, 8);
+            continue;
         }
-        line[x] = first ? stored : static_cast<std::uint8_t>(stored ^ previous[x]);
+        for (unsigned j = 0; j < 8; ++j) one(x + j, (group >> (7 - j)) & 1u);
     }
-    std::memcpy(flag_lines_.data() + width, line, width);
+    for (; x < width; ++x) one(x, flag_bit(flag_a, first_bit + x));
+    flag_bit_ = first_bit + width;
+    flag_b.data += wanted;
+    flag_b.size -= wanted;
+    stored_units_ = zero_nibbles(line, width);
+    std::memcpy(line + width, line, width);
     return {};
 }
 
 std::uint32_t LineDecoder::pixels_wanted() const {
-    const std::uint8_t* flags = flag_lines_.data();
-    std::uint32_t units = 0;
-    for (std::uint32_t x = 0; x < geometry_.flag_width; ++x)
-        units += ((flags[x] & 0xF0) == 0 ? 1u : 0u) + ((flags[x] & 0x0F) == 0 ? 1u : 0u);
-    return 2 * units;
+    return 2 * stored_units_;
 }
 
-// Units from the fourth on find every source in the line dy lines up; the first few may
-// reach back into the lines above, as if the window were one run of units. Lines above
-// the picture are zeros.
-Result LineDecoder::build_pixels(ByteRun& pixels) {
-    const std::uint32_t units = geometry_.unit_width;
-    const std::uint8_t* flags = flag_lines_.data();
-    const std::uint8_t* const* lines = window_->lines();
-    std::uint8_t* line = window_->current();
-    const std::uint8_t* source_line[16];
-    std::uint32_t back[16];
-    for (std::uint32_t n = 1; n < 16; ++n) {
-        source_line[n] = lines[position_table[n].dy];
-        back[n] = 2 * std::uint32_t{position_table[n].dx};
-    }
-    const std::uint32_t head = std::min<std::uint32_t>(units, 4);
-    for (std::uint32_t u = 0; u < units; ++u) {
-        const std::uint8_t pair = flags[u / 2];
-        const unsigned n = u % 2 == 0 ? pair >> 4 : pair & 0x0F;
-        const std::uint8_t* source;
-        if (n == 0) {
-            if (pixels.size < 2) return Error::inconsistent_mag;
-            source = pixels.data;
-            pixels.data += 2;
-            pixels.size -= 2;
-        } else if (u >= head) {
-            source = source_line[n] + (2 * std::size_t{u} - back[n]);
-        } else {
-            source = near_left_edge(lines, n, u, units);
+namespace {
+
+// Where the units of one line come from: flag 0 takes the next unit of the pixel data,
+// flag n the unit dx units left and dy lines up (for dy 0 a unit this line has just
+// written).
+class UnitSources {
+public:
+    UnitSources(const std::uint8_t* const* lines, std::uint8_t* line, const std::uint8_t* stored)
+        : line_(line), stored_(stored) {
+        for (std::uint32_t n = 0; n < 16; ++n) {  // flag 0's entry is never used
+            line_of_[n] = lines[position_table[n].dy];
+            back_[n] = 2 * std::size_t{position_table[n].dx};
         }
+    }
+
+    // The unit at byte `at` from flag n. Flag 0 or not is chosen without a branch, as
+    // stored and copied units alternate with no order a predictor could learn.
+    void unit(std::size_t at, unsigned n) {
+        const auto copy = reinterpret_cast<std::uintptr_t>(line_of_[n] + (at - back_[n]));
+        const auto take = reinterpret_cast<std::uintptr_t>(stored_);
+        const std::uintptr_t stored = 0 - static_cast<std::uintptr_t>(n == 0);
+        const auto source =
+            reinterpret_cast<const std::uint8_t*>((take & stored) | (copy & ~stored));
+        stored_ += 2 & stored;
+        std::memcpy(line_ + at, source, 2);
+    }
+
+    // The two units of one flag byte at byte `at`. Two copies from the same line (dx 1,
+    // 2 or 4) are one 4-byte copy, so that the second does not wait for the first.
+    void pair(std::size_t at, std::uint8_t flags) {
+        const unsigned left = flags >> 4;
+        if (flags == left * 0x11u && left - 1 < 3) {
+            if (left == 1) {
+                std::uint16_t unit;
+                std::memcpy(&unit, line_ + at - 2, 2);
+                const std::uint32_t both = unit * 0x00010001u;
+                std::memcpy(line_ + at, &both, 4);
+            } else {
+                std::memcpy(line_ + at, line_ + (at - back_[left]), 4);
+            }
+            return;
+        }
+        unit(at, left);
+        unit(at + 2, flags & 0x0Fu);
+    }
+
+    // Eight units from byte `at` on, all of flag n.
+    void eight(std::size_t at, unsigned n) {
+        std::uint8_t* to = line_ + at;
+        if (n == 0) {
+            std::memcpy(to, stored_, 16);
+            stored_ += 16;
+        } else if (n <= 3) {
+            repeat(to, 2 * std::size_t{position_table[n].dx});
+        } else {
+            std::memcpy(to, line_of_[n] + (at - back_[n]), 16);
+        }
+    }
+
+private:
+    // 16 bytes that repeat the `period` bytes (2, 4 or 8) right before them.
+    static void repeat(std::uint8_t* to, std::size_t period) {
+        std::uint64_t word;
+        if (period == 2) {
+            std::uint16_t unit;
+            std::memcpy(&unit, to - 2, 2);
+            word = unit * 0x0001000100010001ull;
+        } else if (period == 4) {
+            std::uint32_t pair;
+            std::memcpy(&pair, to - 4, 4);
+            word = pair * 0x0000000100000001ull;
+        } else {
+            std::memcpy(&word, to - 8, 8);
+        }
+        std::memcpy(to, &word, 8);
+        std::memcpy(to + 8, &word, 8);
+    }
+
+    std::uint8_t* line_;
+    const std::uint8_t* stored_;
+    // The source of flag n for the unit at byte `at`: line_of_[n] + at - back_[n].
+    const std::uint8_t* line_of_[16];
+    std::size_t back_[16];
+};
+
+// Whether four flag bytes are one flag eight times over.
+inline bool one_flag(const std::uint8_t* flags) {
+    std::uint32_t four;
+    std::memcpy(&four, flags, 4);
+    const std::uint32_t pair = four & 0xFF;
+    return four == pair * 0x01010101u && (pair >> 4) == (pair & 0x0F);
+}
+
+}  // namespace
+
+// The first units may reach back into the lines above, as if the window were one run of
+// units; lines above the picture are zeros. From the fifth unit on every source lies in
+// the line dy lines up, and the line goes eight units (four flag bytes) at a time: eight
+// of one flag are one copy, any others a unit at a time.
+Result LineDecoder::build_pixels(ByteRun& pixels) {
+    const std::uint32_t wanted = pixels_wanted();
+    if (pixels.size < wanted) return Error::inconsistent_mag;
+    const std::uint32_t units = geometry_.unit_width;
+    const std::uint32_t width = geometry_.flag_width;
+    const std::uint8_t* const flags = flag_lines_.data();
+    const std::uint8_t* const* lines = window_->lines();
+    std::uint8_t* const line = window_->current();
+    const std::uint8_t* stored = pixels.data;
+
+    const std::uint32_t head = std::min<std::uint32_t>(units, 4);
+    for (std::uint32_t u = 0; u < head; ++u) {
+        const unsigned n = u % 2 == 0 ? flags[u / 2] >> 4 : flags[u / 2] & 0x0F;
+        const std::uint8_t* source = n == 0 ? stored : near_left_edge(lines, n, u, units);
+        if (n == 0) stored += 2;
         std::memcpy(line + 2 * std::size_t{u}, source, 2);
     }
+    if (units > head) {
+        UnitSources sources(lines, line, stored);
+        std::uint32_t x = head / 2;
+        for (; x + 4 <= width; x += 4) {
+            const std::size_t at = 4 * std::size_t{x};
+            if (one_flag(flags + x)) {
+                sources.eight(at, flags[x] & 0x0F);
+                continue;
+            }
+            for (std::size_t k = 0; k < 4; ++k) sources.pair(at + 4 * k, flags[x + k]);
+        }
+        for (; x < width; ++x) sources.pair(4 * std::size_t{x}, flags[x]);
+    }
+    pixels.data += wanted;
+    pixels.size -= wanted;
     window_->advance();
     ++lines_done_;
     return {};

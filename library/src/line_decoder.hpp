@@ -28,7 +28,7 @@ public:
     // `flag_a` must hold a bit for every flag byte of the picture (plan_decoding checks
     // that); it stays the caller's and must outlive the decoder.
     LineDecoder(const LineGeometry& geometry, const std::uint8_t* flag_a)
-        : geometry_(geometry), flag_a_(flag_a) {}
+        : geometry_(geometry), flag_a_(flag_a), stored_units_(geometry.unit_width) {}
 
     // The window and the flag lines, zeros; out_of_memory when the platform refuses them.
     Result allocate(Platform& platform);
@@ -58,6 +58,8 @@ private:
     std::optional<LineWindow> window_;
     std::uint32_t flag_bit_ = 0;  // the next bit of flag_a, counted from its first byte's bit 7
     std::uint32_t lines_done_ = 0;
+    // Units of flag 0 in the flag line: all of them while it holds the zeros it starts with.
+    std::uint32_t stored_units_;
 };
 
 }  // namespace korumi

@@ -51,8 +51,8 @@ void keep_comment(PreambleTexts* texts, const std::uint8_t* bytes, std::size_t s
         texts->comment.append(std::min(size, room), '\0');
 }
 
-// Reads on from offset 30 in blocks until the first 0x1A; the comment may be of any length
-// that leaves the header addressable.
+// Reads on from offset 30 in blocks (a small one first) until the first 0x1A; the comment
+// may be of any length that leaves the header addressable.
 Result find_comment_end(File& mag, std::uint8_t* block, std::uint64_t& header_pos,
                         PreambleTexts* texts) {
     std::uint64_t position = comment_offset;
@@ -68,7 +68,8 @@ Result find_comment_end(File& mag, std::uint8_t* block, std::uint64_t& header_po
             if (!mag.seek(static_cast<std::uint32_t>(position)))
                 return {Error::seek_error, mag.error()};
         }
-        const std::int32_t got = mag.read(block, comment_scan_block);
+        const std::int32_t got =
+            mag.read(block, position == comment_offset ? comment_scan_first : comment_scan_block);
         if (got < 0) return {Error::read_error, mag.error()};
         if (got == 0) return Error::no_comment_end;
         const std::uint8_t* end = block + got;

@@ -14,6 +14,9 @@
 namespace korumi {
 
 inline constexpr std::uint32_t comment_scan_block = 32768;
+// The first read of the scan: comments are mostly short, and the bytes after the header
+// are read again where their sections begin.
+inline constexpr std::uint32_t comment_scan_first = 512;
 
 struct MagLocation {
     MagHeader header;

@@ -10,6 +10,7 @@
 #include "decode_plan.hpp"
 #include "korumi/convert.hpp"
 #include "korumi/picture.hpp"
+#include "nibbles.hpp"
 #include "pixel_indices.hpp"
 
 namespace korumi {
@@ -32,14 +33,10 @@ void pack_rows(const Picture& p, const LineGeometry& g, std::uint8_t* rows) {
     for (std::uint32_t y = 0; y < p.height; ++y) {
         std::uint8_t* row = rows + std::size_t{g.stride} * (p.height - 1 - y);
         const std::uint8_t* in = p.pixels.data() + std::size_t{p.stride} * y;
-        if (p.bits == 8) {
+        if (p.bits == 8)
             std::memcpy(row, in, p.width);
-            continue;
-        }
-        for (std::uint32_t x = 0; x < p.width; ++x) {
-            const auto nibble = static_cast<std::uint8_t>(in[x] & 0x0F);
-            row[x / 2] |= x % 2 == 0 ? static_cast<std::uint8_t>(nibble << 4) : nibble;
-        }
+        else
+            pack_nibbles(in, p.width, row);
     }
 }
 

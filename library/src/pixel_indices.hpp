@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "nibbles.hpp"
+
 namespace korumi {
 
 // `width` indices from pixel `first` of `line` on.
@@ -14,10 +16,13 @@ inline void unpack_indices(const std::uint8_t* line, std::uint32_t first, std::u
         std::memcpy(out, line + first, width);
         return;
     }
-    for (std::uint32_t x = 0; x < width; ++x) {
-        const std::uint32_t p = first + x;
-        out[x] = p % 2 == 0 ? line[p / 2] >> 4 : line[p / 2] & 0x0F;
+    // From an odd pixel the first one is the low nibble of its byte; the rest start whole.
+    if (first % 2 == 1 && width > 0) {
+        *out++ = line[first / 2] & 0x0F;
+        ++first;
+        --width;
     }
+    unpack_nibbles(line + first / 2, width, out);
 }
 
 }  // namespace korumi

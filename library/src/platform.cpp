@@ -221,9 +221,14 @@ std::int32_t File::write(const void* data, std::uint32_t count) {
         return -1;
     }
     if (out_bytes_) {
-        if (out_bytes_->size() < position_ + count)
-            out_bytes_->resize(static_cast<std::size_t>(position_ + count));
-        if (count > 0) std::memcpy(out_bytes_->data() + position_, in, count);
+        // Bytes written at the end are appended, not first filled with zeros.
+        if (position_ == out_bytes_->size()) {
+            out_bytes_->insert(out_bytes_->end(), in, in + count);
+        } else {
+            if (out_bytes_->size() < position_ + count)
+                out_bytes_->resize(static_cast<std::size_t>(position_ + count));
+            if (count > 0) std::memcpy(out_bytes_->data() + position_, in, count);
+        }
         position_ += count;
         return static_cast<std::int32_t>(count);
     }

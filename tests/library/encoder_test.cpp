@@ -226,28 +226,34 @@ TEST(FlagSearch, FirstMatchingPositionInSearchOrderWins) {
     }
 }
 
+// Every vector width the processor has (256 and 128 bits), and the search without
+// vectors, which the other targets take.
 TEST(FlagSearch, VectorSearchAgreesWithTheUnitByUnitSearch) {
     std::mt19937 rng(99);
-    for (std::uint32_t units : {1u, 2u, 7u, 8u, 9u, 15u, 16u, 17u, 24u, 40u, 63u, 130u}) {
-        for (std::uint32_t y : {0u, 1u, 2u, 3u, 4u, 7u, 8u, 15u, 16u, 40u}) {
-            const std::uint32_t stride = 2 * units;
-            Bytes window(17 * stride);
-            // Few distinct units, so that most positions match and ties are common.
-            for (std::size_t i = 0; i < window.size(); i += 2)
-                window[i] = window[i + 1] = rng() % 3;
-            const std::uint8_t* lines[17];
-            for (int d = 0; d < 17; ++d) lines[d] = window.data() + (16 - d) * stride;
-            Bytes fast_flags(stride / 2 + 1, 0), slow_flags(stride / 2 + 1, 0);
-            Bytes fast_stored(stride), slow_stored(stride);
-            const auto fast = search_line(lines, units, y, fast_flags.data(), fast_stored.data());
-            const auto slow =
-                search_units(lines, 0, units, y, slow_flags.data(), slow_stored.data());
-            ASSERT_EQ(fast, slow) << units << " units, line " << y;
-            EXPECT_EQ(fast_flags, slow_flags) << units << " units, line " << y;
-            EXPECT_EQ(Bytes(fast_stored.begin(), fast_stored.begin() + 2 * fast),
-                      Bytes(slow_stored.begin(), slow_stored.begin() + 2 * slow));
+    for (unsigned vector_bits : {256u, 128u, 0u})
+        for (std::uint32_t units :
+             {1u, 2u, 7u, 8u, 9u, 15u, 16u, 17u, 24u, 40u, 41u, 63u, 72u, 130u}) {
+            for (std::uint32_t y : {0u, 1u, 2u, 3u, 4u, 7u, 8u, 15u, 16u, 40u}) {
+                const std::uint32_t stride = 2 * units;
+                Bytes window(17 * stride);
+                // Few distinct units, so that most positions match and ties are common.
+                for (std::size_t i = 0; i < window.size(); i += 2)
+                    window[i] = window[i + 1] = rng() % 3;
+                const std::uint8_t* lines[17];
+                for (int d = 0; d < 17; ++d) lines[d] = window.data() + (16 - d) * stride;
+                Bytes fast_flags(stride / 2 + 1, 0), slow_flags(stride / 2 + 1, 0);
+                Bytes fast_stored(stride), slow_stored(stride);
+                const auto fast = search_line_upto(lines, units, y, fast_flags.data(),
+                                                   fast_stored.data(), vector_bits);
+                const auto slow =
+                    search_units(lines, 0, units, y, slow_flags.data(), slow_stored.data());
+                ASSERT_EQ(fast, slow) << units << " units, line " << y << ", " << vector_bits;
+                EXPECT_EQ(fast_flags, slow_flags)
+                    << units << " units, line " << y << ", " << vector_bits;
+                EXPECT_EQ(Bytes(fast_stored.begin(), fast_stored.begin() + 2 * fast),
+                          Bytes(slow_stored.begin(), slow_stored.begin() + 2 * slow));
+            }
         }
-    }
 }
 
 TEST(FlagSearch, UnitsDifferingInTheLastPixelAreNotEqual) {
