@@ -132,12 +132,12 @@ int write_picture(const korumi_picture* picture, void** out, size_t* out_size, W
 
 extern "C" {
 
-int16_t WEP(int16_t /*reason*/) {
+int16_t KORUMI_CALL WEP(int16_t /*reason*/) {
     return 1;
 }
 
-int16_t CNV_TOMAG(const char* bmp_path, const char* mag_path, const char* header_text,
-                  const char* temp_dir) {
+int16_t KORUMI_CALL CNV_TOMAG(const char* bmp_path, const char* mag_path, const char* header_text,
+                              const char* temp_dir) {
     if (!bmp_path || !mag_path) {
         last_error = code_of(korumi::Error::invalid_argument);
         return -1;
@@ -148,7 +148,7 @@ int16_t CNV_TOMAG(const char* bmp_path, const char* mag_path, const char* header
     });
 }
 
-int16_t CNV_TOBMP(const char* mag_path, const char* bmp_path) {
+int16_t KORUMI_CALL CNV_TOBMP(const char* mag_path, const char* bmp_path) {
     if (!mag_path || !bmp_path) {
         last_error = code_of(korumi::Error::invalid_argument);
         return -1;

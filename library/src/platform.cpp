@@ -12,89 +12,20 @@
 
 namespace korumi {
 
-const char* platform_op_name(PlatformOp op) {
-    switch (op) {
-        case PlatformOp::open:
-            return "open";
-        case PlatformOp::create:
-            return "create";
-        case PlatformOp::read:
-            return "read";
-        case PlatformOp::write:
-            return "write";
-        case PlatformOp::seek:
-            return "seek";
-        case PlatformOp::allocate:
-            return "allocate";
-        case PlatformOp::remove:
-            return "remove";
-    }
-    return "?";
-}
-
-bool Platform::begin(PlatformOp op, std::string_view subject) {
-    before(op, subject);
-    return permits(op, ++calls_[index(op)]);
-}
-
-void Platform::note_block_bytes(std::int64_t delta) {
-    const std::int64_t now = block_bytes_ += delta;
-    if (delta > 0) {
-        std::uint32_t largest = largest_block_;
-        while (static_cast<std::uint32_t>(delta) > largest &&
-               !largest_block_.compare_exchange_weak(largest, static_cast<std::uint32_t>(delta))) {
-        }
-        std::uint64_t peak = peak_block_bytes_;
-        while (static_cast<std::uint64_t>(now) > peak &&
-               !peak_block_bytes_.compare_exchange_weak(peak, static_cast<std::uint64_t>(now))) {
-        }
-    }
-}
-
 // ---- files
 
-File::File(File&& other) noexcept
-    : platform_(other.platform_),
-      fd_(std::exchange(other.fd_, -1)),
-      owns_fd_(other.owns_fd_),
-      in_bytes_(std::exchange(other.in_bytes_, nullptr)),
-      in_size_(other.in_size_),
-      out_bytes_(std::exchange(other.out_bytes_, nullptr)),
-      position_(other.position_),
-      error_(other.error_),
-      subject_(std::move(other.subject_)) {}
-
-File& File::operator=(File&& other) noexcept {
-    if (this != &other) {
-        close();
-        platform_ = other.platform_;
-        fd_ = std::exchange(other.fd_, -1);
-        owns_fd_ = other.owns_fd_;
-        in_bytes_ = std::exchange(other.in_bytes_, nullptr);
-        in_size_ = other.in_size_;
-        out_bytes_ = std::exchange(other.out_bytes_, nullptr);
-        position_ = other.position_;
-        error_ = other.error_;
-        subject_ = std::move(other.subject_);
-    }
-    return *this;
+static FileId id_of(const struct stat& st) {
+    return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
 }
 
-File File::about(File file, std::string_view subject) {
-    file.subject_ = subject;
-    return file;
-}
-
-File File::failed(int error) {
-    File file;
-    file.error_ = error;
-    return file;
+std::size_t name_start(std::string_view path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? 0 : slash + 1;
 }
 
 // The last part of a path: what a call on the file is said to be on.
 static std::string_view base_name(std::string_view path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+    return path.substr(name_start(path));
 }
 
 static int open_counted(Platform& platform, PlatformOp op, int dir_fd, const std::string& path,
@@ -144,16 +75,7 @@ File File::create(Platform& platform, const std::string& path) {
 }
 
 File File::attach(Platform& platform, const InputSource& source) {
-    if (source.fd() < 0) {
-        File file;
-        file.platform_ = &platform;
-        // Empty memory still has an address, so that the File counts as open.
-        static const std::uint8_t nothing = 0;
-        file.in_bytes_ = source.bytes() ? source.bytes() : &nothing;
-        file.in_size_ = source.bytes() ? source.size() : 0;
-        platform.note_file(+1);
-        return about(std::move(file), "the source");
-    }
+    if (source.fd() < 0) return from_memory(platform, source);
     if (::lseek(source.fd(), 0, SEEK_SET) < 0 && errno != ESPIPE) return failed(errno);
     platform.note_file(+1);
     return about(File(platform, source.fd(), false), "the source");
@@ -169,28 +91,14 @@ File File::attach(Platform& platform, OutputSink& sink) {
         platform.note_file(+1);
         return about(File(platform, sink.fd(), false), "the destination");
     }
-    File file;
-    file.platform_ = &platform;
-    file.out_bytes_ = sink.bytes();
-    file.out_bytes_->clear();
-    platform.note_file(+1);
-    return about(std::move(file), "the destination");
+    sink.bytes()->clear();
+    return about(to_memory(platform, *sink.bytes()), "the destination");
 }
 
 bool File::is_regular() const {
     if (in_bytes_ || out_bytes_) return true;
     struct stat st {};
     return fd_ >= 0 && ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode);
-}
-
-// Of memory: up to `count` bytes from `at`; the position is then past them.
-std::int32_t File::read_memory(std::uint64_t at, std::uint8_t* out, std::uint32_t count) {
-    const std::uint8_t* bytes = in_bytes_ ? in_bytes_ : out_bytes_->data();
-    const std::uint64_t size = in_bytes_ ? in_size_ : out_bytes_->size();
-    const std::uint64_t n = at < size ? std::min<std::uint64_t>(count, size - at) : 0;
-    if (n > 0) std::memcpy(out, bytes + at, n);
-    position_ = at + n;
-    return static_cast<std::int32_t>(n);
 }
 
 std::int32_t File::read(void* buffer, std::uint32_t count) {
@@ -216,16 +124,7 @@ std::int32_t File::write(const void* data, std::uint32_t count) {
     if (!is_open() || count > block_limit || !platform_->begin(PlatformOp::write, subject_))
         return -1;
     const auto* in = static_cast<const std::uint8_t*>(data);
-    if (in_bytes_) {
-        error_ = EBADF;
-        return -1;
-    }
-    if (out_bytes_) {
-        if (out_bytes_->size() < position_ + count) out_bytes_->resize(position_ + count);
-        if (count > 0) std::memcpy(out_bytes_->data() + position_, in, count);
-        position_ += count;
-        return static_cast<std::int32_t>(count);
-    }
+    if (in_bytes_ || out_bytes_) return write_memory(in, count);
     std::uint32_t done = 0;
     while (done < count) {
         const ssize_t n = ::write(fd_, in + done, count - done);
@@ -313,58 +212,6 @@ void File::close() {
     platform_->note_file(-1);
 }
 
-// ---- blocks
-
-Block::Block(Block&& other) noexcept
-    : platform_(other.platform_), bytes_(std::move(other.bytes_)), size_(other.size_) {
-    other.size_ = 0;
-}
-
-Block& Block::operator=(Block&& other) noexcept {
-    if (this != &other) {
-        release();
-        platform_ = other.platform_;
-        bytes_ = std::move(other.bytes_);
-        size_ = other.size_;
-        other.size_ = 0;
-    }
-    return *this;
-}
-
-Block Block::allocate(Platform& platform, std::uint32_t size) {
-    Block block;
-    if (size > block_limit || !platform.begin(PlatformOp::allocate, "a block")) return block;
-    // A block of 0 bytes is still a valid block; it is given one byte so that it has an
-    // address like any other.
-    block.bytes_.reset(new (std::nothrow) std::uint8_t[size == 0 ? 1 : size]());
-    if (!block.bytes_) return block;
-    block.platform_ = &platform;
-    block.size_ = size;
-    platform.note_block(+1);
-    platform.note_block_bytes(size);
-    return block;
-}
-
-void Block::release() {
-    if (!bytes_) return;
-    bytes_.reset();
-    platform_->note_block_bytes(-std::int64_t{size_});
-    size_ = 0;
-    platform_->note_block(-1);
-}
-
-Result write_all(File& file, const void* data, std::size_t size, std::uint32_t piece) {
-    const auto* bytes = static_cast<const std::uint8_t*>(data);
-    while (size > 0) {
-        const auto n = static_cast<std::uint32_t>(std::min<std::size_t>(size, piece));
-        if (file.write(bytes, n) != static_cast<std::int32_t>(n))
-            return {Error::write_error, file.error()};
-        bytes += n;
-        size -= n;
-    }
-    return {};
-}
-
 // ---- removal and temporary files
 
 static bool id_at(int dir_fd, const std::string& name, FileId& id) {
@@ -396,8 +243,7 @@ bool TempFile::release() {
     if (!armed_) return true;
     armed_ = false;
     if (in_memory_) {
-        bytes_ = {};
-        made_in_memory_ = false;
+        forget_memory();
         return true;
     }
     const int kept = std::exchange(kept_fd_, -1);
@@ -415,19 +261,14 @@ bool TempFile::release() {
 // nothing outside the temporary directory is ever written through it.
 File TempFile::create() {
     armed_ = true;
-    if (in_memory_) return create_new();
+    if (in_memory_) return create_in_memory();
     if (!remove_name()) return File::failed(errno);
     return create_new();
 }
 
 File TempFile::create_new() {
     armed_ = true;
-    if (in_memory_) {
-        if (!platform_->begin(PlatformOp::create, path_)) return File::failed(0);
-        OutputSink sink = OutputSink::memory(bytes_);
-        made_in_memory_ = true;
-        return File::about(File::attach(*platform_, sink), path_);
-    }
+    if (in_memory_) return create_in_memory();
     const int fd = open_counted(*platform_, PlatformOp::create, dir_fd_, name_,
                                 O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW);
     if (fd < 0) return File::failed(errno);
@@ -444,6 +285,11 @@ bool TempFile::identity(FileId& id) const {
     return true;
 }
 
+bool TempFile::name_identity(FileId& id) const {
+    struct stat st {};
+    return ::fstatat(dir_fd_, name_.c_str(), &st, 0) == 0 && (id = id_of(st), true);
+}
+
 Result TempFile::check() const {
     if (kept_fd_ < 0) return {};
     FileId now;
@@ -452,17 +298,7 @@ Result TempFile::check() const {
 }
 
 File TempFile::reopen(PlatformOp op) {
-    if (in_memory_) {
-        // The bytes themselves, from their start, for reading and writing in place.
-        if (!made_in_memory_) return {};
-        if (!platform_->begin(op, path_)) return File::failed(0);
-        File file;
-        file.platform_ = platform_;
-        file.out_bytes_ = &bytes_;
-        file.subject_ = path_;
-        platform_->note_file(+1);
-        return file;
-    }
+    if (in_memory_) return reopen_in_memory(op);
     if (kept_fd_ < 0 || !check()) return {};
     if (!platform_->begin(op, base_name(name_))) return File::failed(0);
     const int fd = ::fcntl(kept_fd_, F_DUPFD_CLOEXEC, 0);
@@ -484,11 +320,28 @@ File TempFile::open_update() {
 bool TempFile::remove() {
     armed_ = true;
     if (in_memory_) {
-        bytes_ = {};
-        made_in_memory_ = false;
+        forget_memory();
         return true;
     }
     return remove_name();
+}
+
+bool path_identity(const std::string& path, FileId& id) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && (id = id_of(st), true);
+}
+
+bool directory_identity(int dir_fd, FileId& id) {
+    struct stat st {};
+    return ::fstat(dir_fd, &st) == 0 && (id = id_of(st), true);
+}
+
+bool link_target(const std::string& path, std::string& target) {
+    target.assign(4096, '\0');
+    const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+    if (n <= 0 || static_cast<std::size_t>(n) >= target.size()) return false;
+    target.resize(static_cast<std::size_t>(n));
+    return true;
 }
 
 }  // namespace korumi
