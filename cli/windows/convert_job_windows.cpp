@@ -13,6 +13,7 @@
 #include "convert_job.hpp"
 #include "input_file.hpp"
 #include "interrupt_windows.hpp"
+#include "job_outcome.hpp"
 #include "korumi/bmp_info.hpp"
 #include "korumi/convert.hpp"
 #include "korumi/picture.hpp"
@@ -27,22 +28,8 @@
 namespace korumi::cli {
 namespace {
 
-constexpr const char* exists_reason = "exists; -f replaces it, -n skips it";
-
-JobResult failed(std::string file, std::string reason) {
-    return {Outcome::failed, std::move(file), std::move(reason), {}, 0, 0, {}};
-}
-
 JobResult skipped(std::string file) {
     return {Outcome::skipped, std::move(file), "exists", {}, 0, 0, {}};
-}
-
-std::string errno_reason(const char* what, int error) {
-    return std::string(what) + ": " + std::strerror(error);
-}
-
-std::string display_input(const Job& job) {
-    return job.from_stdin ? stdin_name : job.input;
 }
 
 // What stands under a name now: nothing, a file, a directory or a device (NUL, CON, a pipe).
@@ -99,28 +86,11 @@ std::optional<JobResult> place_output(const Job& job, const ConvertSettings& set
         return std::nullopt;
     }
     if (!job.from_stdin && same_file(job.input, job.output))
-        return failed(job.input, "the output " + job.output + " is the input itself");
+        return job_failed(job.input, "the output " + job.output + " is the input itself");
     if (settings.clobber == Clobber::skip) return skipped(job.output);
-    if (settings.clobber == Clobber::refuse) return failed(job.output, exists_reason);
+    if (settings.clobber == Clobber::refuse) return job_failed(job.output, exists_reason);
     if (standing.regular) return std::nullopt;
-    return failed(job.output, standing.directory ? "is a directory" : "is not a regular file");
-}
-
-// Failures of the output side name the output, those of the temporary files the
-// temporary directory, all others the input.
-JobResult library_failure(const Job& job, const ConvertSettings& settings, Result result) {
-    switch (result.error()) {
-        case Error::cannot_create_destination:
-        case Error::write_error:
-            return failed(job.to_stdout ? stdout_name : job.output, result.message());
-        case Error::temp_file:
-        case Error::temp_write_error:
-        case Error::temp_file_changed:
-        case Error::temp_file_left:
-            return failed(settings.temp_parent, result.message());
-        default:
-            return failed(display_input(job), result.message());
-    }
+    return job_failed(job.output, standing.directory ? "is a directory" : "is not a regular file");
 }
 
 // The name of a private directory in the ANSI code page, or its short (8.3) name where
@@ -139,25 +109,26 @@ public:
 
     std::optional<JobResult> prepare() {
         const bool to_mag = settings_.target == Target::mag;
-        if (settings_.target == Target::png) return failed(display_input(job_), png_unavailable);
+        if (settings_.target == Target::png)
+            return job_failed(display_input(job_), png_unavailable);
         if (job_.from_stdin) {
             StdinBytes in = to_mag ? read_stdin_input(0, {"BM", png_signature})
                                    : read_stdin_input(0, {"MAKI02  "});
             if (!in.error.empty()) {
                 if (in.wrong_signature)
-                    return failed(stdin_name, to_mag ? "neither a BMP nor a PNG file"
-                                                     : error_text(Error::not_a_mag));
-                return failed(stdin_name, in.error);
+                    return job_failed(stdin_name, to_mag ? "neither a BMP nor a PNG file"
+                                                         : error_text(Error::not_a_mag));
+                return job_failed(stdin_name, in.error);
             }
             bytes_ = std::move(in.bytes);
             source_ = InputSource::memory(bytes_.data(), bytes_.size());
         } else {
             input_ = open_input(job_.input);
             if (!input_.fd)
-                return failed(job_.input,
-                              Result(Error::cannot_open_source, input_.error).message());
+                return job_failed(job_.input,
+                                  Result(Error::cannot_open_source, input_.error).message());
             if (!input_.regular)
-                return failed(job_.input, Result(Error::source_not_a_file).message());
+                return job_failed(job_.input, Result(Error::source_not_a_file).message());
             source_ = InputSource::descriptor(input_.fd.get());
         }
         if (!to_mag) return std::nullopt;
@@ -165,11 +136,12 @@ public:
         if (picture_ || job_.from_stdin) return std::nullopt;
         temp_dir_.emplace(widen(settings_.temp_parent));
         if (!temp_dir_->created())
-            return failed(settings_.temp_parent,
-                          errno_reason("cannot create a temporary directory", temp_dir_->error()));
+            return job_failed(
+                settings_.temp_parent,
+                errno_reason("cannot create a temporary directory", temp_dir_->error()));
         if (!ansi_directory(temp_dir_->path(), temp_dir_ansi_))
-            return failed(settings_.temp_parent,
-                          "its name does not fit the ANSI code page; name another with --temp");
+            return job_failed(settings_.temp_parent,
+                              "its name does not fit the ANSI code page; name another with --temp");
         return std::nullopt;
     }
 
@@ -204,21 +176,21 @@ private:
     std::optional<JobResult> look_at_input() {
         std::vector<std::uint8_t> head;
         if (!job_.from_stdin && read_prefix(input_.fd.get(), png_signature.size(), head) == 0)
-            if (is_png(head.data(), head.size())) return failed(job_.input, png_unavailable);
+            if (is_png(head.data(), head.size())) return job_failed(job_.input, png_unavailable);
         if (job_.from_stdin && is_png(bytes_.data(), bytes_.size()))
-            return failed(stdin_name, png_unavailable);
+            return job_failed(stdin_name, png_unavailable);
         BmpInfo info;
         if (!read_bmp_info(*source_, info).ok() || info.convertible.ok()) return std::nullopt;
         std::vector<std::uint8_t> whole;
         if (!job_.from_stdin) {
             if (const int e = read_whole(input_.fd.get(), stdin_limit, whole))
-                return failed(job_.input, errno_reason("read error", e));
+                return job_failed(job_.input, errno_reason("read error", e));
         }
         const std::vector<std::uint8_t>& bytes = job_.from_stdin ? bytes_ : whole;
         PictureInput input = picture_from_bmp_variant(bytes.data(), bytes.size(), settings_.input);
         warnings_ = std::move(input.warnings);
         if (input.kind == PictureInput::Kind::failed)
-            return failed(display_input(job_), input.error);
+            return job_failed(display_input(job_), input.error);
         if (input.kind == PictureInput::Kind::picture) picture_ = std::move(input.picture);
         return std::nullopt;
     }
@@ -239,22 +211,24 @@ JobResult convert_to_stream(const Job& job, Where where, Conversion& conversion,
                             const ConvertSettings& settings) {
     std::vector<std::uint8_t> bytes;
     OutputSink sink = OutputSink::memory(bytes);
-    if (Result r = conversion.run(sink); !r) return library_failure(job, settings, r);
+    if (Result r = conversion.run(sink); !r)
+        return library_failure(job, settings.temp_parent, job.to_stdout ? stdout_name : job.output,
+                               r);
     const std::string name = job.to_stdout ? stdout_name : job.output;
     if (where == Where::stream) {
         if (const int e = write_all(1, bytes.data(), bytes.size()))
-            return failed(name, errno_reason("write error", e));
+            return job_failed(name, errno_reason("write error", e));
     } else {
         WinHandle device(CreateFileW(widen(job.output).c_str(), GENERIC_WRITE,
                                      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                      FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (!device) return failed(name, errno_reason("cannot open", last_windows_errno()));
+        if (!device) return job_failed(name, errno_reason("cannot open", last_windows_errno()));
         for (std::size_t done = 0; done < bytes.size();) {
             DWORD n = 0;
             const auto piece =
                 static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 20));
             if (!WriteFile(device.get(), bytes.data() + done, piece, &n, nullptr) || n == 0)
-                return failed(name, errno_reason("write error", last_windows_errno()));
+                return job_failed(name, errno_reason("write error", last_windows_errno()));
             done += n;
         }
     }
@@ -271,10 +245,12 @@ JobResult convert_to_file(const Job& job, const ConvertSettings& settings, Conve
     }
     PendingOutputW pending(widen(job.output));
     if (!pending.created())
-        return failed(job.output,
-                      Result(Error::cannot_create_destination, pending.error()).message());
+        return job_failed(job.output,
+                          Result(Error::cannot_create_destination, pending.error()).message());
     OutputSink sink = OutputSink::descriptor(pending.fd());
-    if (Result r = conversion.run(sink); !r) return library_failure(job, settings, r);
+    if (Result r = conversion.run(sink); !r)
+        return library_failure(job, settings.temp_parent, job.to_stdout ? stdout_name : job.output,
+                               r);
     const HANDLE written = handle_of(pending.fd());
     LARGE_INTEGER size{};
     GetFileSizeEx(written, &size);
@@ -282,10 +258,10 @@ JobResult convert_to_file(const Job& job, const ConvertSettings& settings, Conve
         FILETIME accessed{}, modified{};
         if (!GetFileTime(handle_of(conversion.input_fd()), nullptr, &accessed, &modified) ||
             !SetFileTime(written, nullptr, &accessed, &modified))
-            return failed(job.output,
-                          errno_reason("cannot set the modification time", last_windows_errno()));
+            return job_failed(
+                job.output, errno_reason("cannot set the modification time", last_windows_errno()));
     }
-    if (interrupted()) return failed(job.output, "interrupted");
+    if (interrupted()) return job_failed(job.output, "interrupted");
     switch (pending.commit(settings.clobber == Clobber::force)) {
         case PendingOutputW::Commit::done: {
             JobResult done{Outcome::converted, job.output, {}, {}, 0, 0, {}};
@@ -294,35 +270,26 @@ JobResult convert_to_file(const Job& job, const ConvertSettings& settings, Conve
         }
         case PendingOutputW::Commit::exists:
             if (settings.clobber == Clobber::skip) return skipped(job.output);
-            return failed(job.output, exists_reason);
+            return job_failed(job.output, exists_reason);
         case PendingOutputW::Commit::failed:
             break;
     }
-    return failed(job.output, errno_reason("cannot rename into place", pending.error()));
+    return job_failed(job.output, errno_reason("cannot rename into place", pending.error()));
 }
 
 // A dry run: the checks that need no conversion, and what a real run would then do.
 JobResult dry_run(const Job& job, const ConvertSettings& settings) {
-    const auto refused = [](JobResult r) {
-        if (r.outcome == Outcome::skipped)
-            r.plan = "exists: would skip";
-        else if (r.reason == exists_reason)
-            r.plan = "exists: would refuse (-f replaces it, -n skips it)";
-        else
-            r.plan = "refused: " + r.reason;
-        return r;
-    };
-    if (!job.problem.empty()) return refused(failed(job.input, job.problem));
+    if (!job.problem.empty()) return refused_plan(job_failed(job.input, job.problem));
     Where where = Where::file;
     if (std::optional<JobResult> r = place_output(job, settings, where))
-        return refused(std::move(*r));
+        return refused_plan(std::move(*r));
     if (!job.from_stdin) {
         const InputFile in = open_input(job.input);
         if (!in.fd)
-            return refused(
-                failed(job.input, Result(Error::cannot_open_source, in.error).message()));
+            return refused_plan(
+                job_failed(job.input, Result(Error::cannot_open_source, in.error).message()));
         if (!in.regular)
-            return refused(failed(job.input, Result(Error::source_not_a_file).message()));
+            return refused_plan(job_failed(job.input, Result(Error::source_not_a_file).message()));
     }
     JobResult result{
         Outcome::converted, job.to_stdout ? stdout_name : job.output, {}, {}, 0, 0, {}};
@@ -332,7 +299,7 @@ JobResult dry_run(const Job& job, const ConvertSettings& settings) {
 }
 
 JobResult convert(const Job& job, const ConvertSettings& settings) {
-    if (!job.problem.empty()) return failed(job.input, job.problem);
+    if (!job.problem.empty()) return job_failed(job.input, job.problem);
     Where where = Where::file;
     if (std::optional<JobResult> refused = place_output(job, settings, where)) return *refused;
     Conversion conversion(job, settings);

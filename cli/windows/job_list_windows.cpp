@@ -12,8 +12,7 @@
 #include <map>
 #include <system_error>
 
-#include "display_text.hpp"
-#include "job_list.hpp"
+#include "job_list_parts.hpp"
 #include "wide_text.hpp"
 
 namespace korumi::cli {
@@ -51,36 +50,20 @@ public:
     std::vector<Job> take() { return std::move(jobs_); }
 
 private:
-    void stdin_job() {
-        Job job;
-        job.input = "-";
-        job.from_stdin = true;
-        job.output = options_.output;
-        job.to_stdout = options_.output == "-";
-        jobs_.push_back(std::move(job));
-    }
+    void stdin_job() { jobs_.push_back(cli::stdin_job(options_)); }
 
+    // `relative`: where the output goes below -d DIR.
     void file_job(const std::string& name, const fs::path& relative) {
-        Job job;
-        job.input = name;
-        if (options_.has_output) {
-            job.output = options_.output;
-            job.to_stdout = options_.output == "-";
-        } else if (options_.directory.empty()) {
-            job.output = output_name(fs::path(widen(name)), direction_);
-        } else {
-            job.output = output_name(fs::path(widen(options_.directory)) / relative, direction_);
-            job.make_parent = relative.has_parent_path();
-        }
+        Job job =
+            cli::file_job(options_, name, output_name(fs::path(widen(name)), direction_),
+                          output_name(fs::path(widen(options_.directory)) / relative, direction_),
+                          relative.has_parent_path());
         if (!job.to_stdout) check_duplicate(job);
         jobs_.push_back(std::move(job));
     }
 
     void failed_job(const std::string& name, std::string problem) {
-        Job job;
-        job.input = name;
-        job.problem = std::move(problem);
-        jobs_.push_back(std::move(job));
+        jobs_.push_back(problem_job(name, std::move(problem)));
     }
 
     // Two inputs that would write the same output: the second fails instead of replacing
@@ -125,58 +108,33 @@ private:
     std::map<std::wstring, std::string> outputs_;  // output -> the input that writes it
 };
 
-// The names of a --files-from list (UTF-8), one a line or (with -0) each ended by a NUL
-// byte; empty names are skipped and a name is taken as it stands (a CR stays part of it).
-bool read_list(const std::string& list, char separator, std::vector<std::string>& names,
-               std::string& error) {
+// The text of a --files-from list (its names in UTF-8; "-": standard input).
+bool read_list(const std::string& list, std::string& text, std::string& error) {
     std::FILE* own = list == "-" ? nullptr : _wfopen(widen(list).c_str(), L"rbN");
     if (list != "-" && !own) {
         error = list + ": " + std::strerror(errno);
         return false;
     }
     std::FILE* in = own ? own : stdin;
-    std::string text;
     char buffer[65536];
     std::size_t n;
     while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0) text.append(buffer, n);
     const bool bad = std::ferror(in) != 0;
     if (own) std::fclose(own);
-    if (bad) {
-        error = (list == "-" ? std::string("standard input") : list) + ": read error";
-        return false;
-    }
-    for (std::size_t start = 0; start < text.size();) {
-        std::size_t cut = text.find(separator, start);
-        if (cut == std::string::npos) cut = text.size();
-        if (cut > start) names.push_back(text.substr(start, cut - start));
-        start = cut + 1;
-    }
-    return true;
+    if (bad) error = (list == "-" ? std::string("standard input") : list) + ": read error";
+    return !bad;
 }
 
 }  // namespace
 
 JobList build_job_list(const ConvertOptions& options, Direction direction) {
-    JobList list;
-    std::error_code ec;
-    if (!options.directory.empty() && !fs::is_directory(fs::path(widen(options.directory)), ec)) {
-        list.usage_error = "-d " + shown_name(options.directory) + ": no such directory";
-        return list;
-    }
-    std::vector<std::string> listed;
-    const char separator = options.null_separated ? '\0' : '\n';
-    if (options.has_files_from &&
-        !read_list(options.files_from, separator, listed, list.usage_error)) {
-        list.usage_error = shown_name(list.usage_error);
-        return list;
-    }
-    Builder builder(options, direction);
-    for (const std::string& name : options.operands) builder.operand(name);
-    builder.from_list(true);
-    for (const std::string& name : listed) builder.operand(name);
-    list.jobs = builder.take();
-    list.batch = list.jobs.size() > 1 || options.recursive || options.has_files_from;
-    return list;
+    return assemble_job_list<Builder>(
+        options, direction,
+        [](const std::string& name) {
+            std::error_code ec;
+            return fs::is_directory(fs::path(widen(name)), ec);
+        },
+        read_list);
 }
 
 }  // namespace korumi::cli

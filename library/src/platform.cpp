@@ -230,10 +230,6 @@ TempFile::TempFile(Platform& platform, int dir_fd, std::string name, std::string
 TempFile::TempFile(Platform& platform, InMemory, std::string name)
     : platform_(&platform), dir_fd_(AT_FDCWD), path_(std::move(name)), in_memory_(true) {}
 
-TempFile::~TempFile() {
-    release();
-}
-
 bool TempFile::remove_name() {
     if (!platform_->begin(PlatformOp::remove, base_name(name_))) return false;
     return ::unlinkat(dir_fd_, name_.c_str(), 0) == 0 || errno == ENOENT;
@@ -256,16 +252,6 @@ bool TempFile::release() {
     return remove_name() || remove_name();
 }
 
-// A file left or planted under the fixed name is removed first (a link goes, not what it
-// points to); the name is then made anew and refused if it appears again meanwhile, so
-// nothing outside the temporary directory is ever written through it.
-File TempFile::create() {
-    armed_ = true;
-    if (in_memory_) return create_in_memory();
-    if (!remove_name()) return File::failed(errno);
-    return create_new();
-}
-
 File TempFile::create_new() {
     armed_ = true;
     if (in_memory_) return create_in_memory();
@@ -277,12 +263,6 @@ File TempFile::create_new() {
     kept_fd_ = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
     if (kept_fd_ < 0 || !file.identity(made_)) return File::failed(errno);
     return file;
-}
-
-bool TempFile::identity(FileId& id) const {
-    if (kept_fd_ < 0) return false;
-    id = made_;
-    return true;
 }
 
 bool TempFile::name_identity(FileId& id) const {
@@ -307,23 +287,6 @@ File TempFile::reopen(PlatformOp op) {
     File file = File::about(File(*platform_, fd), base_name(name_));
     if (::lseek(fd, 0, SEEK_SET) != 0) return File::failed(errno);
     return file;
-}
-
-File TempFile::open_read() {
-    return reopen(PlatformOp::open);
-}
-
-File TempFile::open_update() {
-    return reopen(PlatformOp::open);
-}
-
-bool TempFile::remove() {
-    armed_ = true;
-    if (in_memory_) {
-        forget_memory();
-        return true;
-    }
-    return remove_name();
 }
 
 bool path_identity(const std::string& path, FileId& id) {

@@ -211,4 +211,43 @@ void TempFile::forget_memory() {
     made_in_memory_ = false;
 }
 
+// ---- temporary files: what does not depend on the system
+
+TempFile::~TempFile() {
+    release();
+}
+
+// A file left or planted under the fixed name is removed first (a link goes, not what it
+// points to); the name is then made anew and refused if it appears again meanwhile, so
+// nothing outside the temporary directory is ever written through it.
+File TempFile::create() {
+    armed_ = true;
+    if (in_memory_) return create_in_memory();
+    if (!remove_name()) return File::failed(errno);
+    return create_new();
+}
+
+bool TempFile::identity(FileId& id) const {
+    if (kept_fd_ < 0) return false;
+    id = made_;
+    return true;
+}
+
+File TempFile::open_read() {
+    return reopen(PlatformOp::open);
+}
+
+File TempFile::open_update() {
+    return reopen(PlatformOp::open);
+}
+
+bool TempFile::remove() {
+    armed_ = true;
+    if (in_memory_) {
+        forget_memory();
+        return true;
+    }
+    return remove_name();
+}
+
 }  // namespace korumi

@@ -332,10 +332,6 @@ TempFile::TempFile(Platform& platform, int dir_fd, std::string name, std::string
 TempFile::TempFile(Platform& platform, InMemory, std::string name)
     : platform_(&platform), dir_fd_(-1), path_(std::move(name)), in_memory_(true) {}
 
-TempFile::~TempFile() {
-    release();
-}
-
 bool TempFile::remove_name() {
     if (!platform_->begin(PlatformOp::remove, base_name(name_))) return false;
     if (dir_fd_ >= 0) {
@@ -366,15 +362,6 @@ bool TempFile::release() {
     return remove_name() || remove_name();
 }
 
-// A file left or planted under the fixed name is removed first (a link goes, not what it
-// points to); the name is then made anew and refused if it appears again meanwhile.
-File TempFile::create() {
-    armed_ = true;
-    if (in_memory_) return create_in_memory();
-    if (!remove_name()) return File::failed(errno);
-    return create_new();
-}
-
 File TempFile::create_new() {
     armed_ = true;
     if (in_memory_) return create_in_memory();
@@ -394,12 +381,6 @@ File TempFile::create_new() {
     if (kept_fd_ < 0) return File::failed(EMFILE);
     if (!file.identity(made_)) return File::failed(last_errno());
     return file;
-}
-
-bool TempFile::identity(FileId& id) const {
-    if (kept_fd_ < 0) return false;
-    id = made_;
-    return true;
 }
 
 bool TempFile::name_identity(FileId& id) const {
@@ -425,23 +406,6 @@ File TempFile::reopen(PlatformOp op) {
     File file = File::about(File(*platform_, fd), base_name(name_));
     if (!seek_handle(handle_of(fd), 0)) return File::failed(last_errno());
     return file;
-}
-
-File TempFile::open_read() {
-    return reopen(PlatformOp::open);
-}
-
-File TempFile::open_update() {
-    return reopen(PlatformOp::open);
-}
-
-bool TempFile::remove() {
-    armed_ = true;
-    if (in_memory_) {
-        forget_memory();
-        return true;
-    }
-    return remove_name();
 }
 
 // ---- names
