@@ -331,18 +331,11 @@ JobResult dry_run(const Job& job, const ConvertSettings& settings) {
     if (std::optional<JobResult> r = place_output(job, settings, destination))
         return refused_plan(std::move(*r));
     if (!job.from_stdin) {
-        const InputFile in = open_input(job.input);
-        if (!in.fd)
-            return refused_plan(
-                job_failed(job.input, Result(Error::cannot_open_source, in.error).message()));
-        if (!in.regular)
-            return refused_plan(job_failed(job.input, Result(Error::source_not_a_file).message()));
+        if (std::optional<JobResult> r = input_refusal(job, open_input(job.input)))
+            return refused_plan(std::move(*r));
     }
-    JobResult result{Outcome::converted, destination.name, {}, {}, 0, 0, {}};
-    result.plan = destination.kind == Destination::file && name_exists(job.output)
-                      ? "exists: would replace"
-                      : "would convert";
-    return result;
+    return planned(destination.name,
+                   destination.kind == Destination::file && name_exists(job.output));
 }
 
 JobResult convert(const Job& job, const ConvertSettings& settings) {

@@ -32,6 +32,12 @@ JobResult library_failure(const Job& job, const std::string& temp_parent, const 
     }
 }
 
+std::optional<JobResult> input_refusal(const Job& job, const InputFile& in) {
+    if (!in.fd) return job_failed(job.input, Result(Error::cannot_open_source, in.error).message());
+    if (!in.regular) return job_failed(job.input, Result(Error::source_not_a_file).message());
+    return std::nullopt;
+}
+
 JobResult refused_plan(JobResult result) {
     if (result.outcome == Outcome::skipped)
         result.plan = "exists: would skip";
@@ -39,6 +45,12 @@ JobResult refused_plan(JobResult result) {
         result.plan = "exists: would refuse (-f replaces it, -n skips it)";
     else
         result.plan = "refused: " + result.reason;
+    return result;
+}
+
+JobResult planned(std::string output, bool replaces) {
+    JobResult result{Outcome::converted, std::move(output), {}, {}, 0, 0, {}};
+    result.plan = replaces ? "exists: would replace" : "would convert";
     return result;
 }
 

@@ -2,9 +2,11 @@
 // windows/convert_job_windows.cpp).
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "convert_job.hpp"
+#include "input_file.hpp"
 #include "korumi/error.hpp"
 
 namespace korumi::cli {
@@ -20,7 +22,12 @@ std::string display_input(const Job& job);
 // files `temp_parent`, all others the input.
 JobResult library_failure(const Job& job, const std::string& temp_parent, const std::string& output,
                           Result result);
+// Why the opened input `in` of a job cannot be converted: it did not open, or it is no
+// regular file.
+std::optional<JobResult> input_refusal(const Job& job, const InputFile& in);
 // A dry run's plan for a job refused before any conversion.
 JobResult refused_plan(JobResult result);
+// A dry run's plan for a job that passed the checks; `replaces`: its output exists.
+JobResult planned(std::string output, bool replaces);
 
 }  // namespace korumi::cli

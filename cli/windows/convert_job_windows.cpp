@@ -124,11 +124,7 @@ public:
             source_ = InputSource::memory(bytes_.data(), bytes_.size());
         } else {
             input_ = open_input(job_.input);
-            if (!input_.fd)
-                return job_failed(job_.input,
-                                  Result(Error::cannot_open_source, input_.error).message());
-            if (!input_.regular)
-                return job_failed(job_.input, Result(Error::source_not_a_file).message());
+            if (std::optional<JobResult> refused = input_refusal(job_, input_)) return refused;
             source_ = InputSource::descriptor(input_.fd.get());
         }
         if (!to_mag) return std::nullopt;
@@ -284,18 +280,11 @@ JobResult dry_run(const Job& job, const ConvertSettings& settings) {
     if (std::optional<JobResult> r = place_output(job, settings, where))
         return refused_plan(std::move(*r));
     if (!job.from_stdin) {
-        const InputFile in = open_input(job.input);
-        if (!in.fd)
-            return refused_plan(
-                job_failed(job.input, Result(Error::cannot_open_source, in.error).message()));
-        if (!in.regular)
-            return refused_plan(job_failed(job.input, Result(Error::source_not_a_file).message()));
+        if (std::optional<JobResult> r = input_refusal(job, open_input(job.input)))
+            return refused_plan(std::move(*r));
     }
-    JobResult result{
-        Outcome::converted, job.to_stdout ? stdout_name : job.output, {}, {}, 0, 0, {}};
-    result.plan = where == Where::file && look_at(job.output).exists ? "exists: would replace"
-                                                                     : "would convert";
-    return result;
+    return planned(job.to_stdout ? stdout_name : job.output,
+                   where == Where::file && look_at(job.output).exists);
 }
 
 JobResult convert(const Job& job, const ConvertSettings& settings) {
