@@ -116,15 +116,7 @@ public:
     std::optional<JobResult> prepare() {
         const bool to_mag = settings_.target == Target::mag;
         if (job_.from_stdin) {
-            StdinBytes in = to_mag ? read_stdin_input(STDIN_FILENO, {"BM", png_signature})
-                                   : read_stdin_input(STDIN_FILENO, {"MAKI02  "});
-            if (!in.error.empty()) {
-                if (in.wrong_signature)
-                    return job_failed(stdin_name, to_mag ? "neither a BMP nor a PNG file"
-                                                         : error_text(Error::not_a_mag));
-                return job_failed(stdin_name, in.error);
-            }
-            bytes_ = std::move(in.bytes);
+            if (std::optional<JobResult> refused = read_job_stdin(to_mag, bytes_)) return refused;
             stdin_size_ = bytes_.size();
             source_ = InputSource::memory(bytes_.data(), bytes_.size());
         }

@@ -2,6 +2,9 @@
 
 #include <cstring>
 
+#include "png_signature.hpp"
+#include "stdin_input.hpp"
+
 namespace korumi::cli {
 
 JobResult job_failed(std::string file, std::string reason) {
@@ -35,6 +38,19 @@ JobResult library_failure(const Job& job, const std::string& temp_parent, const 
 std::optional<JobResult> input_refusal(const Job& job, const InputFile& in) {
     if (!in.fd) return job_failed(job.input, Result(Error::cannot_open_source, in.error).message());
     if (!in.regular) return job_failed(job.input, Result(Error::source_not_a_file).message());
+    return std::nullopt;
+}
+
+std::optional<JobResult> read_job_stdin(bool for_mag, std::vector<std::uint8_t>& bytes) {
+    StdinBytes in =
+        for_mag ? read_stdin_input(0, {"BM", png_signature}) : read_stdin_input(0, {"MAKI02  "});
+    if (!in.error.empty()) {
+        if (in.wrong_signature)
+            return job_failed(stdin_name, for_mag ? "neither a BMP nor a PNG file"
+                                                  : error_text(Error::not_a_mag));
+        return job_failed(stdin_name, in.error);
+    }
+    bytes = std::move(in.bytes);
     return std::nullopt;
 }
 

@@ -2,8 +2,10 @@
 // windows/convert_job_windows.cpp).
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "convert_job.hpp"
 #include "input_file.hpp"
@@ -25,6 +27,9 @@ JobResult library_failure(const Job& job, const std::string& temp_parent, const 
 // Why the opened input `in` of a job cannot be converted: it did not open, or it is no
 // regular file.
 std::optional<JobResult> input_refusal(const Job& job, const InputFile& in);
+// Standard input taken whole into `bytes` for tomag (`for_mag`: a BMP or PNG file) or for
+// tobmp and topng (a MAG file); the job's failure when it is refused.
+std::optional<JobResult> read_job_stdin(bool for_mag, std::vector<std::uint8_t>& bytes);
 // A dry run's plan for a job refused before any conversion.
 JobResult refused_plan(JobResult result);
 // A dry run's plan for a job that passed the checks; `replaces`: its output exists.

@@ -112,15 +112,7 @@ public:
         if (settings_.target == Target::png)
             return job_failed(display_input(job_), png_unavailable);
         if (job_.from_stdin) {
-            StdinBytes in = to_mag ? read_stdin_input(0, {"BM", png_signature})
-                                   : read_stdin_input(0, {"MAKI02  "});
-            if (!in.error.empty()) {
-                if (in.wrong_signature)
-                    return job_failed(stdin_name, to_mag ? "neither a BMP nor a PNG file"
-                                                         : error_text(Error::not_a_mag));
-                return job_failed(stdin_name, in.error);
-            }
-            bytes_ = std::move(in.bytes);
+            if (std::optional<JobResult> refused = read_job_stdin(to_mag, bytes_)) return refused;
             source_ = InputSource::memory(bytes_.data(), bytes_.size());
         } else {
             input_ = open_input(job_.input);
