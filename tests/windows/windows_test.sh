@@ -7,8 +7,9 @@
 #     includes korumi.h, and that program imports the plain names;
 #   - under wine64, korumi.exe converts the fixtures and generated pictures both ways into
 #     the same bytes as the Linux build (a batch each way, a header text with kana, a
-#     file name with kanji, standard input to standard output), and refuses PNG with its
-#     reason; dll_probe.exe loads korumi.dll by name and checks its conversions against
+#     file name with kanji, a tree with -r -d, standard input to standard output),
+#     refuses an existing output and replaces it with -f, describes the files with
+#     info --json as Linux does, and refuses PNG with its reason; dll_probe.exe loads korumi.dll by name and checks its conversions against
 #     the Linux build, a missing source and a call while another conversion runs.
 # The 32-bit DLL is not run: 32-bit Wine needs a second architecture on this machine.
 #
@@ -135,6 +136,23 @@ for kind in mag bmp; do
     done
 done
 [ -s lin/mag/魔法使い.mag ] || fail "no MAG file from the name in kanji"
+# A tree (-r -d, its layout kept), replacing (-f), and what info tells, as on Linux.
+mkdir -p lin/tree win/tree
+"$KORUMI" tobmp -q -r -d lin/tree lin
+"$wine" "$exe" tobmp -q -r -d win/tree lin || fail "tobmp -r: exit status $?"
+[ "$(cd lin/tree && find . -type f | sort)" = "$(cd win/tree && find . -type f | sort)" ] ||
+    fail "tobmp -r made: $(cd win/tree && find . -type f | sort | tr '\n' ' ')"
+for f in $(cd lin/tree && find . -type f); do
+    cmp -s "lin/tree/$f" "win/tree/$f" || fail "tobmp -r wrote other bytes: $f"
+done
+"$wine" "$exe" tobmp -q -d win/bmp lin/mag/noise_1x1_8bit.mag 2>/dev/null &&
+    fail "an existing output was replaced without -f"
+cp lin/bmp/noise_33x7_4bit.bmp win/bmp/noise_1x1_8bit.bmp
+"$wine" "$exe" tobmp -q -f -d win/bmp lin/mag/noise_1x1_8bit.mag || fail "tobmp -f: exit status $?"
+cmp -s lin/bmp/noise_1x1_8bit.bmp win/bmp/noise_1x1_8bit.bmp || fail "-f did not replace the output"
+"$KORUMI" info --json lin/mag/*.mag in/*.bmp >lin/info.json 2>/dev/null || true
+"$wine" "$exe" info --json lin/mag/*.mag in/*.bmp >win/info.json 2>/dev/null || true
+cmp -s lin/info.json win/info.json || fail "info --json differs: $(diff lin/info.json win/info.json | head -5)"
 "$wine" "$exe" tomag - -o - <in/plasma_640x400_8bit.bmp >stdout.mag || fail "standard output: $?"
 "$KORUMI" tomag - -o - <in/plasma_640x400_8bit.bmp | cmp -s - stdout.mag ||
     fail "standard input to standard output gave other bytes"
