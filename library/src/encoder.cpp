@@ -18,7 +18,9 @@ std::string temp_file_path(const std::string& temp_dir, const char* name, PathSy
     std::string path = temp_dir;
     if (!path.empty()) {
         const char last = path.back();
-        if (syntax == PathSyntax::dos && last != ':' && last != '\\') path += '\\';
+        // A 0x5C that is the second byte of a double-byte character is no "\" at the end.
+        const bool separator = last == ':' || (last == '\\' && !ends_in_double_byte(path));
+        if (syntax == PathSyntax::dos && !separator) path += '\\';
         if (syntax == PathSyntax::posix && last != '/') path += '/';
     }
     return path + name;

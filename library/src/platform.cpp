@@ -23,6 +23,10 @@ std::size_t name_start(std::string_view path) {
     return slash == std::string_view::npos ? 0 : slash + 1;
 }
 
+bool ends_in_double_byte(std::string_view /*text*/) {
+    return false;
+}
+
 // The last part of a path: what a call on the file is said to be on.
 static std::string_view base_name(std::string_view path) {
     return path.substr(name_start(path));

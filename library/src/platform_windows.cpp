@@ -157,6 +157,17 @@ std::size_t name_start(std::string_view path) {
     return start;
 }
 
+bool ends_in_double_byte(std::string_view text) {
+    // Character by character from the start: only there is a lead byte known as one.
+    for (std::size_t i = 0; i < text.size();) {
+        const bool lead = IsDBCSLeadByte(static_cast<BYTE>(text[i])) && i + 1 < text.size();
+        const std::size_t size = lead ? 2 : 1;
+        if (i + size == text.size()) return lead;
+        i += size;
+    }
+    return false;
+}
+
 // The last part of a path: what a call on the file is said to be on.
 static std::string_view base_name(std::string_view path) {
     return path.substr(name_start(path));

@@ -9,8 +9,8 @@
  * out\NAME.bmp, which must hold the bytes of expect\NAME.bmp. Then the refusals: a missing
  * source gives -1 with the reason "cannot open the source", and a call while another
  * conversion (of the largest picture, on another thread) runs gives -1 with KORUMI_BUSY
- * at once. Prints one line per failed check; the exit status
- * is the number of failures (0: all passed). */
+ * at once; names in code page 932 whose second byte is 0x5C. Prints one line per failed check; the
+ * exit status is the number of failures (0: all passed). */
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -122,6 +122,36 @@ static void check_busy(const char* bmp) {
         fail("CNV_TOBMP after the other conversion", "in\\missing.mag");
 }
 
+/* Names in code page 932 whose second byte is 0x5C (the byte of a backslash), as the
+ * original interface passes them: the source, the destination and the temporary directory
+ * temp\<hyou> (U+8868, 0x95 0x5C). A directory temp\<hyou>krmipic.tmp (and the other two
+ * names) stands in the way of a join that takes the 0x5C for a separator, so only the
+ * right join succeeds. */
+static void check_double_byte_names(const char* bmp, const char* want_mag) {
+    static const char dir[] = "temp\\\x95\x5c";
+    static const char* const traps[] = {"temp\\\x95\x5ckrmipic.tmp", "temp\\\x95\x5ckrmimap.tmp",
+                                        "temp\\\x95\x5ckrmiflg.tmp"};
+    static const char source[] = "in\\\x95\x5c.bmp";
+    static const char mag[] = "out\\\x95\x5c.mag";
+    if (GetACP() != 932) {
+        printf("FAIL the ANSI code page is %u, not 932\n", GetACP());
+        ++failures;
+        return;
+    }
+    int ready = CreateDirectoryA(dir, NULL) && CopyFileA(bmp, source, TRUE);
+    for (int i = 0; i < 3; ++i) ready = ready && CreateDirectoryA(traps[i], NULL);
+    if (!ready) {
+        fail("cannot make the names in code page 932", dir);
+        return;
+    }
+    if (to_mag(source, mag, header_text, dir) != 0)
+        fail("CNV_TOMAG with names in code page 932", source);
+    else if (!same_bytes(mag, want_mag))
+        fail("CNV_TOMAG with names in code page 932 wrote other bytes", source);
+    if (!RemoveDirectoryA(dir)) fail("the temporary directory in code page 932 is not empty", dir);
+    for (int i = 0; i < 3; ++i) RemoveDirectoryA(traps[i]);
+}
+
 int main(int argc, char** argv) {
     if (argc != 4) {
         fputs("usage: dll_probe DLL LIST HEADER_TEXT\n", stderr);
@@ -177,7 +207,12 @@ int main(int argc, char** argv) {
         GetFileAttributesA("out\\missing.bmp") != INVALID_FILE_ATTRIBUTES) {
         fail("a failed conversion left a destination", "out\\missing.*");
     }
-    if (largest[0] != '\0') check_busy(largest);
+    if (largest[0] != '\0') {
+        check_busy(largest);
+        char want[MAX_PATH];
+        snprintf(want, sizeof want, "expect\\%.*s.mag", (int)(strlen(largest) - 7), largest + 3);
+        check_double_byte_names(largest, want);
+    }
     FreeLibrary(dll);
     return failures;
 }

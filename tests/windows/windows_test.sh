@@ -184,7 +184,12 @@ text=$(python3 -c 'import sys; d = open(sys.argv[1], "rb").read(); print(d[:d.in
     "expect/$(head -n1 pictures.txt).mag")
 x86_64-w64-mingw32-gcc-posix -std=c11 -Wall -Wextra -Werror -O2 \
     "$SOURCE_DIR/tests/windows/dll_probe.c" -o dll_probe.exe
-"$wine" ./dll_probe.exe "$pkg/win64/korumi.dll" pictures.txt "$text" ||
+# Code page 932 for the probe's names: Wine takes the ANSI code page from the locale, here
+# one made into the build directory (LOCPATH), as the machine need not have it.
+locales=$BUILD_DIR/locale
+mkdir -p "$locales"
+[ -d "$locales/ja_JP.UTF-8" ] || localedef -i ja_JP -f UTF-8 "$locales/ja_JP.UTF-8" || true
+LOCPATH=$locales LC_ALL=ja_JP.UTF-8 "$wine" ./dll_probe.exe "$pkg/win64/korumi.dll" pictures.txt "$text" ||
     fail "dll_probe.exe: $? failed checks"
 [ -z "$(ls -A temp)" ] || fail "the DLL left temporary files: $(ls -A temp)"
 

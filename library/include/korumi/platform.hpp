@@ -299,5 +299,9 @@ bool link_target(const std::string& path, std::string& target);
 // Where the last part of a path begins: after the last "/" (on Windows also "\\" and a
 // drive's ":"); 0 when there is none.
 std::size_t name_start(std::string_view path);
+// Whether the last byte of `text` is the second byte of a double-byte character of the
+// ANSI code page (Windows, where in code page 932 that byte may be 0x5C, the "\" of a
+// path); never on POSIX.
+bool ends_in_double_byte(std::string_view text);
 
 }  // namespace korumi
