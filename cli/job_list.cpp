@@ -33,10 +33,6 @@ bool has_extension(std::string_view name, const char* wanted) {
     return true;
 }
 
-std::string output_name(fs::path path, Direction direction) {
-    return path.replace_extension(direction.output_extension).string();
-}
-
 std::string errno_text(int error) {
     return std::strerror(error);
 }
@@ -102,37 +98,14 @@ std::string joined(const std::string& base, const std::string& name) {
     return base.back() == '/' ? base + name : base + "/" + name;
 }
 
-class Builder {
+class Builder : public JobBuilder<Builder> {
 public:
-    Builder(const ConvertOptions& options, Direction direction)
-        : options_(options), direction_(direction) {}
-
-    void operand(const std::string& name) {
-        if (name == "-" && !from_list_) return stdin_job();
-        std::error_code ec;
-        if (!fs::is_directory(name, ec)) return file_job(name, fs::path(name).filename());
-        if (!options_.recursive)
-            return failed_job(name, "is a directory; -r converts the files below it");
-        walk(name);
-    }
-    void from_list(bool on) { from_list_ = on; }
-    std::vector<Job> take() { return std::move(jobs_); }
+    using JobBuilder::JobBuilder;
+    static fs::path path_of(const std::string& name) { return fs::path(name); }
+    static std::string name_of(const fs::path& path) { return path.string(); }
 
 private:
-    void stdin_job() { jobs_.push_back(cli::stdin_job(options_)); }
-
-    // `relative`: where the output goes below -d DIR.
-    void file_job(const std::string& name, const fs::path& relative) {
-        Job job = cli::file_job(options_, name, output_name(name, direction_),
-                                output_name(fs::path(options_.directory) / relative, direction_),
-                                relative.has_parent_path());
-        if (!job.to_stdout) check_duplicate(job);
-        jobs_.push_back(std::move(job));
-    }
-
-    void failed_job(const std::string& name, std::string problem) {
-        jobs_.push_back(problem_job(name, std::move(problem)));
-    }
+    friend class JobBuilder<Builder>;
 
     // Two inputs that would write the same output: the second fails instead of replacing
     // the first one's result. Names that differ can still be one file (a symbolic link to
@@ -180,7 +153,7 @@ private:
         const auto enter = [&](std::size_t path_size, std::size_t relative_size) {
             Level level{{}, 0, path_size, relative_size};
             if (const int e = read_children(path, direction_, level.children)) {
-                failed_job(path, "cannot read the directory: " + errno_text(e));
+                add_failed(path, "cannot read the directory: " + errno_text(e));
                 path.resize(path_size);
                 relative.resize(relative_size);
                 return;
@@ -198,7 +171,7 @@ private:
             }
             const Child child = std::move(level.children[level.next++]);
             if (!child.directory) {
-                file_job(joined(path, child.name), fs::path(joined(relative, child.name)));
+                add_file(joined(path, child.name), fs::path(joined(relative, child.name)));
                 continue;
             }
             const std::size_t path_size = path.size();
@@ -209,10 +182,6 @@ private:
         }
     }
 
-    const ConvertOptions& options_;
-    Direction direction_;
-    bool from_list_ = false;
-    std::vector<Job> jobs_;
     std::map<std::string, std::string> outputs_;  // output identity -> the input that writes it
 };
 
@@ -244,13 +213,7 @@ bool read_list(const std::string& list, std::string& text, std::string& error) {
 }  // namespace
 
 JobList build_job_list(const ConvertOptions& options, Direction direction) {
-    return assemble_job_list<Builder>(
-        options, direction,
-        [](const std::string& name) {
-            std::error_code ec;
-            return fs::is_directory(name, ec);
-        },
-        read_list);
+    return assemble_job_list<Builder>(options, direction, read_list);
 }
 
 }  // namespace korumi::cli

@@ -28,43 +28,14 @@ bool has_extension(const fs::path& path, const char* wanted) {
     return wanted && path.has_stem() && lower(path.extension().wstring()) == widen(wanted);
 }
 
-std::string output_name(fs::path path, Direction direction) {
-    return utf8_of(path.replace_extension(widen(direction.output_extension)).wstring());
-}
-
-class Builder {
+class Builder : public JobBuilder<Builder> {
 public:
-    Builder(const ConvertOptions& options, Direction direction)
-        : options_(options), direction_(direction) {}
-
-    void operand(const std::string& name) {
-        if (name == "-" && !from_list_) return stdin_job();
-        std::error_code ec;
-        const fs::path path(widen(name));
-        if (!fs::is_directory(path, ec)) return file_job(name, path.filename());
-        if (!options_.recursive)
-            return failed_job(name, "is a directory; -r converts the files below it");
-        walk(name);
-    }
-    void from_list(bool on) { from_list_ = on; }
-    std::vector<Job> take() { return std::move(jobs_); }
+    using JobBuilder::JobBuilder;
+    static fs::path path_of(const std::string& name) { return fs::path(widen(name)); }
+    static std::string name_of(const fs::path& path) { return utf8_of(path.wstring()); }
 
 private:
-    void stdin_job() { jobs_.push_back(cli::stdin_job(options_)); }
-
-    // `relative`: where the output goes below -d DIR.
-    void file_job(const std::string& name, const fs::path& relative) {
-        Job job =
-            cli::file_job(options_, name, output_name(fs::path(widen(name)), direction_),
-                          output_name(fs::path(widen(options_.directory)) / relative, direction_),
-                          relative.has_parent_path());
-        if (!job.to_stdout) check_duplicate(job);
-        jobs_.push_back(std::move(job));
-    }
-
-    void failed_job(const std::string& name, std::string problem) {
-        jobs_.push_back(problem_job(name, std::move(problem)));
-    }
+    friend class JobBuilder<Builder>;
 
     // Two inputs that would write the same output: the second fails instead of replacing
     // the first one's result. The output is known by its whole normal path, in one case.
@@ -84,7 +55,7 @@ private:
         std::vector<fs::path> found;
         std::error_code ec;
         fs::recursive_directory_iterator it(base, ec), end;
-        if (ec) return failed_job(root, "cannot read the directory: " + ec.message());
+        if (ec) return add_failed(root, "cannot read the directory: " + ec.message());
         for (; it != end; it.increment(ec)) {
             if (ec) break;
             std::error_code type_ec;
@@ -95,16 +66,12 @@ private:
                 found.push_back(path);
             }
         }
-        if (ec) failed_job(root, "cannot read the directory: " + ec.message());
+        if (ec) add_failed(root, "cannot read the directory: " + ec.message());
         std::sort(found.begin(), found.end());
         for (const fs::path& path : found)
-            file_job(utf8_of(path.wstring()), path.lexically_relative(base));
+            add_file(utf8_of(path.wstring()), path.lexically_relative(base));
     }
 
-    const ConvertOptions& options_;
-    Direction direction_;
-    bool from_list_ = false;
-    std::vector<Job> jobs_;
     std::map<std::wstring, std::string> outputs_;  // output -> the input that writes it
 };
 
@@ -128,13 +95,7 @@ bool read_list(const std::string& list, std::string& text, std::string& error) {
 }  // namespace
 
 JobList build_job_list(const ConvertOptions& options, Direction direction) {
-    return assemble_job_list<Builder>(
-        options, direction,
-        [](const std::string& name) {
-            std::error_code ec;
-            return fs::is_directory(fs::path(widen(name)), ec);
-        },
-        read_list);
+    return assemble_job_list<Builder>(options, direction, read_list);
 }
 
 }  // namespace korumi::cli
