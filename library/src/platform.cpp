@@ -239,23 +239,6 @@ bool TempFile::remove_name() {
     return ::unlinkat(dir_fd_, name_.c_str(), 0) == 0 || errno == ENOENT;
 }
 
-bool TempFile::release() {
-    if (!armed_) return true;
-    armed_ = false;
-    if (in_memory_) {
-        forget_memory();
-        return true;
-    }
-    const int kept = std::exchange(kept_fd_, -1);
-    if (kept >= 0) {
-        ::close(kept);
-        // Another program's file under the name by now is not ours to remove.
-        FileId now;
-        if (!id_at(dir_fd_, name_, now) || now != made_) return true;
-    }
-    return remove_name() || remove_name();
-}
-
 File TempFile::create_new() {
     armed_ = true;
     if (in_memory_) return create_in_memory();
@@ -263,22 +246,23 @@ File TempFile::create_new() {
                                 O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW);
     if (fd < 0) return File::failed(errno);
     File file = File::about(File(*platform_, fd), base_name(name_));
-    if (kept_fd_ >= 0) ::close(std::exchange(kept_fd_, -1));
+    close_kept();
     kept_fd_ = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
     if (kept_fd_ < 0 || !file.identity(made_)) return File::failed(errno);
     return file;
 }
 
+bool TempFile::link_identity(FileId& id) const {
+    return id_at(dir_fd_, name_, id);
+}
+
+void TempFile::close_kept() {
+    if (kept_fd_ >= 0) ::close(std::exchange(kept_fd_, -1));
+}
+
 bool TempFile::name_identity(FileId& id) const {
     struct stat st {};
     return ::fstatat(dir_fd_, name_.c_str(), &st, 0) == 0 && (id = id_of(st), true);
-}
-
-Result TempFile::check() const {
-    if (kept_fd_ < 0) return {};
-    FileId now;
-    if (!id_at(dir_fd_, name_, now) || now != made_) return Error::temp_file_changed;
-    return {};
 }
 
 File TempFile::reopen(PlatformOp op) {

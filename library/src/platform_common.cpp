@@ -250,4 +250,27 @@ bool TempFile::remove() {
     return remove_name();
 }
 
+bool TempFile::release() {
+    if (!armed_) return true;
+    armed_ = false;
+    if (in_memory_) {
+        forget_memory();
+        return true;
+    }
+    if (kept_fd_ >= 0) {
+        close_kept();
+        // Another program's file under the name by now is not ours to remove.
+        FileId now;
+        if (!link_identity(now) || now != made_) return true;
+    }
+    return remove_name() || remove_name();
+}
+
+Result TempFile::check() const {
+    if (kept_fd_ < 0) return {};
+    FileId now;
+    if (!link_identity(now) || now != made_) return Error::temp_file_changed;
+    return {};
+}
+
 }  // namespace korumi

@@ -355,24 +355,6 @@ bool TempFile::remove_name() {
     return error == ERROR_FILE_NOT_FOUND;
 }
 
-bool TempFile::release() {
-    if (!armed_) return true;
-    armed_ = false;
-    if (in_memory_) {
-        forget_memory();
-        return true;
-    }
-    const int kept = std::exchange(kept_fd_, -1);
-    if (kept >= 0) {
-        // The last handle: the system removes the file now (FILE_FLAG_DELETE_ON_CLOSE).
-        _close(kept);
-        // Gone, or another program's file under the name by now, which is not ours.
-        FileId now;
-        if (!name_identity_of(name_, now, false) || now != made_) return true;
-    }
-    return remove_name() || remove_name();
-}
-
 File TempFile::create_new() {
     armed_ = true;
     if (in_memory_) return create_in_memory();
@@ -386,7 +368,7 @@ File TempFile::create_new() {
     if (fd < 0) return File::failed(EMFILE);
     platform_->note_file(+1);
     File file = File::about(File(*platform_, fd), base_name(name_));
-    if (kept_fd_ >= 0) _close(std::exchange(kept_fd_, -1));
+    close_kept();
     if (!kept) return File::failed(last_errno());
     kept_fd_ = descriptor_of(kept);
     if (kept_fd_ < 0) return File::failed(EMFILE);
@@ -394,15 +376,17 @@ File TempFile::create_new() {
     return file;
 }
 
-bool TempFile::name_identity(FileId& id) const {
-    return dir_fd_ < 0 && name_identity_of(name_, id, true);
+bool TempFile::link_identity(FileId& id) const {
+    return name_identity_of(name_, id, false);
 }
 
-Result TempFile::check() const {
-    if (kept_fd_ < 0) return {};
-    FileId now;
-    if (!name_identity_of(name_, now, false) || now != made_) return Error::temp_file_changed;
-    return {};
+// The last handle: the system removes the file now (FILE_FLAG_DELETE_ON_CLOSE).
+void TempFile::close_kept() {
+    if (kept_fd_ >= 0) _close(std::exchange(kept_fd_, -1));
+}
+
+bool TempFile::name_identity(FileId& id) const {
+    return dir_fd_ < 0 && name_identity_of(name_, id, true);
 }
 
 File TempFile::reopen(PlatformOp op) {

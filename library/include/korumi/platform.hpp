@@ -271,6 +271,10 @@ public:
 private:
     File reopen(PlatformOp op);
     bool remove_name();
+    // The system's side: the identity of the name itself (a link not followed), and the
+    // kept descriptor closed.
+    bool link_identity(FileId& id) const;
+    void close_kept();
     // The parts held in memory, the same on every system.
     File create_in_memory();
     File reopen_in_memory(PlatformOp op);
