@@ -109,7 +109,7 @@ public:
 
     std::optional<JobResult> prepare() {
         const bool to_mag = settings_.target == Target::mag;
-        if (settings_.target == Target::png)
+        if (settings_.target == Target::png || settings_.target == Target::thumbnail)
             return job_failed(display_input(job_), png_unavailable);
         if (job_.from_stdin) {
             if (std::optional<JobResult> refused = read_job_stdin(to_mag, bytes_)) return refused;

@@ -162,6 +162,14 @@ case "$png" in
 *"PNG files are not part of the Windows build"*) ;;
 *) fail "a PNG input: $png" ;;
 esac
+# A thumbnail is a PNG file too: refused, and nothing (no BMP either) under its name.
+png=$("$wine" "$exe" thumbnail -s 64 lin/mag/plasma_640x400_8bit.mag win/thumb.png 2>&1) &&
+    fail "a thumbnail was written"
+case "$png" in
+*"PNG files are not part of the Windows build"*) ;;
+*) fail "a thumbnail: $png" ;;
+esac
+[ ! -e win/thumb.png ] || fail "the refused thumbnail left a file"
 [ -z "$(ls -A "$WINEPREFIX/drive_c/users/"*/Temp 2>/dev/null)" ] || fail "%TEMP% holds leftovers"
 [ -z "$(find win -name '.*korumi-*')" ] || fail "pending outputs were left"
 
