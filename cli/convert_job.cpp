@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "input_file.hpp"
+#include "job_outcome.hpp"
 #include "korumi/bmp_info.hpp"
 #include "korumi/convert.hpp"
 #include "korumi/mag_info.hpp"
@@ -26,20 +27,6 @@
 
 namespace korumi::cli {
 namespace {
-
-constexpr const char* exists_reason = "exists; -f replaces it, -n skips it";
-
-JobResult failed(std::string file, std::string reason) {
-    return {Outcome::failed, std::move(file), std::move(reason), {}, 0, 0, {}};
-}
-
-std::string errno_reason(const char* what, int error) {
-    return std::string(what) + ": " + std::strerror(error);
-}
-
-std::string display_input(const Job& job) {
-    return job.from_stdin ? stdin_name : job.input;
-}
 
 // Where the output goes.
 struct Destination {
@@ -76,9 +63,9 @@ std::optional<JobResult> place_output(const Job& job, const ConvertSettings& set
         out.kind = Destination::stream;
         out.fd = *stream;
         if (!job.to_stdout && ::isatty(*stream) == 1)
-            return failed(job.output, "will not write binary output to a terminal");
+            return job_failed(job.output, "will not write binary output to a terminal");
         if (::fcntl(*stream, F_GETFD) < 0)
-            return failed(job.output, errno_reason("cannot write", errno));
+            return job_failed(job.output, errno_reason("cannot write", errno));
         return std::nullopt;
     }
     struct stat st {};
@@ -91,31 +78,13 @@ std::optional<JobResult> place_output(const Job& job, const ConvertSettings& set
         return std::nullopt;
     }
     if (!job.from_stdin && same_file(job.input, job.output))
-        return failed(job.input, "the output " + job.output + " is the input itself");
+        return job_failed(job.input, "the output " + job.output + " is the input itself");
     if (settings.clobber == Clobber::skip)
         return JobResult{Outcome::skipped, job.output, "exists", {}, 0, 0, {}};
-    if (settings.clobber == Clobber::refuse) return failed(job.output, exists_reason);
+    if (settings.clobber == Clobber::refuse) return job_failed(job.output, exists_reason);
     if (resolved && S_ISREG(target.st_mode)) return std::nullopt;
-    return failed(job.output,
-                  resolved && S_ISDIR(target.st_mode) ? "is a directory" : "is not a regular file");
-}
-
-// Failures of the output side name the output, those of the temporary files the
-// temporary directory, all others the input.
-JobResult library_failure(const Job& job, const ConvertSettings& settings,
-                          const Destination& destination, Result result) {
-    switch (result.error()) {
-        case Error::cannot_create_destination:
-        case Error::write_error:
-            return failed(destination.name, result.message());
-        case Error::temp_file:
-        case Error::temp_write_error:
-        case Error::temp_file_changed:
-        case Error::temp_file_left:
-            return failed(settings.temp_parent, result.message());
-        default:
-            return failed(display_input(job), result.message());
-    }
+    return job_failed(job.output, resolved && S_ISDIR(target.st_mode) ? "is a directory"
+                                                                      : "is not a regular file");
 }
 
 JobResult commit(const Job& job, PendingOutput& pending, Clobber clobber) {
@@ -125,13 +94,13 @@ JobResult commit(const Job& job, PendingOutput& pending, Clobber clobber) {
         case PendingOutput::Commit::exists:
             if (clobber == Clobber::skip)
                 return {Outcome::skipped, job.output, "exists", {}, 0, 0, {}};
-            return failed(job.output, exists_reason);
+            return job_failed(job.output, exists_reason);
         case PendingOutput::Commit::not_regular:
-            return failed(job.output, "is not a regular file");
+            return job_failed(job.output, "is not a regular file");
         case PendingOutput::Commit::failed:
             break;
     }
-    return failed(job.output, errno_reason("cannot rename into place", pending.error()));
+    return job_failed(job.output, errno_reason("cannot rename into place", pending.error()));
 }
 
 // Standard input is held whole in memory, and so is an input whose content tomag takes
@@ -149,15 +118,7 @@ public:
     std::optional<JobResult> prepare() {
         const bool to_mag = settings_.target == Target::mag;
         if (job_.from_stdin) {
-            StdinBytes in = to_mag ? read_stdin_input(STDIN_FILENO, {"BM", png_signature})
-                                   : read_stdin_input(STDIN_FILENO, {"MAKI02  "});
-            if (!in.error.empty()) {
-                if (in.wrong_signature)
-                    return failed(stdin_name, to_mag ? "neither a BMP nor a PNG file"
-                                                     : error_text(Error::not_a_mag));
-                return failed(stdin_name, in.error);
-            }
-            bytes_ = std::move(in.bytes);
+            if (std::optional<JobResult> refused = read_job_stdin(to_mag, bytes_)) return refused;
             stdin_size_ = bytes_.size();
             source_ = InputSource::memory(bytes_.data(), bytes_.size());
         }
@@ -169,7 +130,7 @@ public:
         if (!picture_ && !job_.from_stdin) {
             temp_dir_.emplace(settings_.temp_parent);
             if (!temp_dir_->created())
-                return failed(
+                return job_failed(
                     settings_.temp_parent,
                     errno_reason("cannot create a temporary directory", temp_dir_->error()));
         }
@@ -183,11 +144,11 @@ public:
                 return std::nullopt;
             }
             if (const int e = write_all(sink.fd(), png_.data(), png_.size()))
-                return failed(destination.name, errno_reason("write error", e));
+                return job_failed(destination.name, errno_reason("write error", e));
             return std::nullopt;
         }
         Result r = call_library(sink);
-        if (!r) return library_failure(job_, settings_, destination, r);
+        if (!r) return library_failure(job_, settings_.temp_parent, destination.name, r);
         return std::nullopt;
     }
 
@@ -232,7 +193,8 @@ private:
             if (!png && !bmp_needs_variant(InputSource::descriptor(in.fd.get())))
                 return std::nullopt;
             if (const int e = read_whole(in.fd.get(), input_limit, bytes_))
-                return failed(job_.input, e == EFBIG ? too_large() : errno_reason("read error", e));
+                return job_failed(job_.input,
+                                  e == EFBIG ? too_large() : errno_reason("read error", e));
         } else if (!is_png(bytes_.data(), bytes_.size()) && !bmp_needs_variant(*source_)) {
             return std::nullopt;
         }
@@ -243,7 +205,7 @@ private:
         warnings_ = std::move(input.warnings);
         switch (input.kind) {
             case PictureInput::Kind::failed:
-                return failed(display_input(job_), input.error);
+                return job_failed(display_input(job_), input.error);
             case PictureInput::Kind::picture:
                 picture_ = std::move(input.picture);
                 break;
@@ -274,15 +236,18 @@ private:
         if (!job_.from_stdin) {
             in = open_input(job_.input);
             if (!in.fd)
-                return failed(job_.input, Result(Error::cannot_open_source, in.error).message());
-            if (!in.regular) return failed(job_.input, Result(Error::source_not_a_file).message());
+                return job_failed(job_.input,
+                                  Result(Error::cannot_open_source, in.error).message());
+            if (!in.regular)
+                return job_failed(job_.input, Result(Error::source_not_a_file).message());
             source_ = InputSource::descriptor(in.fd.get());
         }
         if (std::optional<JobResult> refused = refuse_huge_thumbnail()) return refused;
         Picture picture;
         if (Result r = decode_mag(*source_, picture); !r)
-            return failed(display_input(job_), r.message());
-        if (std::string e = make_png(picture); !e.empty()) return failed(display_input(job_), e);
+            return job_failed(display_input(job_), r.message());
+        if (std::string e = make_png(picture); !e.empty())
+            return job_failed(display_input(job_), e);
         source_.reset();
         return std::nullopt;
     }
@@ -296,10 +261,10 @@ private:
         const std::uint64_t width = info.header.width();
         const std::uint64_t height = info.header.height();
         if (width * height <= thumbnail_max_pixels) return {};
-        return failed(display_input(job_), "the picture (" + std::to_string(width) + " x " +
-                                               std::to_string(height) +
-                                               ") is too large for a thumbnail (more than " +
-                                               std::to_string(thumbnail_max_pixels) + " pixels)");
+        return job_failed(display_input(job_),
+                          "the picture (" + std::to_string(width) + " x " + std::to_string(height) +
+                              ") is too large for a thumbnail (more than " +
+                              std::to_string(thumbnail_max_pixels) + " pixels)");
     }
 
     std::string make_png(const Picture& picture) {
@@ -334,12 +299,12 @@ JobResult convert_to_stream(const Job& job, const Destination& destination,
     int fd = destination.fd;
     if (destination.kind == Destination::device) {
         device = UniqueFd(::open(job.output.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC));
-        if (!device) return failed(job.output, errno_reason("cannot open", errno));
+        if (!device) return job_failed(job.output, errno_reason("cannot open", errno));
         fd = device.get();
     }
     if (const int e = write_all(fd, bytes.data(), bytes.size()))
-        return failed(destination.name, errno_reason("write error", e));
-    if (!device.close()) return failed(job.output, errno_reason("write error", errno));
+        return job_failed(destination.name, errno_reason("write error", e));
+    if (!device.close()) return job_failed(job.output, errno_reason("write error", errno));
     JobResult done{Outcome::converted, destination.name, {}, {}, 0, 0, {}};
     done.bytes_out = bytes.size();
     return done;
@@ -355,16 +320,16 @@ JobResult convert_to_file(const Job& job, const ConvertSettings& settings,
     }
     PendingOutput pending(job.output, settings.file_mode);
     if (!pending.created())
-        return failed(job.output,
-                      Result(Error::cannot_create_destination, pending.error()).message());
+        return job_failed(job.output,
+                          Result(Error::cannot_create_destination, pending.error()).message());
     OutputSink sink = OutputSink::descriptor(pending.fd());
     if (std::optional<JobResult> refused = conversion.run(sink, destination)) return *refused;
     struct stat written {};
     if (::fstat(pending.fd(), &written) != 0)
-        return failed(job.output, errno_reason("cannot look at the output", errno));
+        return job_failed(job.output, errno_reason("cannot look at the output", errno));
     if (times) {
         if (::futimens(pending.fd(), times->data()) != 0)
-            return failed(job.output, errno_reason("cannot set the modification time", errno));
+            return job_failed(job.output, errno_reason("cannot set the modification time", errno));
     }
     JobResult result = commit(job, pending, settings.clobber);
     if (result.outcome == Outcome::converted)
@@ -381,36 +346,20 @@ std::uint64_t input_size(const Job& job) {
 
 // A dry run: the checks that need no conversion, and what a real run would then do.
 JobResult dry_run(const Job& job, const ConvertSettings& settings) {
-    const auto refused = [](JobResult r) {
-        if (r.outcome == Outcome::skipped)
-            r.plan = "exists: would skip";
-        else if (r.reason == exists_reason)
-            r.plan = "exists: would refuse (-f replaces it, -n skips it)";
-        else
-            r.plan = "refused: " + r.reason;
-        return r;
-    };
-    if (!job.problem.empty()) return refused(failed(job.input, job.problem));
+    if (!job.problem.empty()) return refused_plan(job_failed(job.input, job.problem));
     Destination destination;
     if (std::optional<JobResult> r = place_output(job, settings, destination))
-        return refused(std::move(*r));
+        return refused_plan(std::move(*r));
     if (!job.from_stdin) {
-        const InputFile in = open_input(job.input);
-        if (!in.fd)
-            return refused(
-                failed(job.input, Result(Error::cannot_open_source, in.error).message()));
-        if (!in.regular)
-            return refused(failed(job.input, Result(Error::source_not_a_file).message()));
+        if (std::optional<JobResult> r = input_refusal(job, open_input(job.input)))
+            return refused_plan(std::move(*r));
     }
-    JobResult result{Outcome::converted, destination.name, {}, {}, 0, 0, {}};
-    result.plan = destination.kind == Destination::file && name_exists(job.output)
-                      ? "exists: would replace"
-                      : "would convert";
-    return result;
+    return planned(destination.name,
+                   destination.kind == Destination::file && name_exists(job.output));
 }
 
 JobResult convert(const Job& job, const ConvertSettings& settings) {
-    if (!job.problem.empty()) return failed(job.input, job.problem);
+    if (!job.problem.empty()) return job_failed(job.input, job.problem);
     Destination destination;
     if (std::optional<JobResult> refused = place_output(job, settings, destination))
         return *refused;

@@ -82,7 +82,14 @@ FileFacts read_file_facts(const std::string& file) {
             if (facts.error.empty()) describe_png(bytes, facts);
             return facts;
         }
-        describe(file, facts);
+        // A regular file is read through the descriptor that opened it (on Windows the
+        // only way to reach a name that is not in the ANSI code page); anything else by
+        // its name, so that the library gives its own reason.
+        const InputFile in = open_input(file);
+        if (in.fd && in.regular)
+            describe(InputSource::descriptor(in.fd.get()), facts);
+        else
+            describe(file, facts);
         describe_variant(file, facts);
         return facts;
     }

@@ -15,6 +15,7 @@
 #include <system_error>
 
 #include "display_text.hpp"
+#include "job_list_parts.hpp"
 #include "unique_fd.hpp"
 
 namespace korumi::cli {
@@ -30,10 +31,6 @@ bool has_extension(std::string_view name, const char* wanted) {
     for (std::size_t i = 0; i < size; ++i)
         if (std::tolower(static_cast<unsigned char>(ext[i])) != wanted[i]) return false;
     return true;
-}
-
-std::string output_name(fs::path path, Direction direction) {
-    return path.replace_extension(direction.output_extension).string();
 }
 
 std::string errno_text(int error) {
@@ -101,55 +98,14 @@ std::string joined(const std::string& base, const std::string& name) {
     return base.back() == '/' ? base + name : base + "/" + name;
 }
 
-class Builder {
+class Builder : public JobBuilder<Builder> {
 public:
-    Builder(const ConvertOptions& options, Direction direction)
-        : options_(options), direction_(direction) {}
-
-    void operand(const std::string& name) {
-        if (name == "-" && !from_list_) return stdin_job();
-        std::error_code ec;
-        if (!fs::is_directory(name, ec)) return file_job(name, fs::path(name).filename());
-        if (!options_.recursive)
-            return failed_job(name, "is a directory; -r converts the files below it");
-        walk(name);
-    }
-    void from_list(bool on) { from_list_ = on; }
-    std::vector<Job> take() { return std::move(jobs_); }
+    using JobBuilder::JobBuilder;
+    static fs::path path_of(const std::string& name) { return fs::path(name); }
+    static std::string name_of(const fs::path& path) { return path.string(); }
 
 private:
-    void stdin_job() {
-        Job job;
-        job.input = "-";
-        job.from_stdin = true;
-        job.output = options_.output;
-        job.to_stdout = options_.output == "-";
-        jobs_.push_back(std::move(job));
-    }
-
-    // `relative`: where the output goes below -d DIR.
-    void file_job(const std::string& name, const fs::path& relative) {
-        Job job;
-        job.input = name;
-        if (options_.has_output) {
-            job.output = options_.output;
-            job.to_stdout = options_.output == "-";
-        } else if (options_.directory.empty()) {
-            job.output = output_name(name, direction_);
-        } else {
-            job.output = output_name(fs::path(options_.directory) / relative, direction_);
-            job.make_parent = relative.has_parent_path();
-        }
-        if (!job.to_stdout) check_duplicate(job);
-        jobs_.push_back(std::move(job));
-    }
-
-    void failed_job(const std::string& name, std::string problem) {
-        Job job;
-        job.input = name;
-        job.problem = std::move(problem);
-        jobs_.push_back(std::move(job));
-    }
+    friend class JobBuilder<Builder>;
 
     // Two inputs that would write the same output: the second fails instead of replacing
     // the first one's result. Names that differ can still be one file (a symbolic link to
@@ -197,7 +153,7 @@ private:
         const auto enter = [&](std::size_t path_size, std::size_t relative_size) {
             Level level{{}, 0, path_size, relative_size};
             if (const int e = read_children(path, direction_, level.children)) {
-                failed_job(path, "cannot read the directory: " + errno_text(e));
+                add_failed(path, "cannot read the directory: " + errno_text(e));
                 path.resize(path_size);
                 relative.resize(relative_size);
                 return;
@@ -215,7 +171,7 @@ private:
             }
             const Child child = std::move(level.children[level.next++]);
             if (!child.directory) {
-                file_job(joined(path, child.name), fs::path(joined(relative, child.name)));
+                add_file(joined(path, child.name), fs::path(joined(relative, child.name)));
                 continue;
             }
             const std::size_t path_size = path.size();
@@ -226,18 +182,11 @@ private:
         }
     }
 
-    const ConvertOptions& options_;
-    Direction direction_;
-    bool from_list_ = false;
-    std::vector<Job> jobs_;
     std::map<std::string, std::string> outputs_;  // output identity -> the input that writes it
 };
 
-// The names of a --files-from list, one a line or (with -0) each ended by a NUL byte;
-// empty names are skipped. A name is taken as it stands: a CR left by a list written on
-// Windows stays part of it (and shows as "\r" in the message about the missing file).
-bool read_list(const std::string& list, char separator, std::vector<std::string>& names,
-               std::string& error) {
+// The text of a --files-from list ("-": standard input).
+bool read_list(const std::string& list, std::string& text, std::string& error) {
     UniqueFd own;
     int fd = STDIN_FILENO;
     if (list != "-") {
@@ -248,7 +197,6 @@ bool read_list(const std::string& list, char separator, std::vector<std::string>
         }
         fd = own.get();
     }
-    std::string text;
     char buffer[65536];
     for (;;) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
@@ -257,41 +205,15 @@ bool read_list(const std::string& list, char separator, std::vector<std::string>
             error = (list == "-" ? std::string("standard input") : list) + ": " + errno_text(errno);
             return false;
         }
-        if (n == 0) break;
+        if (n == 0) return true;
         text.append(buffer, static_cast<std::size_t>(n));
     }
-    for (std::size_t start = 0; start < text.size();) {
-        std::size_t end = text.find(separator, start);
-        if (end == std::string::npos) end = text.size();
-        if (end > start) names.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return true;
 }
 
 }  // namespace
 
 JobList build_job_list(const ConvertOptions& options, Direction direction) {
-    JobList list;
-    std::error_code ec;
-    if (!options.directory.empty() && !fs::is_directory(options.directory, ec)) {
-        list.usage_error = "-d " + shown_name(options.directory) + ": no such directory";
-        return list;
-    }
-    std::vector<std::string> listed;
-    const char separator = options.null_separated ? '\0' : '\n';
-    if (options.has_files_from &&
-        !read_list(options.files_from, separator, listed, list.usage_error)) {
-        list.usage_error = shown_name(list.usage_error);
-        return list;
-    }
-    Builder builder(options, direction);
-    for (const std::string& name : options.operands) builder.operand(name);
-    builder.from_list(true);
-    for (const std::string& name : listed) builder.operand(name);
-    list.jobs = builder.take();
-    list.batch = list.jobs.size() > 1 || options.recursive || options.has_files_from;
-    return list;
+    return assemble_job_list<Builder>(options, direction, read_list);
 }
 
 }  // namespace korumi::cli

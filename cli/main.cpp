@@ -8,11 +8,7 @@
 
 #include "command_line.hpp"
 #include "convert_command.hpp"
-#include "display_text.hpp"
-#include "help_text.hpp"
-#include "info_command.hpp"
-#include "interrupt_cleanup.hpp"
-#include "reporter.hpp"
+#include "run_command.hpp"
 #include "standard_streams.hpp"
 
 int main(int argc, char** argv) {
@@ -27,22 +23,5 @@ int main(int argc, char** argv) {
     const mode_t mask = ::umask(0);  // read while the program has one thread
     ::umask(mask);
 
-    const ParsedCommandLine parsed = parse_command_line(argc, argv);
-    if (!parsed.usage_error.empty()) return usage_error(shown_name(parsed.usage_error));
-    switch (parsed.line.command) {
-        case Command::help:
-            return write_standard_output(help_text) ? exit_ok : exit_failed;
-        case Command::version:
-            return write_standard_output(version_text()) ? exit_ok : exit_failed;
-        case Command::info:
-            return run_info(parsed.line.info);
-        case Command::tomag:
-        case Command::tobmp:
-        case Command::topng:
-        case Command::thumbnail:
-            break;
-    }
-    // An interruption removes the temporary files of the conversions under way.
-    install_interrupt_cleanup();
-    return run_convert(parsed.line, mask);
+    return run_command(parse_command_line(argc, argv), mask);
 }

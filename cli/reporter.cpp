@@ -1,13 +1,11 @@
 #include "reporter.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "display_text.hpp"
+#include "report_file.hpp"
 
 namespace korumi::cli {
 
@@ -36,17 +34,8 @@ Reporter::~Reporter() {
 }
 
 bool Reporter::open_report(const std::string& path, int& error) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        error = errno;
-        return false;
-    }
-    report_ = ::fdopen(fd, "w");
-    if (!report_) {
-        error = errno;
-        ::close(fd);
-        return false;
-    }
+    report_ = create_report_file(path, error);
+    if (!report_) return false;
     report_name_ = path;
     return true;
 }

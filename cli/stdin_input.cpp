@@ -60,7 +60,7 @@ StdinBytes read_stdin_input(int fd, const std::vector<std::string_view>& signatu
         // Past the limit by one byte at most: that byte says there was more.
         const std::size_t room = std::min(read_block, stdin_limit + 1 - had);
         bytes.resize(had + room);
-        const ssize_t n = ::read(fd, bytes.data() + had, room);
+        const ssize_t n = ::read(fd, bytes.data() + had, static_cast<unsigned>(room));
         if (n < 0) {
             const int e = errno;
             bytes.resize(had);

@@ -25,8 +25,14 @@ install(TARGETS korumi korumi_core EXPORT korumiTargets
   INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(FILES library/include/korumi.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
   COMPONENT development)
+# windows_handle.hpp is for Windows builds only.
+if(WIN32)
+  set(KORUMI_OTHER_SYSTEM_HEADERS "")
+else()
+  set(KORUMI_OTHER_SYSTEM_HEADERS PATTERN "windows_handle.hpp" EXCLUDE)
+endif()
 install(DIRECTORY library/include/korumi DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
-  COMPONENT development FILES_MATCHING PATTERN "*.hpp")
+  COMPONENT development FILES_MATCHING PATTERN "*.hpp" ${KORUMI_OTHER_SYSTEM_HEADERS})
 
 install(EXPORT korumiTargets NAMESPACE korumi:: DESTINATION ${KORUMI_CMAKE_DIR}
   COMPONENT development)

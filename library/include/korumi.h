@@ -10,10 +10,17 @@
 #include <stddef.h>
 #include <stdint.h>
 
+/* KORUMI_EXPORT marks what the library exports: on Windows korumi.dll's .def file names
+ * them (under undecorated names, by ordinals), so there it is empty. KORUMI_CALL is the
+ * calling convention of the three original exports: __stdcall on Windows, as the programs
+ * that declare them by name expect (32-bit; 64-bit Windows has one convention only), and
+ * nothing elsewhere. The other functions use the C convention everywhere. */
 #if defined(_WIN32)
-#define KORUMI_EXPORT __declspec(dllexport)
+#define KORUMI_EXPORT
+#define KORUMI_CALL __stdcall
 #else
 #define KORUMI_EXPORT __attribute__((visibility("default")))
+#define KORUMI_CALL
 #endif
 
 #ifdef __cplusplus
@@ -21,7 +28,7 @@ extern "C" {
 #endif
 
 /* Exit procedure; ignores its argument and returns 1. */
-KORUMI_EXPORT int16_t WEP(int16_t reason);
+KORUMI_EXPORT int16_t KORUMI_CALL WEP(int16_t reason);
 
 /* Reads the BMP file bmp_path and writes the MAG file mag_path. header_text is written
  * unchanged at the start of the file (it must hold the magic "MAKI02  ", the machine code,
@@ -32,12 +39,12 @@ KORUMI_EXPORT int16_t WEP(int16_t reason);
  * text means the current directory); a source or destination that is one of them is
  * refused, and a conversion whose temporary file another program removed or replaced
  * fails rather than write a wrong picture. */
-KORUMI_EXPORT int16_t CNV_TOMAG(const char* bmp_path, const char* mag_path, const char* header_text,
-                                const char* temp_dir);
+KORUMI_EXPORT int16_t KORUMI_CALL CNV_TOMAG(const char* bmp_path, const char* mag_path,
+                                            const char* header_text, const char* temp_dir);
 
 /* Reads the MAG file mag_path and writes the BMP file bmp_path (uncompressed, 16 or 256
  * colours). A source that is not a MAG file leaves bmp_path as it was. */
-KORUMI_EXPORT int16_t CNV_TOBMP(const char* mag_path, const char* bmp_path);
+KORUMI_EXPORT int16_t KORUMI_CALL CNV_TOBMP(const char* mag_path, const char* bmp_path);
 
 /* The calling thread's result of its last CNV_TOMAG or CNV_TOBMP: 0 after a success,
  * otherwise the reason's code (korumi_error_text tells it; KORUMI_BUSY: another

@@ -176,12 +176,12 @@ struct korumi_mag_stream {
 
 extern "C" {
 
-int16_t WEP(int16_t /*reason*/) {
+int16_t KORUMI_CALL WEP(int16_t /*reason*/) {
     return 1;
 }
 
-int16_t CNV_TOMAG(const char* bmp_path, const char* mag_path, const char* header_text,
-                  const char* temp_dir) {
+int16_t KORUMI_CALL CNV_TOMAG(const char* bmp_path, const char* mag_path, const char* header_text,
+                              const char* temp_dir) {
     if (!bmp_path || !mag_path) {
         last_error = code_of(korumi::Error::invalid_argument);
         return -1;
@@ -192,7 +192,7 @@ int16_t CNV_TOMAG(const char* bmp_path, const char* mag_path, const char* header
     });
 }
 
-int16_t CNV_TOBMP(const char* mag_path, const char* bmp_path) {
+int16_t KORUMI_CALL CNV_TOBMP(const char* mag_path, const char* bmp_path) {
     if (!mag_path || !bmp_path) {
         last_error = code_of(korumi::Error::invalid_argument);
         return -1;

@@ -2,10 +2,6 @@
 // this order. The MAG file is created only after both passes have succeeded, so a BMP
 // that fails a check or a read leaves the destination untouched. Every file, block and
 // temporary file belongs to the session object and goes away with it, on every path.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 
@@ -22,7 +18,9 @@ std::string temp_file_path(const std::string& temp_dir, const char* name, PathSy
     std::string path = temp_dir;
     if (!path.empty()) {
         const char last = path.back();
-        if (syntax == PathSyntax::dos && last != ':' && last != '\\') path += '\\';
+        // A 0x5C that is the second byte of a double-byte character is no "\" at the end.
+        const bool separator = last == ':' || (last == '\\' && !ends_in_double_byte(path));
+        if (syntax == PathSyntax::dos && !separator) path += '\\';
         if (syntax == PathSyntax::posix && last != '/') path += '/';
     }
     return path + name;
@@ -128,59 +126,45 @@ private:
     }
 
     bool temp_dir_identity(FileId& id) const {
-        struct stat st {};
-        const int got =
-            request_.temp_dir_fd >= 0
-                ? ::fstat(request_.temp_dir_fd, &st)
-                : ::stat(request_.temp_dir.empty() ? "." : request_.temp_dir.c_str(), &st);
-        if (got != 0) return false;
-        id = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
-        return true;
+        if (request_.temp_dir_fd >= 0) return directory_identity(request_.temp_dir_fd, id);
+        return path_identity(request_.temp_dir.empty() ? "." : request_.temp_dir, id);
     }
 
-    static bool identity_of(const std::string& path, FileId& id) {
-        struct stat st {};
-        if (::stat(path.c_str(), &st) != 0) return false;
-        id = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
-        return true;
-    }
+    static bool identity_of(const std::string& path, FileId& id) { return path_identity(path, id); }
 
     // A name, or the name a symbolic link leads to (which need not exist yet).
     static bool names_temp_file(const std::string& path, const FileId& dir, int links = 8) {
-        std::string target(4096, '\0');
-        const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
-        if (n > 0 && links > 0 && static_cast<std::size_t>(n) < target.size()) {
-            target.resize(static_cast<std::size_t>(n));
-            const std::size_t slash = path.rfind('/');
-            if (target[0] != '/' && slash != std::string::npos)
-                target = path.substr(0, slash + 1) + target;
+        std::string target;
+        if (links > 0 && link_target(path, target)) {
+            const std::size_t start = name_start(path);
+            if (target[0] != '/' && start > 0) target = path.substr(0, start) + target;
             if (names_temp_file(target, dir, links - 1)) return true;
         }
         return names_temp_name(path, dir);
     }
 
     static bool names_temp_name(const std::string& path, const FileId& dir) {
-        const std::size_t slash = path.rfind('/');
-        const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+        const std::size_t start = name_start(path);
+        const std::string name = path.substr(start);
         if (std::find(temp_names.begin(), temp_names.end(), name) == temp_names.end()) return false;
-        const std::string parent = slash == std::string::npos ? "."
-                                   : slash == 0               ? "/"
-                                                              : path.substr(0, slash);
         FileId id;
-        return identity_of(parent, id) && id == dir;
+        return identity_of(parent_part(path, start), id) && id == dir;
+    }
+
+    // The directory part of a path whose last part begins at `start`: "." for none, the
+    // root as it is ("/"), and a drive as it is ("C:", or "C:\" on Windows).
+    static std::string parent_part(const std::string& path, std::size_t start) {
+        if (start == 0) return ".";
+        const std::string with = path.substr(0, start);
+        const std::string without = path.substr(0, start - 1);
+        return without.empty() || without.back() == ':' || with.back() == ':' ? with : without;
     }
 
     // Whether a file is the one that stands under a temporary name now.
     bool is_temp_file(const FileId& file) const {
-        const int dir_fd = request_.temp_dir_fd >= 0 ? request_.temp_dir_fd : AT_FDCWD;
         for (const TempFile* t : {&pic_tmp_, &map_tmp_, &flg_tmp_}) {
-            struct stat st {};
-            const std::string& name = request_.temp_dir_fd >= 0 ? t->name() : t->path();
-            if (::fstatat(dir_fd, name.c_str(), &st, 0) == 0 &&
-                FileId{static_cast<std::uint64_t>(st.st_dev),
-                       static_cast<std::uint64_t>(st.st_ino)} == file) {
-                return true;
-            }
+            FileId now;
+            if (t->name_identity(now) && now == file) return true;
         }
         return false;
     }

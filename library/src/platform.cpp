@@ -12,89 +12,24 @@
 
 namespace korumi {
 
-const char* platform_op_name(PlatformOp op) {
-    switch (op) {
-        case PlatformOp::open:
-            return "open";
-        case PlatformOp::create:
-            return "create";
-        case PlatformOp::read:
-            return "read";
-        case PlatformOp::write:
-            return "write";
-        case PlatformOp::seek:
-            return "seek";
-        case PlatformOp::allocate:
-            return "allocate";
-        case PlatformOp::remove:
-            return "remove";
-    }
-    return "?";
-}
-
-bool Platform::begin(PlatformOp op, std::string_view subject) {
-    before(op, subject);
-    return permits(op, ++calls_[index(op)]);
-}
-
-void Platform::note_block_bytes(std::int64_t delta) {
-    const std::int64_t now = block_bytes_ += delta;
-    if (delta > 0) {
-        std::uint32_t largest = largest_block_;
-        while (static_cast<std::uint32_t>(delta) > largest &&
-               !largest_block_.compare_exchange_weak(largest, static_cast<std::uint32_t>(delta))) {
-        }
-        std::uint64_t peak = peak_block_bytes_;
-        while (static_cast<std::uint64_t>(now) > peak &&
-               !peak_block_bytes_.compare_exchange_weak(peak, static_cast<std::uint64_t>(now))) {
-        }
-    }
-}
-
 // ---- files
 
-File::File(File&& other) noexcept
-    : platform_(other.platform_),
-      fd_(std::exchange(other.fd_, -1)),
-      owns_fd_(other.owns_fd_),
-      in_bytes_(std::exchange(other.in_bytes_, nullptr)),
-      in_size_(other.in_size_),
-      out_bytes_(std::exchange(other.out_bytes_, nullptr)),
-      position_(other.position_),
-      error_(other.error_),
-      subject_(std::move(other.subject_)) {}
-
-File& File::operator=(File&& other) noexcept {
-    if (this != &other) {
-        close();
-        platform_ = other.platform_;
-        fd_ = std::exchange(other.fd_, -1);
-        owns_fd_ = other.owns_fd_;
-        in_bytes_ = std::exchange(other.in_bytes_, nullptr);
-        in_size_ = other.in_size_;
-        out_bytes_ = std::exchange(other.out_bytes_, nullptr);
-        position_ = other.position_;
-        error_ = other.error_;
-        subject_ = std::move(other.subject_);
-    }
-    return *this;
+static FileId id_of(const struct stat& st) {
+    return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
 }
 
-File File::about(File file, std::string_view subject) {
-    file.subject_ = subject;
-    return file;
+std::size_t name_start(std::string_view path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? 0 : slash + 1;
 }
 
-File File::failed(int error) {
-    File file;
-    file.error_ = error;
-    return file;
+bool ends_in_double_byte(std::string_view /*text*/) {
+    return false;
 }
 
 // The last part of a path: what a call on the file is said to be on.
 static std::string_view base_name(std::string_view path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+    return path.substr(name_start(path));
 }
 
 static int open_counted(Platform& platform, PlatformOp op, int dir_fd, const std::string& path,
@@ -144,16 +79,7 @@ File File::create(Platform& platform, const std::string& path) {
 }
 
 File File::attach(Platform& platform, const InputSource& source) {
-    if (source.fd() < 0) {
-        File file;
-        file.platform_ = &platform;
-        // Empty memory still has an address, so that the File counts as open.
-        static const std::uint8_t nothing = 0;
-        file.in_bytes_ = source.bytes() ? source.bytes() : &nothing;
-        file.in_size_ = source.bytes() ? source.size() : 0;
-        platform.note_file(+1);
-        return about(std::move(file), "the source");
-    }
+    if (source.fd() < 0) return from_memory(platform, source);
     if (::lseek(source.fd(), 0, SEEK_SET) < 0 && errno != ESPIPE) return failed(errno);
     platform.note_file(+1);
     return about(File(platform, source.fd(), false), "the source");
@@ -169,28 +95,14 @@ File File::attach(Platform& platform, OutputSink& sink) {
         platform.note_file(+1);
         return about(File(platform, sink.fd(), false), "the destination");
     }
-    File file;
-    file.platform_ = &platform;
-    file.out_bytes_ = sink.bytes();
-    file.out_bytes_->clear();
-    platform.note_file(+1);
-    return about(std::move(file), "the destination");
+    sink.bytes()->clear();
+    return about(to_memory(platform, *sink.bytes()), "the destination");
 }
 
 bool File::is_regular() const {
     if (in_bytes_ || out_bytes_) return true;
     struct stat st {};
     return fd_ >= 0 && ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode);
-}
-
-// Of memory: up to `count` bytes from `at`; the position is then past them.
-std::int32_t File::read_memory(std::uint64_t at, std::uint8_t* out, std::uint32_t count) {
-    const std::uint8_t* bytes = in_bytes_ ? in_bytes_ : out_bytes_->data();
-    const std::uint64_t size = in_bytes_ ? in_size_ : out_bytes_->size();
-    const std::uint64_t n = at < size ? std::min<std::uint64_t>(count, size - at) : 0;
-    if (n > 0) std::memcpy(out, bytes + at, static_cast<std::size_t>(n));
-    position_ = at + n;
-    return static_cast<std::int32_t>(n);
 }
 
 std::int32_t File::read(void* buffer, std::uint32_t count) {
@@ -216,22 +128,7 @@ std::int32_t File::write(const void* data, std::uint32_t count) {
     if (!is_open() || count > block_limit || !platform_->begin(PlatformOp::write, subject_))
         return -1;
     const auto* in = static_cast<const std::uint8_t*>(data);
-    if (in_bytes_) {
-        error_ = EBADF;
-        return -1;
-    }
-    if (out_bytes_) {
-        // Bytes written at the end are appended, not first filled with zeros.
-        if (position_ == out_bytes_->size()) {
-            out_bytes_->insert(out_bytes_->end(), in, in + count);
-        } else {
-            if (out_bytes_->size() < position_ + count)
-                out_bytes_->resize(static_cast<std::size_t>(position_ + count));
-            if (count > 0) std::memcpy(out_bytes_->data() + position_, in, count);
-        }
-        position_ += count;
-        return static_cast<std::int32_t>(count);
-    }
+    if (in_bytes_ || out_bytes_) return write_memory(in, count);
     std::uint32_t done = 0;
     while (done < count) {
         const ssize_t n = ::write(fd_, in + done, count - done);
@@ -323,58 +220,6 @@ void File::close() {
     platform_->note_file(-1);
 }
 
-// ---- blocks
-
-Block::Block(Block&& other) noexcept
-    : platform_(other.platform_), bytes_(std::move(other.bytes_)), size_(other.size_) {
-    other.size_ = 0;
-}
-
-Block& Block::operator=(Block&& other) noexcept {
-    if (this != &other) {
-        release();
-        platform_ = other.platform_;
-        bytes_ = std::move(other.bytes_);
-        size_ = other.size_;
-        other.size_ = 0;
-    }
-    return *this;
-}
-
-Block Block::allocate(Platform& platform, std::uint32_t size) {
-    Block block;
-    if (size > block_limit || !platform.begin(PlatformOp::allocate, "a block")) return block;
-    // A block of 0 bytes is still a valid block; it is given one byte so that it has an
-    // address like any other.
-    block.bytes_.reset(new (std::nothrow) std::uint8_t[size == 0 ? 1 : size]());
-    if (!block.bytes_) return block;
-    block.platform_ = &platform;
-    block.size_ = size;
-    platform.note_block(+1);
-    platform.note_block_bytes(size);
-    return block;
-}
-
-void Block::release() {
-    if (!bytes_) return;
-    bytes_.reset();
-    platform_->note_block_bytes(-std::int64_t{size_});
-    size_ = 0;
-    platform_->note_block(-1);
-}
-
-Result write_all(File& file, const void* data, std::size_t size, std::uint32_t piece) {
-    const auto* bytes = static_cast<const std::uint8_t*>(data);
-    while (size > 0) {
-        const auto n = static_cast<std::uint32_t>(std::min<std::size_t>(size, piece));
-        if (file.write(bytes, n) != static_cast<std::int32_t>(n))
-            return {Error::write_error, file.error()};
-        bytes += n;
-        size -= n;
-    }
-    return {};
-}
-
 // ---- removal and temporary files
 
 static bool id_at(int dir_fd, const std::string& name, FileId& id) {
@@ -393,86 +238,39 @@ TempFile::TempFile(Platform& platform, int dir_fd, std::string name, std::string
 TempFile::TempFile(Platform& platform, InMemory, std::string name)
     : platform_(&platform), dir_fd_(AT_FDCWD), path_(std::move(name)), in_memory_(true) {}
 
-TempFile::~TempFile() {
-    release();
-}
-
 bool TempFile::remove_name() {
     if (!platform_->begin(PlatformOp::remove, base_name(name_))) return false;
     return ::unlinkat(dir_fd_, name_.c_str(), 0) == 0 || errno == ENOENT;
 }
 
-bool TempFile::release() {
-    if (!armed_) return true;
-    armed_ = false;
-    if (in_memory_) {
-        bytes_ = {};
-        made_in_memory_ = false;
-        return true;
-    }
-    const int kept = std::exchange(kept_fd_, -1);
-    if (kept >= 0) {
-        ::close(kept);
-        // Another program's file under the name by now is not ours to remove.
-        FileId now;
-        if (!id_at(dir_fd_, name_, now) || now != made_) return true;
-    }
-    return remove_name() || remove_name();
-}
-
-// A file left or planted under the fixed name is removed first (a link goes, not what it
-// points to); the name is then made anew and refused if it appears again meanwhile, so
-// nothing outside the temporary directory is ever written through it.
-File TempFile::create() {
-    armed_ = true;
-    if (in_memory_) return create_new();
-    if (!remove_name()) return File::failed(errno);
-    return create_new();
-}
-
 File TempFile::create_new() {
     armed_ = true;
-    if (in_memory_) {
-        if (!platform_->begin(PlatformOp::create, path_)) return File::failed(0);
-        OutputSink sink = OutputSink::memory(bytes_);
-        made_in_memory_ = true;
-        return File::about(File::attach(*platform_, sink), path_);
-    }
+    if (in_memory_) return create_in_memory();
     const int fd = open_counted(*platform_, PlatformOp::create, dir_fd_, name_,
                                 O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW);
     if (fd < 0) return File::failed(errno);
     File file = File::about(File(*platform_, fd), base_name(name_));
-    if (kept_fd_ >= 0) ::close(std::exchange(kept_fd_, -1));
+    close_kept();
     kept_fd_ = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
     if (kept_fd_ < 0 || !file.identity(made_)) return File::failed(errno);
     return file;
 }
 
-bool TempFile::identity(FileId& id) const {
-    if (kept_fd_ < 0) return false;
-    id = made_;
-    return true;
+bool TempFile::link_identity(FileId& id) const {
+    return id_at(dir_fd_, name_, id);
 }
 
-Result TempFile::check() const {
-    if (kept_fd_ < 0) return {};
-    FileId now;
-    if (!id_at(dir_fd_, name_, now) || now != made_) return Error::temp_file_changed;
-    return {};
+void TempFile::close_kept() {
+    if (kept_fd_ >= 0) ::close(std::exchange(kept_fd_, -1));
+}
+
+bool TempFile::name_identity(FileId& id) const {
+    struct stat st {};
+    return ::fstatat(dir_fd_, name_.c_str(), &st, 0) == 0 && (id = id_of(st), true);
 }
 
 File TempFile::reopen(PlatformOp op) {
-    if (in_memory_) {
-        // The bytes themselves, from their start, for reading and writing in place.
-        if (!made_in_memory_) return {};
-        if (!platform_->begin(op, path_)) return File::failed(0);
-        File file;
-        file.platform_ = platform_;
-        file.out_bytes_ = &bytes_;
-        file.subject_ = path_;
-        platform_->note_file(+1);
-        return file;
-    }
+    if (in_memory_) return reopen_in_memory(op);
     if (kept_fd_ < 0 || !check()) return {};
     if (!platform_->begin(op, base_name(name_))) return File::failed(0);
     const int fd = ::fcntl(kept_fd_, F_DUPFD_CLOEXEC, 0);
@@ -483,22 +281,22 @@ File TempFile::reopen(PlatformOp op) {
     return file;
 }
 
-File TempFile::open_read() {
-    return reopen(PlatformOp::open);
+bool path_identity(const std::string& path, FileId& id) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && (id = id_of(st), true);
 }
 
-File TempFile::open_update() {
-    return reopen(PlatformOp::open);
+bool directory_identity(int dir_fd, FileId& id) {
+    struct stat st {};
+    return ::fstat(dir_fd, &st) == 0 && (id = id_of(st), true);
 }
 
-bool TempFile::remove() {
-    armed_ = true;
-    if (in_memory_) {
-        bytes_ = {};
-        made_in_memory_ = false;
-        return true;
-    }
-    return remove_name();
+bool link_target(const std::string& path, std::string& target) {
+    target.assign(4096, '\0');
+    const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+    if (n <= 0 || static_cast<std::size_t>(n) >= target.size()) return false;
+    target.resize(static_cast<std::size_t>(n));
+    return true;
 }
 
 }  // namespace korumi

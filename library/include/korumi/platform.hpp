@@ -11,6 +11,10 @@
 //   remove             a file by name; a missing file is no error
 //
 // Files and blocks close and free themselves when their owner goes out of scope.
+//
+// platform.cpp holds the POSIX calls, platform_windows.cpp the Windows ones (CreateFileA,
+// ReadFile, ...; a descriptor there is a C runtime descriptor of a Windows handle, as
+// _open_osfhandle makes it), platform_common.cpp what both share.
 #pragma once
 
 #include <array>
@@ -173,7 +177,10 @@ private:
         : platform_(&platform), fd_(fd), owns_fd_(owned) {}
     static File failed(int error);
     static File about(File file, std::string_view subject);
+    static File from_memory(Platform& platform, const InputSource& source);
+    static File to_memory(Platform& platform, std::vector<std::uint8_t>& bytes);
     std::int32_t read_memory(std::uint64_t at, std::uint8_t* out, std::uint32_t count);
+    std::int32_t write_memory(const std::uint8_t* in, std::uint32_t count);
 
     Platform* platform_ = nullptr;
     int fd_ = -1;
@@ -250,6 +257,9 @@ public:
     Result check() const;
     // The device and inode of the file made; false when none was made.
     bool identity(FileId& id) const;
+    // The device and inode of what the name leads to now (a link followed); false when it
+    // leads to nothing.
+    bool name_identity(FileId& id) const;
     // Removes the file now (it is removed again at the end); false on a reported failure.
     bool remove();
     // Removes the file if it was ever armed, trying a second time when the first removal
@@ -261,6 +271,14 @@ public:
 private:
     File reopen(PlatformOp op);
     bool remove_name();
+    // The system's side: the identity of the name itself (a link not followed), and the
+    // kept descriptor closed.
+    bool link_identity(FileId& id) const;
+    void close_kept();
+    // The parts held in memory, the same on every system.
+    File create_in_memory();
+    File reopen_in_memory(PlatformOp op);
+    void forget_memory();
 
     Platform* platform_;
     int dir_fd_;
@@ -273,5 +291,21 @@ private:
     bool made_in_memory_ = false;
     std::vector<std::uint8_t> bytes_;  // in memory: the file's content
 };
+
+// The identity (device and inode) of what a path leads to now, a link followed; and of an
+// open directory descriptor (on Windows none: the temporary directory is only named). False
+// when there is none.
+bool path_identity(const std::string& path, FileId& id);
+bool directory_identity(int dir_fd, FileId& id);
+// The target of the symbolic link `path`; false when it is none (on Windows always false:
+// a link there is only known by the identity of the file it leads to).
+bool link_target(const std::string& path, std::string& target);
+// Where the last part of a path begins: after the last "/" (on Windows also "\\" and a
+// drive's ":"); 0 when there is none.
+std::size_t name_start(std::string_view path);
+// Whether the last byte of `text` is the second byte of a double-byte character of the
+// ANSI code page (Windows, where in code page 932 that byte may be 0x5C, the "\" of a
+// path); never on POSIX.
+bool ends_in_double_byte(std::string_view text);
 
 }  // namespace korumi

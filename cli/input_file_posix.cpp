@@ -1,0 +1,35 @@
+// input_file.hpp's system calls on POSIX.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "input_file.hpp"
+
+namespace korumi::cli {
+
+InputFile open_input(const std::string& path) {
+    InputFile in;
+    in.fd = UniqueFd(::open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+    if (!in.fd) {
+        in.error = errno;
+        return in;
+    }
+    struct stat st {};
+    in.regular = ::fstat(in.fd.get(), &st) == 0 && S_ISREG(st.st_mode);
+    return in;
+}
+
+long long read_at(int fd, std::uint8_t* out, std::size_t count, std::uint64_t at, int& error) {
+    for (;;) {
+        const ssize_t n = ::pread(fd, out, count, static_cast<off_t>(at));
+        if (n >= 0) return n;
+        if (errno != EINTR) {
+            error = errno;
+            return -1;
+        }
+    }
+}
+
+}  // namespace korumi::cli

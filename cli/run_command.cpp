@@ -1,0 +1,32 @@
+#include "run_command.hpp"
+
+#include "convert_command.hpp"
+#include "display_text.hpp"
+#include "help_text.hpp"
+#include "info_command.hpp"
+#include "interrupt_cleanup.hpp"
+#include "reporter.hpp"
+
+namespace korumi::cli {
+
+int run_command(const ParsedCommandLine& parsed, mode_t umask) {
+    if (!parsed.usage_error.empty()) return usage_error(shown_name(parsed.usage_error));
+    switch (parsed.line.command) {
+        case Command::help:
+            return write_standard_output(help_text) ? exit_ok : exit_failed;
+        case Command::version:
+            return write_standard_output(version_text()) ? exit_ok : exit_failed;
+        case Command::info:
+            return run_info(parsed.line.info);
+        case Command::tomag:
+        case Command::tobmp:
+        case Command::topng:
+        case Command::thumbnail:
+            break;
+    }
+    // An interruption removes the temporary files of the conversions under way.
+    install_interrupt_cleanup();
+    return run_convert(parsed.line, umask);
+}
+
+}  // namespace korumi::cli

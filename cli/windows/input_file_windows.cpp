@@ -1,0 +1,51 @@
+// input_file.hpp on Windows: the name (UTF-8) opened with CreateFileW, shared for reading
+// only, the handle not inheritable, given to a C runtime descriptor in binary mode.
+#include <windows.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "input_file.hpp"
+#include "korumi/windows_handle.hpp"
+#include "wide_text.hpp"
+
+namespace korumi::cli {
+
+InputFile open_input(const std::string& path) {
+    InputFile in;
+    WinHandle handle(CreateFileW(widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!handle) {
+        const DWORD attributes = GetFileAttributesW(widen(path).c_str());
+        in.error = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)
+                       ? EISDIR
+                       : last_windows_errno();
+        return in;
+    }
+    in.regular = GetFileType(handle.get()) == FILE_TYPE_DISK;
+    const int fd = descriptor_of(handle);
+    if (fd < 0) {
+        in.error = EMFILE;
+        return in;
+    }
+    in.fd = UniqueFd(fd);
+    return in;
+}
+
+// The descriptor's position moves, which nothing here relies on.
+long long read_at(int fd, std::uint8_t* out, std::size_t count, std::uint64_t at, int& error) {
+    OVERLAPPED where{};
+    where.Offset = static_cast<DWORD>(at);
+    where.OffsetHigh = static_cast<DWORD>(at >> 32);
+    DWORD n = 0;
+    const DWORD want = static_cast<DWORD>(std::min<std::size_t>(count, 1u << 30));
+    if (!ReadFile(handle_of(fd), out, want, &n, &where)) {
+        const DWORD e = GetLastError();
+        if (e == ERROR_HANDLE_EOF || e == ERROR_BROKEN_PIPE) return 0;
+        error = errno_from_windows(e);
+        return -1;
+    }
+    return n;
+}
+
+}  // namespace korumi::cli

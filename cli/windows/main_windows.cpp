@@ -1,0 +1,32 @@
+// korumi.exe: the command-line tool on Windows. The command line comes as UTF-16 (wmain)
+// and is held as UTF-8 from here on, like the bytes of a POSIX command line; every name
+// goes back to UTF-16 at the Windows call that opens it. Messages are UTF-8, which the
+// console is set to show.
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "convert_command.hpp"
+#include "run_command.hpp"
+#include "standard_streams.hpp"
+#include "wide_text.hpp"
+
+int wmain(int argc, wchar_t** wargv) {
+    using namespace korumi::cli;
+    // Before any file is opened: binary standard streams, NUL for a missing one.
+    if (!open_closed_standard_streams()) {
+        std::fputs("korumi: cannot open NUL for a missing standard stream\n", stderr);
+        return exit_failed;
+    }
+    SetConsoleOutputCP(CP_UTF8);
+    std::vector<std::string> args;
+    args.reserve(static_cast<std::size_t>(argc));
+    for (int i = 0; i < argc; ++i) args.push_back(utf8_of(wargv[i]));
+    std::vector<const char*> argv;
+    for (const std::string& arg : args) argv.push_back(arg.c_str());
+    argv.push_back(nullptr);
+    // New files get the folder's access list, as Windows programs' files do.
+    return run_command(parse_command_line(argc, argv.data()), 0);
+}

@@ -1,0 +1,18 @@
+// Names on Windows: the tool holds them as UTF-8 (as its parts on POSIX hold the bytes of
+// the command line) and turns them back into UTF-16 at every Windows call, so that any
+// name the command line gave reaches its file; only what the library's C interface needs
+// as text in the ANSI code page is narrowed, and refused where it does not fit.
+#pragma once
+
+#include <string>
+
+namespace korumi::cli {
+
+std::wstring widen(const std::string& utf8);
+std::string utf8_of(const std::wstring& wide);
+// The name in the ANSI code page; false when a character has no exact place there.
+bool ansi_of(const std::wstring& wide, std::string& ansi);
+// errno for the calling thread's last Windows error (GetLastError).
+int last_windows_errno();
+
+}  // namespace korumi::cli

@@ -1,0 +1,205 @@
+#!/usr/bin/env bash
+# The Windows build, made from this machine by scripts/windows and checked from here:
+#   - the zip holds what it should, and nothing needs a MinGW DLL;
+#   - both korumi.dll export exactly the expected names, undecorated, CNV_TOMAG, CNV_TOBMP
+#     and WEP at ordinals 1 to 3; the 32-bit ones are __stdcall (every return of the
+#     function behind each name pops its arguments); korumi.lib links a program that
+#     includes korumi.h, and that program imports the plain names;
+#   - under wine64, korumi.exe converts the fixtures and generated pictures both ways into
+#     the same bytes as the Linux build (a batch each way, a header text with kana, a
+#     file name with kanji, a tree with -r -d, standard input to standard output),
+#     refuses an existing output and replaces it with -f, describes the files with
+#     info --json as Linux does, and refuses PNG with its reason; dll_probe.exe loads korumi.dll by name and checks its conversions against
+#     the Linux build, a missing source and a call while another conversion runs.
+# The 32-bit DLL is not run: 32-bit Wine needs a second architecture on this machine.
+#
+# Environment: SOURCE_DIR, BUILD_DIR (the Linux build), KORUMI (its korumi), DATA (the
+# fixtures), VERSION.
+set -euo pipefail
+
+out=$BUILD_DIR/windows            # what scripts/windows builds
+work=$BUILD_DIR/windows-test      # this run's files
+export WINEPREFIX=$BUILD_DIR/wine-prefix WINEDEBUG=-all LC_ALL=C.UTF-8
+unset DISPLAY
+wine=/usr/lib/wine/wine64
+[ -x "$wine" ] || wine=$(command -v wine64)
+
+failures=0
+fail() {
+    echo "FAIL: $*"
+    failures=$((failures + 1))
+}
+
+KORUMI_WINDOWS_DIR=$out JOBS=${JOBS:-6} "$SOURCE_DIR/scripts/windows" >/dev/null
+
+rm -rf "$work"
+mkdir -p "$work"
+cd "$work"
+python3 -m zipfile -e "$out/korumi-windows-$VERSION.zip" .
+pkg=$work/korumi-windows-$VERSION
+
+# ---- the zip
+expected="LICENSE.txt README-Windows.txt include/korumi.h win32/korumi.dll win32/korumi.lib
+win64/korumi.dll win64/korumi.exe win64/korumi.lib"
+listed=$(cd "$pkg" && find . -type f | sed 's|^\./||' | sort | tr '\n' ' ')
+[ "$listed" = "$(echo $expected | tr ' ' '\n' | sort | tr '\n' ' ')" ] ||
+    fail "the zip holds: $listed"
+grep -q $'\r$' "$pkg/README-Windows.txt" || fail "README-Windows.txt has no CR LF line ends"
+for f in win32/korumi.dll win64/korumi.dll win64/korumi.exe; do
+    dlls=$(x86_64-w64-mingw32-objdump -p "$pkg/$f" | sed -n 's/^\s*DLL Name: //p' | sort -f |
+        tr '\n' ' ')
+    case " $(echo "$dlls" | tr 'A-Z' 'a-z')" in
+    *lib*) fail "$f needs $dlls" ;;
+    esac
+done
+
+# ---- export tables: "[index] name" rows; the ordinal is the base plus the index
+exports() {
+    "$1" -p "$2" | awk '
+        /^Ordinal Base/ { base = $3 }
+        /\[Ordinal\/Name Pointer\] Table/ { table = 1; next }
+        table && /^[ \t]*\[/ { gsub(/[\[\]]/, ""); print base + $1, $2; next }
+        table { table = 0 }' | sort -k2
+}
+want="CNV_TOBMP CNV_TOMAG WEP korumi_decode_mag korumi_encode_mag korumi_error_text korumi_free \
+korumi_last_error korumi_picture_free korumi_read_bmp korumi_write_bmp"
+for arch in win32:i686 win64:x86_64; do
+    dir=${arch%%:*}
+    objdump=${arch#*:}-w64-mingw32-objdump
+    table=$(exports "$objdump" "$pkg/$dir/korumi.dll")
+    names=$(echo "$table" | awk '{ print $2 }' | sort | tr '\n' ' ')
+    [ "$names" = "$(echo $want | tr ' ' '\n' | sort | tr '\n' ' ')" ] ||
+        fail "$dir/korumi.dll exports: $names"
+    for pair in CNV_TOMAG:1 CNV_TOBMP:2 WEP:3; do
+        echo "$table" | grep -qx "${pair#*:} ${pair%%:*}" ||
+            fail "$dir/korumi.dll: ${pair%%:*} is not at ordinal ${pair#*:} ($table)"
+    done
+done
+
+# ---- 32-bit stdcall: the export leads to the decorated function of the build (strip
+# keeps addresses), and each of its returns pops the bytes of its arguments.
+built32=$out/win32/library/korumi.dll
+base=$(i686-w64-mingw32-objdump -p "$built32" | awk '/^ImageBase/ { print $2 }')
+for entry in CNV_TOMAG:16:1 CNV_TOBMP:8:2 WEP:4:3; do
+    IFS=: read -r name bytes ordinal <<<"$entry"
+    start=$(i686-w64-mingw32-nm "$built32" | awk -v s="_${name}@${bytes}" '$3 == s { print $1 }')
+    stop=$(i686-w64-mingw32-nm -n "$built32" | awk -v a="$start" '
+        found == 1 && $1 != a { print $1; found = 2 }
+        $1 == a && !found { found = 1 }')
+    rva=$(i686-w64-mingw32-objdump -p "$pkg/win32/korumi.dll" |
+        sed -nE "s/.*\+base\[ *$ordinal\] ([0-9a-f]+) Export RVA.*/\1/p")
+    [ -n "$start" ] && [ $((0x$base + 0x$rva)) -eq $((0x$start)) ] ||
+        fail "$name: ordinal $ordinal (RVA $rva) is not ${name}@${bytes} (at $start)"
+    rets=$(i686-w64-mingw32-objdump -d --start-address=0x$start --stop-address=0x$stop \
+        "$built32" | grep -oP '\sret\s*\S*' | sort -u | tr -s ' \t' ' ' | tr '\n' ';')
+    [ "$rets" = " ret \$0x$(printf %x "$bytes");" ] || fail "$name returns with:$rets"
+done
+
+# ---- the import library, with korumi.h
+for arch in win32:i686 win64:x86_64; do
+    dir=${arch%%:*}
+    triplet=${arch#*:}-w64-mingw32
+    "$triplet-gcc-posix" -std=c11 -Wall -Wextra -Werror -I"$pkg/include" \
+        "$SOURCE_DIR/tests/windows/link_probe.c" -L"$pkg/$dir" -lkorumi -o "link_probe_$dir.exe" ||
+        fail "a program does not link $dir/korumi.lib"
+    # "vma  hint  name" rows below "DLL Name: korumi.dll", up to the blank line.
+    imports=$("$triplet-objdump" -p "link_probe_$dir.exe" | awk '
+        /DLL Name: korumi.dll/ { k = 1; next }
+        k && NF == 0 { k = 0 }
+        k && NF == 3 && $2 ~ /^[0-9]+$/ { print $3 }' | sort | tr '\n' ' ')
+    [ "$imports" = "CNV_TOBMP CNV_TOMAG WEP korumi_error_text korumi_last_error " ] ||
+        fail "link_probe_$dir.exe imports from korumi.dll: $imports"
+done
+
+# ---- pictures: the fixtures, generated ones, and one under a name in kanji
+mkdir -p in lin/mag lin/bmp win/mag win/bmp expect out temp
+cp "$DATA"/*.bmp in/
+python3 "$SOURCE_DIR/tests/windows/make_pictures.py" in
+cp in/wizard_61x77_4bit.bmp in/魔法使い.bmp
+header=(--machine PC98 --user KORUMI --memo "ウィンドウズ test")
+
+[ -d "$WINEPREFIX" ] || "$wine" wineboot -i >/dev/null 2>&1
+exe=$pkg/win64/korumi.exe
+
+lin_status=0
+"$KORUMI" tomag -q "${header[@]}" -d lin/mag in/*.bmp 2>lin/tomag.err || lin_status=$?
+win_status=0
+"$wine" "$exe" tomag -q "${header[@]}" -d win/mag in/*.bmp 2>win/tomag.err || win_status=$?
+[ "$lin_status" = "$win_status" ] || fail "tomag: exit status $win_status, on Linux $lin_status"
+"$KORUMI" tobmp -q -d lin/bmp lin/mag/*.mag
+"$wine" "$exe" tobmp -q -d win/bmp lin/mag/*.mag || fail "tobmp: exit status $?"
+for kind in mag bmp; do
+    [ "$(ls lin/$kind)" = "$(ls win/$kind)" ] ||
+        fail "$kind files: $(ls win/$kind | tr '\n' ' ') instead of $(ls lin/$kind | tr '\n' ' ')"
+    for f in lin/$kind/*; do
+        cmp -s "$f" "win/$kind/${f##*/}" || fail "korumi.exe wrote other bytes: ${f##*/}"
+    done
+done
+[ -s lin/mag/魔法使い.mag ] || fail "no MAG file from the name in kanji"
+# A tree (-r -d, its layout kept), replacing (-f), and what info tells, as on Linux.
+mkdir -p lin/tree win/tree
+"$KORUMI" tobmp -q -r -d lin/tree lin
+"$wine" "$exe" tobmp -q -r -d win/tree lin || fail "tobmp -r: exit status $?"
+[ "$(cd lin/tree && find . -type f | sort)" = "$(cd win/tree && find . -type f | sort)" ] ||
+    fail "tobmp -r made: $(cd win/tree && find . -type f | sort | tr '\n' ' ')"
+for f in $(cd lin/tree && find . -type f); do
+    cmp -s "lin/tree/$f" "win/tree/$f" || fail "tobmp -r wrote other bytes: $f"
+done
+"$wine" "$exe" tobmp -q -d win/bmp lin/mag/noise_1x1_8bit.mag 2>/dev/null &&
+    fail "an existing output was replaced without -f"
+cp lin/bmp/noise_33x7_4bit.bmp win/bmp/noise_1x1_8bit.bmp
+"$wine" "$exe" tobmp -q -f -d win/bmp lin/mag/noise_1x1_8bit.mag || fail "tobmp -f: exit status $?"
+cmp -s lin/bmp/noise_1x1_8bit.bmp win/bmp/noise_1x1_8bit.bmp || fail "-f did not replace the output"
+"$KORUMI" info --json lin/mag/*.mag in/*.bmp >lin/info.json 2>/dev/null || true
+"$wine" "$exe" info --json lin/mag/*.mag in/*.bmp >win/info.json 2>/dev/null || true
+cmp -s lin/info.json win/info.json || fail "info --json differs: $(diff lin/info.json win/info.json | head -5)"
+"$wine" "$exe" tomag - -o - <in/plasma_640x400_8bit.bmp >stdout.mag || fail "standard output: $?"
+"$KORUMI" tomag - -o - <in/plasma_640x400_8bit.bmp | cmp -s - stdout.mag ||
+    fail "standard input to standard output gave other bytes"
+printf '\x89PNG\r\n\x1a\n' >in/picture.png
+png=$("$wine" "$exe" tomag in/picture.png 2>&1) && fail "a PNG input was converted"
+case "$png" in
+*"PNG files are not part of the Windows build"*) ;;
+*) fail "a PNG input: $png" ;;
+esac
+# A thumbnail is a PNG file too: refused, and nothing (no BMP either) under its name.
+png=$("$wine" "$exe" thumbnail -s 64 lin/mag/plasma_640x400_8bit.mag win/thumb.png 2>&1) &&
+    fail "a thumbnail was written"
+case "$png" in
+*"PNG files are not part of the Windows build"*) ;;
+*) fail "a thumbnail: $png" ;;
+esac
+[ ! -e win/thumb.png ] || fail "the refused thumbnail left a file"
+[ -z "$(ls -A "$WINEPREFIX/drive_c/users/"*/Temp 2>/dev/null)" ] || fail "%TEMP% holds leftovers"
+[ -z "$(find win -name '.*korumi-*')" ] || fail "pending outputs were left"
+
+# ---- the DLL, loaded by name: the pictures its file encoder takes
+for f in in/*.bmp; do
+    name=${f#in/}
+    name=${name%.bmp}
+    case "$name" in *[!A-Za-z0-9_]*) continue ;; esac
+    "$KORUMI" info --json "$f" | grep -q '"convertible": true' || continue
+    echo "$name" >>pictures.txt
+done
+# The Linux build's files with a header text in ASCII (the probe's command line is in the
+# ANSI code page), and that text: the bytes before the 0x1A.
+ascii_header=(--machine PC98 --user KORUMI --memo "dll probe")
+for name in $(cat pictures.txt); do
+    "$KORUMI" tomag -q -f "${ascii_header[@]}" -o "expect/$name.mag" "in/$name.bmp"
+    "$KORUMI" tobmp -q -f -o "expect/$name.bmp" "expect/$name.mag"
+done
+text=$(python3 -c 'import sys; d = open(sys.argv[1], "rb").read(); print(d[:d.index(26)].decode())' \
+    "expect/$(head -n1 pictures.txt).mag")
+x86_64-w64-mingw32-gcc-posix -std=c11 -Wall -Wextra -Werror -O2 \
+    "$SOURCE_DIR/tests/windows/dll_probe.c" -o dll_probe.exe
+# Code page 932 for the probe's names: Wine takes the ANSI code page from the locale, here
+# one made into the build directory (LOCPATH), as the machine need not have it.
+locales=$BUILD_DIR/locale
+mkdir -p "$locales"
+[ -d "$locales/ja_JP.UTF-8" ] || localedef -i ja_JP -f UTF-8 "$locales/ja_JP.UTF-8" || true
+LOCPATH=$locales LC_ALL=ja_JP.UTF-8 "$wine" ./dll_probe.exe "$pkg/win64/korumi.dll" pictures.txt "$text" ||
+    fail "dll_probe.exe: $? failed checks"
+[ -z "$(ls -A temp)" ] || fail "the DLL left temporary files: $(ls -A temp)"
+
+[ "$failures" -eq 0 ] && echo "all checks passed ($(wc -l <pictures.txt) pictures through the DLL)"
+exit "$failures"
