@@ -45,7 +45,8 @@ void check_round_trip(const std::uint8_t* data, std::size_t size, const std::str
                       const std::string& out) {
     korumi::EncodePlan plan;
     if (!korumi::plan_encoding(korumi::BmpHeader::from_bytes(data), {}, plan)) fail("plan");
-    const std::size_t table_end = 54 + std::size_t{4} * plan.colours;
+    // The table follows the information header, whatever its size (40, 108 or 124 bytes).
+    const std::size_t table_end = plan.table_start + std::size_t{4} * plan.colours;
     // Rows lie between rows_end - row_step * height and rows_end - row_step + row_bytes
     // (biSizeImage may set a step shorter than a row); a file that ends before that last
     // byte is refused, so every row is there to compare.
@@ -59,7 +60,7 @@ void check_round_trip(const std::uint8_t* data, std::size_t size, const std::str
     const std::uint32_t off_bits = 54 + 4 * depth_colours;
     if (bmp.size() != off_bits + std::size_t{stride} * plan.height) fail("BMP size");
     for (std::uint32_t n = 0; n < depth_colours; ++n) {
-        const std::uint8_t* in = data + 54 + 4 * n;
+        const std::uint8_t* in = data + plan.table_start + 4 * n;
         const std::uint8_t* got = bmp.data() + 54 + 4 * n;
         for (int c = 0; c < 4; ++c) {
             const std::uint8_t want = n < plan.colours && c < 3 ? korumi::level_fill(in[c]) : 0;
