@@ -104,31 +104,30 @@ Result LineDecoder::build_flags(ByteRun& flag_b) {
     const std::uint8_t* const flag_a = flag_a_;
     const std::uint32_t first_bit = flag_bit_;
     const std::uint8_t* const bytes = flag_b.data;
-    const std::uint32_t last = wanted == 0 ? 0 : wanted - 1;
     std::uint32_t taken = 0;
     std::uint32_t x = 0;
-    // One flag byte: the next byte of flag_b where its bit is set (a read that the bit
-    // then masks off stays inside the bytes wanted).
-    const auto one = [&](std::uint32_t at, unsigned bit) {
-        const auto mask = static_cast<std::uint8_t>(0u - bit);
-        const std::uint8_t value = wanted == 0 ? 0 : bytes[std::min(taken, last)] & mask;
-        taken += bit;
-        line[at] = static_cast<std::uint8_t>(value ^ previous[at]);
-    };
+    // Eight flag bytes are the line above's, then each whose bit is set takes the next
+    // byte of flag_b, from the group's first (bit 7) on. The bits counted are the bytes
+    // wanted, so every read lies inside them.
     for (; x + 8 <= width; x += 8) {
         const std::uint32_t bit = first_bit + x;
         const unsigned shift = bit % 8;
         const std::uint8_t* at = flag_a + bit / 8;
         // A shifted group reaches into the next byte, which holds bits of this line.
-        const auto group =
+        auto group =
             static_cast<std::uint8_t>(shift == 0 ? at[0] : (at[0] << shift | at[1] >> (8 - shift)));
-        if (group == 0) {
-            std::memcpy(line + x, previous + x, 8);
-            continue;
+        std::memcpy(line + x, previous + x, 8);
+        while (group != 0) {
+            const auto j = static_cast<std::uint32_t>(std::countl_zero(group));
+            group = static_cast<std::uint8_t>(group ^ (0x80u >> j));
+            line[x + j] = static_cast<std::uint8_t>(line[x + j] ^ bytes[taken++]);
         }
-        for (unsigned j = 0; j < 8; ++j) one(x + j, (group >> (7 - j)) & 1u);
     }
-    for (; x < width; ++x) one(x, flag_bit(flag_a, first_bit + x));
+    for (; x < width; ++x) {
+        line[x] = previous[x];
+        if (flag_bit(flag_a, first_bit + x))
+            line[x] = static_cast<std::uint8_t>(line[x] ^ bytes[taken++]);
+    }
     flag_bit_ = first_bit + width;
     flag_b_wanted_ = no_count;
     flag_b.data += wanted;
