@@ -162,17 +162,19 @@ public:
     }
 
     // The unit at byte `at` from flag n: the base of flag n or of the stored units.
-    void unit(std::size_t at, unsigned n) {
-        const bool stored = n == 0;
-        const std::uintptr_t base = stored ? stored_base_ : base_[n];
+    [[gnu::always_inline]] void unit(std::size_t at, unsigned n) {
+        const std::uintptr_t copy = base_[n];
+        const std::uintptr_t stored = 0 - std::uintptr_t{n == 0};  // all ones for flag 0
+        const std::uintptr_t base = copy ^ ((copy ^ stored_base_) & stored);
         std::memcpy(line_ + at, bytes_at(base + at), 2);
-        stored_base_ -= stored ? 0 : 2;
+        stored_base_ -= 2 * std::uintptr_t{n != 0};
     }
 
     // The two units of one flag byte at byte `at`. Two units of one flag come from two
     // neighbouring units, so they are one 4-byte copy and the second does not wait for
     // the first; only dx 1 (the unit just written, twice) is a repeat.
-    void pair(std::size_t at, std::uint8_t flags) {
+    // Kept inline: a call for every flag byte costs more than the copies themselves.
+    [[gnu::always_inline]] void pair(std::size_t at, std::uint8_t flags) {
         const unsigned left = flags >> 4;
         if (flags != left * 0x11u) {
             unit(at, left);
@@ -184,10 +186,11 @@ public:
             std::memcpy(line_ + at, &both, 4);
             stored_base_ -= 4;
         } else {
-            const bool stored = left == 0;
-            const std::uintptr_t base = stored ? stored_base_ : base_[left];
+            const std::uintptr_t copy = base_[left];
+            const std::uintptr_t stored = 0 - std::uintptr_t{left == 0};
+            const std::uintptr_t base = copy ^ ((copy ^ stored_base_) & stored);
             std::memcpy(line_ + at, bytes_at(base + at), 4);
-            stored_base_ -= stored ? 0 : 4;
+            stored_base_ -= 4 * std::uintptr_t{left != 0};
         }
     }
 
