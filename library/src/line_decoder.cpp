@@ -170,28 +170,22 @@ public:
         stored_base_ -= 2 * std::uintptr_t{n != 0};
     }
 
-    // The two units of one flag byte at byte `at`. Two units of one flag come from two
-    // neighbouring units, so they are one 4-byte copy and the second does not wait for
-    // the first; only dx 1 (the unit just written, twice) is a repeat.
-    // Kept inline: a call for every flag byte costs more than the copies themselves.
+    // The two units of one flag byte at byte `at`, each chosen without a branch (flag
+    // bytes of one flag and of two alternate with no order a predictor could learn);
+    // only flag 1 twice, the unit just written repeated, is one 4-byte store, so that the
+    // second unit does not wait for the first. Kept inline: a call for every flag byte
+    // costs more than the copies themselves.
     [[gnu::always_inline]] void pair(std::size_t at, std::uint8_t flags) {
-        const unsigned left = flags >> 4;
-        if (flags != left * 0x11u) {
-            unit(at, left);
-            unit(at + 2, flags & 0x0Fu);
-        } else if (left == 1) {
+        if (flags == 0x11u) {
             std::uint16_t unit;
             std::memcpy(&unit, line_ + at - 2, 2);
             const std::uint32_t both = unit * 0x00010001u;
             std::memcpy(line_ + at, &both, 4);
             stored_base_ -= 4;
-        } else {
-            const std::uintptr_t copy = base_[left];
-            const std::uintptr_t stored = 0 - std::uintptr_t{left == 0};
-            const std::uintptr_t base = copy ^ ((copy ^ stored_base_) & stored);
-            std::memcpy(line_ + at, bytes_at(base + at), 4);
-            stored_base_ -= 4 * std::uintptr_t{left != 0};
+            return;
         }
+        unit(at, flags >> 4);
+        unit(at + 2, flags & 0x0Fu);
     }
 
     // `bytes` bytes (a multiple of 4) from byte `at` on, every unit of flag n: a copy of
