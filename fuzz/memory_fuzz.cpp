@@ -1,7 +1,7 @@
 // Any bytes as a MAG file and as a BMP file, through the codec in memory. Decoding in
-// memory must refuse exactly what the decoding of a named file refuses, and give its
-// pixels and palette; every picture that either reader gives must come back exactly from
-// a MAG written in memory with the levels kept.
+// memory must refuse exactly what the decoding of a named file refuses, for the same
+// reason, and give its pixels and palette; every picture that either reader gives must
+// come back exactly from a MAG written in memory with the levels kept.
 #include <cstdint>
 #include <cstring>
 
@@ -53,7 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const korumi::Result by_name = korumi::decode_bmp({mag, bmp}, {&platform});
     const bool cut_short =
         platform.calls(korumi::PlatformOp::read) >= korumi::fuzz::operation_budget;
-    if (!cut_short && in_memory.ok() != by_name.ok()) fail("both decoders refuse the same files");
+    if (!cut_short && in_memory.error() != by_name.error())
+        fail("both decoders refuse the same files for the same reason");
     if (in_memory && by_name) {
         const std::vector<std::uint8_t> file = korumi::fuzz::read_file(bmp);
         korumi::Picture from_file;

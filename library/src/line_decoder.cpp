@@ -2,11 +2,21 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 
 namespace korumi {
 
 namespace {
+
+// The index of the lowest byte of `word` (in memory order) that is not 0; `word` is not 0.
+std::uint32_t first_set_byte(std::uint64_t word) {
+    if constexpr (std::endian::native == std::endian::little) {
+        return static_cast<std::uint32_t>(std::countr_zero(word)) / 8;
+    } else {
+        return static_cast<std::uint32_t>(std::countl_zero(word)) / 8;
+    }
+}
 
 unsigned flag_bit(const std::uint8_t* flag_a, std::uint32_t bit) {
     return (unsigned{flag_a[bit / 8]} >> (7 - bit % 8)) & 1u;
@@ -76,7 +86,9 @@ Result LineDecoder::allocate(Platform& platform) {
 }
 
 std::uint32_t LineDecoder::flag_b_wanted() const {
-    return count_bits(flag_a_, flag_bit_, geometry_.flag_width);
+    if (flag_b_wanted_ == no_count)
+        flag_b_wanted_ = count_bits(flag_a_, flag_bit_, geometry_.flag_width);
+    return flag_b_wanted_;
 }
 
 // Every line is XORed with the true flags of the line above; above the first line they
@@ -92,32 +104,32 @@ Result LineDecoder::build_flags(ByteRun& flag_b) {
     const std::uint8_t* const flag_a = flag_a_;
     const std::uint32_t first_bit = flag_bit_;
     const std::uint8_t* const bytes = flag_b.data;
-    const std::uint32_t last = wanted == 0 ? 0 : wanted - 1;
     std::uint32_t taken = 0;
     std::uint32_t x = 0;
-    // One flag byte: the next byte of flag_b where its bit is set (a read that the bit
-    // then masks off stays inside the bytes wanted).
-    const auto one = [&](std::uint32_t at, unsigned bit) {
-        const auto mask = static_cast<std::uint8_t>(0u - bit);
-        const std::uint8_t value = wanted == 0 ? 0 : bytes[std::min(taken, last)] & mask;
-        taken += bit;
-        line[at] = static_cast<std::uint8_t>(value ^ previous[at]);
-    };
+    // Eight flag bytes are the line above's, then each whose bit is set takes the next
+    // byte of flag_b, from the group's first (bit 7) on. The bits counted are the bytes
+    // wanted, so every read lies inside them.
     for (; x + 8 <= width; x += 8) {
         const std::uint32_t bit = first_bit + x;
         const unsigned shift = bit % 8;
         const std::uint8_t* at = flag_a + bit / 8;
         // A shifted group reaches into the next byte, which holds bits of this line.
-        const auto group =
+        auto group =
             static_cast<std::uint8_t>(shift == 0 ? at[0] : (at[0] << shift | at[1] >> (8 - shift)));
-        if (group == 0) {
-            std::memcpy(line + x, previous + x, 8);
-            continue;
+        std::memcpy(line + x, previous + x, 8);
+        while (group != 0) {
+            const auto j = static_cast<std::uint32_t>(std::countl_zero(group));
+            group = static_cast<std::uint8_t>(group ^ (0x80u >> j));
+            line[x + j] = static_cast<std::uint8_t>(line[x + j] ^ bytes[taken++]);
         }
-        for (unsigned j = 0; j < 8; ++j) one(x + j, (group >> (7 - j)) & 1u);
     }
-    for (; x < width; ++x) one(x, flag_bit(flag_a, first_bit + x));
+    for (; x < width; ++x) {
+        line[x] = previous[x];
+        if (flag_bit(flag_a, first_bit + x))
+            line[x] = static_cast<std::uint8_t>(line[x] ^ bytes[taken++]);
+    }
     flag_bit_ = first_bit + width;
+    flag_b_wanted_ = no_count;
     flag_b.data += wanted;
     flag_b.size -= wanted;
     stored_units_ = zero_nibbles(line, width);
@@ -133,64 +145,77 @@ namespace {
 
 // Where the units of one line come from: flag 0 takes the next unit of the pixel data,
 // flag n the unit dx units left and dy lines up (for dy 0 a unit this line has just
-// written).
+// written). Every source is a base plus the byte `at` of the unit: for flag n the line dy
+// up less 2 * dx, for flag 0 the next stored unit less `at`, which moves back 2 bytes
+// with every unit that is copied instead. Addresses are reckoned as integers, since a
+// base may lie before the line it is reckoned from.
 class UnitSources {
 public:
-    UnitSources(const std::uint8_t* const* lines, std::uint8_t* line, const std::uint8_t* stored)
-        : line_(line), stored_(stored) {
+    // `stored`: the unit of the pixel data that the unit at byte `at` would take.
+    UnitSources(const std::uint8_t* const* lines, std::uint8_t* line, const std::uint8_t* stored,
+                std::size_t at)
+        : line_(line), stored_base_(address(stored) - at) {
         for (std::uint32_t n = 0; n < 16; ++n) {  // flag 0's entry is never used
-            line_of_[n] = lines[position_table[n].dy];
-            back_[n] = 2 * std::size_t{position_table[n].dx};
+            base_[n] =
+                address(lines[position_table[n].dy]) - 2 * std::uintptr_t{position_table[n].dx};
         }
     }
 
-    // The unit at byte `at` from flag n. Flag 0 or not is chosen without a branch, as
-    // stored and copied units alternate with no order a predictor could learn.
-    void unit(std::size_t at, unsigned n) {
-        const auto copy = reinterpret_cast<std::uintptr_t>(line_of_[n] + (at - back_[n]));
-        const auto take = reinterpret_cast<std::uintptr_t>(stored_);
-        const std::uintptr_t stored = 0 - static_cast<std::uintptr_t>(n == 0);
-        const auto source =
-            reinterpret_cast<const std::uint8_t*>((take & stored) | (copy & ~stored));
-        stored_ += 2 & stored;
-        std::memcpy(line_ + at, source, 2);
+    // The unit at byte `at` from flag n: the base of flag n or of the stored units.
+    [[gnu::always_inline]] void unit(std::size_t at, unsigned n) {
+        const std::uintptr_t copy = base_[n];
+        const std::uintptr_t stored = 0 - std::uintptr_t{n == 0};  // all ones for flag 0
+        const std::uintptr_t base = copy ^ ((copy ^ stored_base_) & stored);
+        std::memcpy(line_ + at, bytes_at(base + at), 2);
+        stored_base_ -= 2 * std::uintptr_t{n != 0};
     }
 
-    // The two units of one flag byte at byte `at`. Two copies from the same line (dx 1,
-    // 2 or 4) are one 4-byte copy, so that the second does not wait for the first.
-    void pair(std::size_t at, std::uint8_t flags) {
-        const unsigned left = flags >> 4;
-        if (flags == left * 0x11u && left - 1 < 3) {
-            if (left == 1) {
-                std::uint16_t unit;
-                std::memcpy(&unit, line_ + at - 2, 2);
-                const std::uint32_t both = unit * 0x00010001u;
-                std::memcpy(line_ + at, &both, 4);
-            } else {
-                std::memcpy(line_ + at, line_ + (at - back_[left]), 4);
-            }
+    // The two units of one flag byte at byte `at`, each chosen without a branch (flag
+    // bytes of one flag and of two alternate with no order a predictor could learn);
+    // only flag 1 twice, the unit just written repeated, is one 4-byte store, so that the
+    // second unit does not wait for the first. Kept inline: a call for every flag byte
+    // costs more than the copies themselves.
+    [[gnu::always_inline]] void pair(std::size_t at, std::uint8_t flags) {
+        if (flags == 0x11u) {
+            std::uint16_t unit;
+            std::memcpy(&unit, line_ + at - 2, 2);
+            const std::uint32_t both = unit * 0x00010001u;
+            std::memcpy(line_ + at, &both, 4);
+            stored_base_ -= 4;
             return;
         }
-        unit(at, left);
+        unit(at, flags >> 4);
         unit(at + 2, flags & 0x0Fu);
     }
 
-    // Eight units from byte `at` on, all of flag n.
-    void eight(std::size_t at, unsigned n) {
+    // `bytes` bytes (a multiple of 4) from byte `at` on, every unit of flag n: a copy of
+    // the stored units or of the line dy lines up, which never overlaps this line, or for
+    // the copies from this line (dy 0) the 2, 4 or 8 bytes right before repeated.
+    void run(std::size_t at, unsigned n, std::size_t bytes) {
         std::uint8_t* to = line_ + at;
         if (n == 0) {
-            std::memcpy(to, stored_, 16);
-            stored_ += 16;
-        } else if (n <= 3) {
-            repeat(to, 2 * std::size_t{position_table[n].dx});
+            std::memcpy(to, bytes_at(stored_base_ + at), bytes);
+            return;
+        }
+        stored_base_ -= bytes;
+        if (n <= 3) {
+            repeat(to, 2 * std::size_t{position_table[n].dx}, bytes);
         } else {
-            std::memcpy(to, line_of_[n] + (at - back_[n]), 16);
+            std::memcpy(to, bytes_at(base_[n] + at), bytes);
         }
     }
 
 private:
-    // 16 bytes that repeat the `period` bytes (2, 4 or 8) right before them.
-    static void repeat(std::uint8_t* to, std::size_t period) {
+    static std::uintptr_t address(const std::uint8_t* p) {
+        return reinterpret_cast<std::uintptr_t>(p);
+    }
+    static const std::uint8_t* bytes_at(std::uintptr_t a) {
+        return reinterpret_cast<const std::uint8_t*>(a);
+    }
+
+    // `bytes` bytes (a multiple of 4) that repeat the `period` bytes (2, 4 or 8) right
+    // before them: 8-byte words, each starting a whole number of periods on.
+    static void repeat(std::uint8_t* to, std::size_t period, std::size_t bytes) {
         std::uint64_t word;
         if (period == 2) {
             std::uint16_t unit;
@@ -203,15 +228,14 @@ private:
         } else {
             std::memcpy(&word, to - 8, 8);
         }
-        std::memcpy(to, &word, 8);
-        std::memcpy(to + 8, &word, 8);
+        std::size_t x = 0;
+        for (; x + 8 <= bytes; x += 8) std::memcpy(to + x, &word, 8);
+        if (x < bytes) std::memcpy(to + x, &word, 4);
     }
 
     std::uint8_t* line_;
-    const std::uint8_t* stored_;
-    // The source of flag n for the unit at byte `at`: line_of_[n] + at - back_[n].
-    const std::uint8_t* line_of_[16];
-    std::size_t back_[16];
+    std::uintptr_t stored_base_;
+    std::uintptr_t base_[16];
 };
 
 // Whether four flag bytes are one flag eight times over.
@@ -222,12 +246,29 @@ inline bool one_flag(const std::uint8_t* flags) {
     return four == pair * 0x01010101u && (pair >> 4) == (pair & 0x0F);
 }
 
+// Flag bytes from `x` on, up to `width`, equal to flags[x]: eight at a time, the first
+// that differs found from the lowest differing byte of the word.
+std::uint32_t same_bytes(const std::uint8_t* flags, std::uint32_t x, std::uint32_t width) {
+    const std::uint64_t all = flags[x] * 0x0101010101010101ull;
+    std::uint32_t end = x;
+    for (; end + 8 <= width; end += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, flags + end, 8);
+        if (const std::uint64_t differ = word ^ all; differ != 0) {
+            return end - x + first_set_byte(differ);
+        }
+    }
+    while (end < width && flags[end] == flags[x]) ++end;
+    return end - x;
+}
+
 }  // namespace
 
 // The first units may reach back into the lines above, as if the window were one run of
 // units; lines above the picture are zeros. From the fifth unit on every source lies in
-// the line dy lines up, and the line goes eight units (four flag bytes) at a time: eight
-// of one flag are one copy, any others a unit at a time.
+// the line dy lines up, and the line goes four flag bytes at a time: when all eight units
+// have one flag, the run of that flag byte as far as it goes is one copy or one repeat,
+// any other group a flag byte at a time.
 Result LineDecoder::build_pixels(ByteRun& pixels) {
     const std::uint32_t wanted = pixels_wanted();
     if (pixels.size < wanted) return Error::inconsistent_mag;
@@ -246,15 +287,18 @@ Result LineDecoder::build_pixels(ByteRun& pixels) {
         std::memcpy(line + 2 * std::size_t{u}, source, 2);
     }
     if (units > head) {
-        UnitSources sources(lines, line, stored);
         std::uint32_t x = head / 2;
-        for (; x + 4 <= width; x += 4) {
+        UnitSources sources(lines, line, stored, 4 * std::size_t{x});
+        while (x + 4 <= width) {
             const std::size_t at = 4 * std::size_t{x};
             if (one_flag(flags + x)) {
-                sources.eight(at, flags[x] & 0x0F);
+                const std::uint32_t run = same_bytes(flags, x, width);
+                sources.run(at, flags[x] & 0x0F, 4 * std::size_t{run});
+                x += run;
                 continue;
             }
             for (std::size_t k = 0; k < 4; ++k) sources.pair(at + 4 * k, flags[x + k]);
+            x += 4;
         }
         for (; x < width; ++x) sources.pair(4 * std::size_t{x}, flags[x]);
     }

@@ -60,6 +60,10 @@ private:
     std::uint32_t lines_done_ = 0;
     // Units of flag 0 in the flag line: all of them while it holds the zeros it starts with.
     std::uint32_t stored_units_;
+    // flag_b_wanted() for the next line once counted (the stream decoder asks before
+    // build_flags does), no_count before.
+    static constexpr std::uint32_t no_count = UINT32_MAX;
+    mutable std::uint32_t flag_b_wanted_ = no_count;
 };
 
 }  // namespace korumi

@@ -160,11 +160,17 @@ private:
             KORUMI_TRY(lines_->build_pixels(pixels));
             pixels_.taken_up_to(pixels);
             flags_built_ = false;
-            unpack_indices(lines_->line(), plan_.first_pixel, plan_.width, plan_.bits_per_pixel,
-                           indices_.data());
-            KORUMI_TRY(receiver_.line(lines_done() - 1, indices_.data()));
+            KORUMI_TRY(receiver_.line(lines_done() - 1, indices_of(lines_->line())));
         }
         return {};
+    }
+
+    // The picture's indices in a stored line: at 256 colours the line's own bytes, at 16
+    // unpacked into indices_.
+    const std::uint8_t* indices_of(const std::uint8_t* line) {
+        if (plan_.bits_per_pixel == 8) return line + plan_.first_pixel;
+        unpack_indices(line, plan_.first_pixel, plan_.width, plan_.bits_per_pixel, indices_.data());
+        return indices_.data();
     }
 
     static bool has_bytes(const QueuedSection& section, std::uint32_t wanted) {

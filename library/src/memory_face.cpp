@@ -1,7 +1,8 @@
-// The codec on pictures in memory. Pictures go in and out as BMP bytes in memory, the form
-// that the encoder reads and the decoder writes, so that both faces run the very same
-// stages; the intermediate data that the conversions of named files may keep in temporary
-// files stay in memory.
+// The codec on pictures in memory. Pictures go into the encoder as BMP bytes in memory, the
+// form it reads, so that both faces run the very same stages; the intermediate data that
+// the conversions of named files may keep in temporary files stay in memory. MAG bytes are
+// decoded by the stream decoder, whose line decoder is the file decoder's, straight into
+// the picture's rows.
 #include <algorithm>
 #include <cstring>
 
@@ -9,6 +10,7 @@
 #include "bmp_writer.hpp"
 #include "decode_plan.hpp"
 #include "korumi/convert.hpp"
+#include "korumi/mag_stream.hpp"
 #include "korumi/picture.hpp"
 #include "nibbles.hpp"
 #include "pixel_indices.hpp"
@@ -116,6 +118,50 @@ Result read_bmp_file(File& bmp, Picture& picture) {
     return {};
 }
 
+// The stream decoder's lines, one palette index a byte, into the rows of a picture.
+class PictureRows : public MagStreamReceiver {
+public:
+    explicit PictureRows(Picture& picture) : picture_(picture) {}
+
+    Result prepared(const Picture& facts) override {
+        picture_ = facts;
+        picture_.pixels.resize(std::size_t{facts.stride} * facts.height);
+        return {};
+    }
+    Result line(std::uint32_t y, const std::uint8_t* indices) override {
+        std::memcpy(picture_.pixels.data() + std::size_t{picture_.stride} * y, indices,
+                    picture_.width);
+        return {};
+    }
+
+private:
+    Picture& picture_;
+};
+
+// The bytes of the source through the stream decoder: memory in one piece, a descriptor
+// in blocks from its start until the picture is complete or the file ends.
+Result decode_picture(const InputSource& source, Picture& picture) {
+    PictureRows rows(picture);
+    MagStream stream(rows);
+    if (source.fd() >= 0) {
+        Platform platform;
+        File mag = File::attach(platform, source);
+        if (!mag) return {Error::cannot_open_source, mag.error()};
+        if (!mag.is_regular()) return Error::source_not_a_file;
+        Block block = Block::allocate(platform, block_limit);
+        if (!block) return Error::out_of_memory;
+        while (!stream.complete()) {
+            const std::int32_t got = mag.read(block.data(), block_limit);
+            if (got < 0) return {Error::read_error, mag.error()};
+            if (got == 0) break;
+            KORUMI_TRY(stream.feed(block.data(), static_cast<std::size_t>(got)));
+        }
+    } else {
+        KORUMI_TRY(stream.feed(source.bytes(), source.size()));
+    }
+    return stream.finish();
+}
+
 }  // namespace
 
 Result read_bmp(const InputSource& source, Picture& picture) {
@@ -150,18 +196,8 @@ Result encode_mag(const Picture& picture, const std::string& header_text, Output
 Result decode_mag(const InputSource& source, Picture& picture, MagInfo* info) {
     MagInfo facts;
     KORUMI_TRY(read_mag_info(source, facts));
-    std::vector<std::uint8_t> bmp;
-    OutputSink sink = OutputSink::memory(bmp);
-    DecodeRequest request{"picture.mag", "picture.bmp"};
-    request.source = &source;
-    request.sink = &sink;
-    KORUMI_TRY(decode_bmp(request));
     Picture p;
-    KORUMI_TRY(read_bmp(InputSource::memory(bmp.data(), bmp.size()), p));
-    const std::uint8_t mode = facts.header.screen_mode;
-    p.two_hundred_lines = (mode & 0x01) != 0;  // bit 0
-    p.eight_colours = (mode & 0x02) != 0;      // bit 1
-    p.digital_palette = (mode & 0x04) != 0;    // bit 2
+    KORUMI_TRY(decode_picture(source, p));
     picture = std::move(p);
     if (info) *info = std::move(facts);
     return {};

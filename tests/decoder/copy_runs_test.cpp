@@ -1,10 +1,11 @@
 // The decoder's copies against a plain model of the format: the picture is one run of
 // units, flag 0 takes the next stored unit and flag n the unit dy * width + dx units
 // before (0 before the picture's first unit). The flag patterns are chosen to reach the
-// decoder's every way of copying: runs of one flag that are copied eight units at once,
-// copies from the same line that repeat the units just written (overlapping sources),
-// runs that meet the line's ends, stored and copied units in every mix, and widths that
-// are not a multiple of eight or sixteen units.
+// decoder's every way of copying: runs of one flag that are copied eight units at once or
+// as far as they go, flag bytes whose two units are one copy, copies from the same line
+// that repeat the units just written (overlapping sources), runs that meet the line's
+// ends, stored and copied units in every mix, and widths that are not a multiple of
+// eight or sixteen units.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -44,6 +45,23 @@ const Pattern kPatterns[] = {
          std::vector<std::uint8_t> flags = runs(units / 2, y, rng), out;
          for (std::uint8_t f : flags) out.insert(out.end(), 2, f);
          return out;
+     }},
+    {"long_runs_on_even_units",  // runs of one flag byte 8 to 80 bytes long, word by word
+     [](std::uint32_t units, std::uint32_t, std::mt19937& rng) {
+         std::vector<std::uint8_t> flags;
+         while (flags.size() < units)
+             flags.insert(flags.end(), 16 + 2 * (rng() % 73),
+                          static_cast<std::uint8_t>(rng() % 16));
+         flags.resize(units);
+         return flags;
+     }},
+    {"flag_bytes_of_one_flag",  // each flag byte's two units of one flag, a new one each byte
+     [](std::uint32_t units, std::uint32_t, std::mt19937& rng) {
+         std::vector<std::uint8_t> flags;
+         while (flags.size() < units)
+             flags.insert(flags.end(), 2, static_cast<std::uint8_t>(rng() % 16));
+         flags.resize(units);
+         return flags;
      }},
     {"every_unit_its_own",
      [](std::uint32_t units, std::uint32_t, std::mt19937& rng) {
@@ -135,7 +153,7 @@ TEST_P(CopyRuns, DecodeAsTheModelSays) {
 std::vector<CopyCase> copy_cases() {
     std::vector<CopyCase> cases;
     for (const Pattern& p : kPatterns) {
-        for (std::uint32_t w : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 11u, 16u, 17u, 37u, 160u})
+        for (std::uint32_t w : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 11u, 16u, 17u, 37u, 160u, 163u})
             cases.push_back({&p, w});
     }
     return cases;

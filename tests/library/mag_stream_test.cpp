@@ -11,6 +11,7 @@
 #include <random>
 
 #include "korumi.h"
+#include "korumi/convert.hpp"
 #include "korumi/picture.hpp"
 #include "mag_builder.hpp"
 #include "test_support.hpp"
@@ -77,6 +78,18 @@ StreamRun run_in_chunks(const Bytes& mag, std::size_t chunk) {
 
 Result decode_whole(const Bytes& mag, Picture& picture) {
     return decode_mag(InputSource::memory(mag.data(), mag.size()), picture);
+}
+
+// The decoder of files on the same bytes, to a BMP in memory: the reason it refuses them
+// for, which decode_mag (the stream decoder given the file whole) must share.
+Result decode_as_file(const Bytes& mag) {
+    const InputSource source = InputSource::memory(mag.data(), mag.size());
+    Bytes bmp;
+    OutputSink sink = OutputSink::memory(bmp);
+    DecodeRequest request{"in.mag", "out.bmp"};
+    request.source = &source;
+    request.sink = &sink;
+    return decode_bmp(request);
 }
 
 void expect_same_picture(const Picture& expected, const Picture& got, const std::string& what) {
@@ -203,7 +216,8 @@ TEST(MagStream, DeliversTheFactsAndEachLineAsSoonAsTheirBytesAreIn) {
 }
 
 // Every cut of a file and a sweep of damaged bytes: the stream refuses what decode_mag
-// refuses, for the same reason, and the lines it delivered before are decode_mag's lines.
+// and the decoder of files refuse, for the same reason, and the lines it delivered before
+// are decode_mag's lines.
 TEST(MagStream, RefusesCutAndDamagedFilesForDecodeMagsReasons) {
     struct Broken {
         std::string what;
@@ -237,6 +251,9 @@ TEST(MagStream, RefusesCutAndDamagedFilesForDecodeMagsReasons) {
         const StreamRun run = run_in_chunks(bytes, 5);
         ASSERT_EQ(run.result.error(), whole.error())
             << what << ": stream " << run.result.text() << ", decode_mag " << whole.text();
+        const Result by_file = decode_as_file(bytes);
+        ASSERT_EQ(whole.error(), by_file.error())
+            << what << ": decode_mag " << whole.text() << ", file decoder " << by_file.text();
         EXPECT_FALSE(run.delivered.order_broken) << what;
         if (whole.ok()) {
             expect_same_picture(expected, run.delivered.picture, what);

@@ -2,7 +2,9 @@
 // depths, rows top line first; the functions read MAG and BMP bytes handed over in memory
 // (or open), and write to an OutputSink. They run the same stages as the conversions
 // between named files - BMP reader, flag search, flag packing, MAG writer and the decoder's
-// line loop - with everything in memory: no busy guard, no temporary files, no names.
+// line decoder (through the stream decoder of mag_stream.hpp, which hands its lines
+// straight to the picture) - with everything in memory: no busy guard, no temporary files,
+// no names.
 // Calls on different pictures may run at the same time.
 #pragma once
 
