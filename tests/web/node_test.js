@@ -73,9 +73,12 @@ function parseBmp(bytes) {
     palette.set([bytes[at + 2], bytes[at + 1], bytes[at]], 3 * n);
   }
   const stride = Math.ceil((width * bits) / 32) * 4;
+  // biSizeImage, when given, sets the step from one row to the next (even below a row).
+  const sizeImage = v.getUint32(34, true);
+  const step = sizeImage ? Math.floor(sizeImage / height) : stride;
   const indices = new Uint8Array(width * height);
   for (let y = 0; y < height; y++) {
-    const row = Math.max(offBits, 14 + headerSize + 4 * used) + stride * (height - 1 - y);
+    const row = Math.max(offBits, 14 + headerSize + 4 * used) + step * (height - 1 - y);
     for (let x = 0; x < width; x++) {
       const byte = bytes[row + (bits === 8 ? x : x >> 1)];
       indices[y * width + x] = bits === 8 ? byte : x & 1 ? byte & 15 : byte >> 4;
