@@ -9,8 +9,9 @@
 #include <string_view>
 #include <utility>
 
-#include "cp932_text.hpp"
+#include "build_features.hpp"
 #include "korumi/mag_format.hpp"
+#include "locale_cp932.hpp"
 
 namespace korumi::cli {
 namespace {
@@ -293,6 +294,8 @@ private:
                 break;
             case Opt::colours:
                 c.colours = parse_choice(shown, value, 16, 256);
+                if (!build_colour_reducer())
+                    fail("option " + shown + ": " + std::string(picture::reduction_unavailable));
                 break;
             case Opt::dither:
                 c.dither = true;
@@ -347,7 +350,7 @@ private:
 // The header text of tomag in CP932, or a usage error that names the option.
 std::string build_header(const HeaderTexts& texts, std::string& error) {
     const auto convert = [&](const std::string& text, const char* option) -> std::string {
-        Cp932Text result = locale_to_cp932(text);
+        text::Cp932Text result = text::locale_to_cp932(text);
         if (!result.bytes && error.empty()) error = std::string(option) + ": " + result.problem;
         return result.bytes.value_or("");
     };

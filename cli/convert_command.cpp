@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "build_features.hpp"
 #include "job_list.hpp"
 #include "job_runner.hpp"
 #include "private_temp_dir.hpp"
@@ -46,6 +47,7 @@ int run_convert(const CommandLine& line, mode_t umask) {
     settings.input.depth = options.depth;
     settings.input.colours = options.colours;
     settings.input.dither = options.dither;
+    settings.input.reducer = build_colour_reducer();
     // The processors are shared among the conversions that run at once: libimagequant
     // gets its share of them in each.
     const unsigned processors = std::max(1u, std::thread::hardware_concurrency());

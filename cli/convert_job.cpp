@@ -188,28 +188,29 @@ private:
             InputFile in = open_input(job_.input);
             if (!in.fd || !in.regular) return std::nullopt;
             std::vector<std::uint8_t> head;
-            if (read_prefix(in.fd.get(), png_signature.size(), head) != 0) return std::nullopt;
-            const bool png = is_png(head.data(), head.size());
+            if (read_prefix(in.fd.get(), picture::png_signature.size(), head) != 0)
+                return std::nullopt;
+            const bool png = picture::is_png(head.data(), head.size());
             if (!png && !bmp_needs_variant(InputSource::descriptor(in.fd.get())))
                 return std::nullopt;
             if (const int e = read_whole(in.fd.get(), input_limit, bytes_))
                 return job_failed(job_.input,
                                   e == EFBIG ? too_large() : errno_reason("read error", e));
-        } else if (!is_png(bytes_.data(), bytes_.size()) && !bmp_needs_variant(*source_)) {
+        } else if (!picture::is_png(bytes_.data(), bytes_.size()) && !bmp_needs_variant(*source_)) {
             return std::nullopt;
         }
-        PictureInput input =
-            is_png(bytes_.data(), bytes_.size())
-                ? picture_from_png(bytes_.data(), bytes_.size(), settings_.input)
-                : picture_from_bmp_variant(bytes_.data(), bytes_.size(), settings_.input);
+        picture::PictureInput input =
+            picture::is_png(bytes_.data(), bytes_.size())
+                ? picture::picture_from_png(bytes_.data(), bytes_.size(), settings_.input)
+                : picture::picture_from_bmp_variant(bytes_.data(), bytes_.size(), settings_.input);
         warnings_ = std::move(input.warnings);
         switch (input.kind) {
-            case PictureInput::Kind::failed:
+            case picture::PictureInput::Kind::failed:
                 return job_failed(display_input(job_), input.error);
-            case PictureInput::Kind::picture:
+            case picture::PictureInput::Kind::picture:
                 picture_ = std::move(input.picture);
                 break;
-            case PictureInput::Kind::file_encoder:
+            case picture::PictureInput::Kind::file_encoder:
                 break;
         }
         if (!job_.from_stdin) {
@@ -252,7 +253,7 @@ private:
         return std::nullopt;
     }
 
-    // thumbnail: a picture larger than thumbnail_max_pixels is refused by its header,
+    // thumbnail: a picture larger than picture::thumbnail_max_pixels is refused by its header,
     // before anything is decoded. A header that cannot be read is left to the decoder,
     // which tells why.
     std::optional<JobResult> refuse_huge_thumbnail() {
@@ -260,22 +261,22 @@ private:
         if (settings_.target != Target::thumbnail || !read_mag_info(*source_, info)) return {};
         const std::uint64_t width = info.header.width();
         const std::uint64_t height = info.header.height();
-        if (width * height <= thumbnail_max_pixels) return {};
+        if (width * height <= picture::thumbnail_max_pixels) return {};
         return job_failed(display_input(job_),
                           "the picture (" + std::to_string(width) + " x " + std::to_string(height) +
                               ") is too large for a thumbnail (more than " +
-                              std::to_string(thumbnail_max_pixels) + " pixels)");
+                              std::to_string(picture::thumbnail_max_pixels) + " pixels)");
     }
 
     std::string make_png(const Picture& picture) {
         if (settings_.target == Target::thumbnail) {
-            const ThumbnailSize size = thumbnail_size(
+            const picture::ThumbnailSize size = picture::thumbnail_size(
                 picture.width, picture.height, picture.two_hundred_lines, settings_.thumbnail_size);
-            return write_rgb_png(scale_picture(picture, size), png_);
+            return picture::write_rgb_png(picture::scale_picture(picture, size), png_);
         }
-        PngWriteOptions options;
+        picture::PngWriteOptions options;
         options.double_lines = settings_.aspect;
-        return write_png(picture, options, png_);
+        return picture::write_png(picture, options, png_);
     }
 
     const Job& job_;

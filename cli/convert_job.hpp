@@ -28,7 +28,7 @@ struct ConvertSettings {
     bool explicit_output = false;  // -o FILE: a device or a pipe there is written directly
     std::string temp_parent;       // where the private temporary directories are made
     std::string header_text;       // tomag
-    InputOptions input;            // tomag: PNG inputs and BMP variants
+    picture::InputOptions input;   // tomag: PNG inputs and BMP variants
     bool exact_levels = false;     // tomag: palette levels as given
     bool aspect = false;           // topng: a 200-line picture's lines doubled
     unsigned thumbnail_size = 0;   // thumbnail: the larger side at most

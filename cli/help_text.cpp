@@ -1,5 +1,7 @@
 #include "help_text.hpp"
 
+#include "build_features.hpp"
+
 namespace korumi::cli {
 
 const char* const help_text =
@@ -68,10 +70,8 @@ const char* const help_text =
     "          korumi thumbnail -s 256 picture.mag picture-thumb.png\n";
 
 std::string version_text() {
-    return "korumi " KORUMI_PROGRAM_VERSION " (library " KORUMI_LIBRARY_VERSION
-           ")\n"
-           "This program links libimagequant and is under the GPL-3.0-or-later;\n"
-           "its library is under the MIT License: see the file LICENSE.\n";
+    return std::string("korumi " KORUMI_PROGRAM_VERSION " (library " KORUMI_LIBRARY_VERSION ")\n") +
+           build_licence_text();
 }
 
 }  // namespace korumi::cli

@@ -40,15 +40,15 @@ void describe(const Source& source, FileFacts& facts) {
 
 void describe_png(const std::vector<std::uint8_t>& bytes, FileFacts& facts) {
     facts.kind = FileFacts::Kind::png;
-    facts.error = read_png_facts(bytes.data(), bytes.size(), facts.png);
+    facts.error = picture::read_png_facts(bytes.data(), bytes.size(), facts.png);
 }
 
 // A regular file that begins with the PNG signature, read whole; false for any other.
 bool read_png_file(const std::string& file, std::vector<std::uint8_t>& bytes, std::string& error) {
     const InputFile in = open_input(file);
     if (!in.fd || !in.regular) return false;
-    if (read_prefix(in.fd.get(), png_signature.size(), bytes) != 0 ||
-        !is_png(bytes.data(), bytes.size()))
+    if (read_prefix(in.fd.get(), picture::png_signature.size(), bytes) != 0 ||
+        !picture::is_png(bytes.data(), bytes.size()))
         return false;
     if (const int e = read_whole(in.fd.get(), stdin_limit, bytes))
         error = e == EFBIG ? "more than " + std::to_string(stdin_limit >> 20) + " MiB"
@@ -59,8 +59,8 @@ bool read_png_file(const std::string& file, std::vector<std::uint8_t>& bytes, st
 // A BMP the file encoder refuses: whether the tool's reader of today's variants takes it.
 void describe_variant(const std::uint8_t* bytes, std::size_t size, FileFacts& facts) {
     if (facts.kind != FileFacts::Kind::bmp || !facts.error.empty() || facts.bmp.convertible) return;
-    const BmpVariant variant = read_bmp_variant(bytes, size);
-    if (variant.kind == BmpVariant::Kind::picture) facts.tool_bits = variant.picture.bits;
+    const picture::BmpVariant variant = picture::read_bmp_variant(bytes, size);
+    if (variant.kind == picture::BmpVariant::Kind::picture) facts.tool_bits = variant.picture.bits;
 }
 
 void describe_variant(const std::string& file, FileFacts& facts) {
@@ -94,12 +94,13 @@ FileFacts read_file_facts(const std::string& file) {
         return facts;
     }
     facts.file = stdin_file;
-    const StdinBytes in = read_stdin_input(STDIN_FILENO, {"BM", "MAKI02  ", png_signature});
+    const StdinBytes in =
+        read_stdin_input(STDIN_FILENO, {"BM", "MAKI02  ", picture::png_signature});
     if (!in.error.empty()) {
         facts.error = in.wrong_signature ? "neither a BMP, a MAG nor a PNG file" : in.error;
         return facts;
     }
-    if (is_png(in.bytes.data(), in.bytes.size()))
+    if (picture::is_png(in.bytes.data(), in.bytes.size()))
         describe_png(in.bytes, facts);
     else {
         describe(InputSource::memory(in.bytes.data(), in.bytes.size()), facts);

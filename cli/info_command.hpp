@@ -19,7 +19,7 @@ struct FileFacts {
     enum class Kind { bmp, mag, png } kind = Kind::bmp;
     BmpInfo bmp;
     MagInfo mag;
-    PngFacts png;
+    picture::PngFacts png;
     // A BMP that the library's file encoder refuses but `korumi tomag` reads (top-down,
     // RLE, OS/2, 1-, 2-, 24- and 32-bit): the depth of the MAG it gives (4 or 8), or 0.
     unsigned tool_bits = 0;

@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "cp932.hpp"
-#include "cp932_text.hpp"
 #include "display_text.hpp"
+#include "locale_cp932.hpp"
 
 namespace korumi::cli {
 namespace {
@@ -85,7 +85,7 @@ const char* const levels_line =
 
 std::string bmp_text(const FileFacts& f) {
     const BmpInfo& b = f.bmp;
-    std::string out = shown_name(f.file) + ": BMP\n";
+    std::string out = text::shown_name(f.file) + ": BMP\n";
     out += format("  width        %d\n  height       %d\n", b.width, b.height);
     out += format("  bit depth    %u\n", unsigned{b.bit_count});
     out += "  compression  " + compression_name(b.compression) + "\n";
@@ -100,9 +100,9 @@ std::string bmp_text(const FileFacts& f) {
 
 std::string mag_text(const FileFacts& f) {
     const MagHeader& h = f.mag.header;
-    const auto shown = [](std::string_view t) { return shown_cp932(trim_blanks(t)); };
+    const auto shown = [](std::string_view t) { return text::shown_cp932(text::trim_blanks(t)); };
     const KeptComment comment = kept_comment(f.mag);
-    std::string out = shown_name(f.file) + ": MAG\n";
+    std::string out = text::shown_name(f.file) + ": MAG\n";
     out +=
         format("  width        %u\n  height       %u\n", unsigned{h.width()}, unsigned{h.height()});
     out += format("  colours      %u\n", mag_colours(f));
@@ -126,17 +126,19 @@ std::string bmp_json(const FileFacts& f) {
     const BmpInfo& b = f.bmp;
     std::string out = format(R"("type": "bmp", "width": %d, "height": %d, "bit_depth": %u, )",
                              b.width, b.height, unsigned{b.bit_count});
-    out += R"("compression": )" + json_string(compression_name(b.compression));
+    out += R"("compression": )" + text::json_string(compression_name(b.compression));
     out += format(R"(, "palette": %u, "convertible": %s)", b.colours,
                   b.convertible.ok() ? "true" : "false");
-    if (!b.convertible.ok()) out += R"(, "reason": )" + json_string(b.convertible.text());
+    if (!b.convertible.ok()) out += R"(, "reason": )" + text::json_string(b.convertible.text());
     if (f.tool_bits != 0) out += format(R"(, "tool_converts_to": %u)", 1u << f.tool_bits);
     return out;
 }
 
 std::string mag_json(const FileFacts& f) {
     const MagHeader& h = f.mag.header;
-    const auto text = [](std::string_view t) { return json_string(cp932_to_utf8(trim_blanks(t))); };
+    const auto text = [](std::string_view t) {
+        return text::json_string(text::cp932_to_utf8(text::trim_blanks(t)));
+    };
     const KeptComment comment = kept_comment(f.mag);
     std::string out = format(R"("type": "mag", "width": %u, "height": %u, "colours": %u, )",
                              unsigned{h.width()}, unsigned{h.height()}, mag_colours(f));
@@ -159,8 +161,8 @@ std::string mag_json(const FileFacts& f) {
 }
 
 std::string png_text(const FileFacts& f) {
-    const PngFacts& p = f.png;
-    std::string out = shown_name(f.file) + ": PNG\n";
+    const picture::PngFacts& p = f.png;
+    std::string out = text::shown_name(f.file) + ": PNG\n";
     out += format("  width        %u\n  height       %u\n", unsigned{p.width}, unsigned{p.height});
     out += format("  bit depth    %u\n", p.bit_depth);
     out += "  colour type  " + p.colour_type + "\n";
@@ -172,16 +174,16 @@ std::string png_text(const FileFacts& f) {
 }
 
 std::string png_json(const FileFacts& f) {
-    const PngFacts& p = f.png;
+    const picture::PngFacts& p = f.png;
     std::string out = format(R"("type": "png", "width": %u, "height": %u, "bit_depth": %u, )",
                              unsigned{p.width}, unsigned{p.height}, p.bit_depth);
-    out += R"("colour_type": )" + json_string(p.colour_type);
+    out += R"("colour_type": )" + text::json_string(p.colour_type);
     out += format(R"(, "colours": %u, "convertible": %s)", unsigned{p.colours},
                   p.convertible ? "true" : "false");
     if (p.convertible)
         out += format(R"(, "mag_colours": %u)", p.mag_colours);
     else
-        out += R"(, "reason": )" + json_string(p.reason);
+        out += R"(, "reason": )" + text::json_string(p.reason);
     return out;
 }
 
@@ -225,10 +227,11 @@ std::string facts_as_json(const std::vector<FileFacts>& all) {
     for (std::size_t i = 0; i < all.size(); ++i) {
         const FileFacts& f = all[i];
         out += i ? ",\n " : "\n ";
-        out += R"({"file": )" + json_string(f.file) + ", ";
-        if (!is_utf8(f.file)) out += R"("file_bytes": ")" + hex_bytes(f.file) + R"(", )";
+        out += R"({"file": )" + text::json_string(f.file) + ", ";
+        if (!text::is_utf8(f.file))
+            out += R"("file_bytes": ")" + text::hex_bytes(f.file) + R"(", )";
         if (!f.error.empty())
-            out += R"("error": )" + json_string(f.error);
+            out += R"("error": )" + text::json_string(f.error);
         else
             out += facts_json(f);
         out += "}";

@@ -81,14 +81,14 @@ JobList assemble_job_list(const ConvertOptions& options, Direction direction,
     std::error_code ec;
     if (!options.directory.empty() &&
         !std::filesystem::is_directory(Builder::path_of(options.directory), ec)) {
-        list.usage_error = "-d " + shown_name(options.directory) + ": no such directory";
+        list.usage_error = "-d " + text::shown_name(options.directory) + ": no such directory";
         return list;
     }
     std::vector<std::string> listed;
     if (options.has_files_from) {
         std::string text;
         if (!read_list(options.files_from, text, list.usage_error)) {
-            list.usage_error = shown_name(list.usage_error);
+            list.usage_error = text::shown_name(list.usage_error);
             return list;
         }
         listed = split_names(text, options.null_separated ? '\0' : '\n');

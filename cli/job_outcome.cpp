@@ -42,8 +42,8 @@ std::optional<JobResult> input_refusal(const Job& job, const InputFile& in) {
 }
 
 std::optional<JobResult> read_job_stdin(bool for_mag, std::vector<std::uint8_t>& bytes) {
-    StdinBytes in =
-        for_mag ? read_stdin_input(0, {"BM", png_signature}) : read_stdin_input(0, {"MAKI02  "});
+    StdinBytes in = for_mag ? read_stdin_input(0, {"BM", picture::png_signature})
+                            : read_stdin_input(0, {"MAKI02  "});
     if (!in.error.empty()) {
         if (in.wrong_signature)
             return job_failed(stdin_name, for_mag ? "neither a BMP nor a PNG file"

@@ -10,7 +10,8 @@
 namespace korumi::cli {
 
 void report_error(const std::string& file, const std::string& reason) {
-    std::fprintf(stderr, "korumi: %s: %s\n", shown_name(file).c_str(), shown_name(reason).c_str());
+    std::fprintf(stderr, "korumi: %s: %s\n", text::shown_name(file).c_str(),
+                 text::shown_name(reason).c_str());
 }
 
 bool write_standard_output(std::string_view text) {
@@ -60,7 +61,7 @@ const char* status_word(Outcome outcome) {
 }
 
 std::string json_or_null(const std::string& text) {
-    return text.empty() ? "null" : json_string(text);
+    return text.empty() ? "null" : text::json_string(text);
 }
 
 }  // namespace
@@ -68,8 +69,8 @@ std::string json_or_null(const std::string& text) {
 void Reporter::write_report(const Job& job, const JobResult& result) {
     if (!report_ || !writes_ok_) return;
     const std::string line =
-        "{\"input\": " + json_string(job.from_stdin ? "-" : job.input) +
-        ", \"output\": " + (job.to_stdout ? json_string("-") : json_or_null(job.output)) +
+        "{\"input\": " + text::json_string(job.from_stdin ? "-" : job.input) +
+        ", \"output\": " + (job.to_stdout ? text::json_string("-") : json_or_null(job.output)) +
         ", \"status\": \"" + status_word(result.outcome) +
         "\", \"reason\": " + json_or_null(result.reason) +
         ", \"bytes_in\": " + std::to_string(result.bytes_in) +
@@ -87,10 +88,10 @@ void Reporter::write_report(const Job& job, const JobResult& result) {
 
 void Reporter::write_plan(const Job& job, const JobResult& result) {
     std::string line =
-        "korumi: " + (job.from_stdin ? std::string(stdin_name) : shown_name(job.input));
+        "korumi: " + (job.from_stdin ? std::string(stdin_name) : text::shown_name(job.input));
     if (job.to_stdout || !job.output.empty())
-        line += " -> " + (job.to_stdout ? std::string(stdout_name) : shown_name(job.output));
-    line += (result.plan.starts_with("exists") ? " " : ": ") + shown_name(result.plan) + "\n";
+        line += " -> " + (job.to_stdout ? std::string(stdout_name) : text::shown_name(job.output));
+    line += (result.plan.starts_with("exists") ? " " : ": ") + text::shown_name(result.plan) + "\n";
     if (writes_ok_ && !write_standard_output(line)) writes_ok_ = false;
 }
 
@@ -110,21 +111,22 @@ void Reporter::finished(const Job& job, const JobResult& result) {
     if (verbosity_ != Verbosity::quiet)
         for (const std::string& warning : result.warnings)
             std::fprintf(stderr, "korumi: %s: warning: %s\n",
-                         job.from_stdin ? stdin_name : shown_name(job.input).c_str(),
-                         shown_name(warning).c_str());
+                         job.from_stdin ? stdin_name : text::shown_name(job.input).c_str(),
+                         text::shown_name(warning).c_str());
     switch (result.outcome) {
         case Outcome::converted:
             ++tally_.converted;
             if (verbosity_ == Verbosity::verbose)
                 std::fprintf(stderr, "korumi: %s -> %s\n",
-                             job.from_stdin ? stdin_name : shown_name(job.input).c_str(),
-                             shown_name(result.file).c_str());
+                             job.from_stdin ? stdin_name : text::shown_name(job.input).c_str(),
+                             text::shown_name(result.file).c_str());
             break;
         case Outcome::skipped:
             ++tally_.skipped;
             if (verbosity_ == Verbosity::verbose)
-                std::fprintf(stderr, "korumi: %s: skipped, %s %s\n", shown_name(job.input).c_str(),
-                             shown_name(result.file).c_str(), result.reason.c_str());
+                std::fprintf(stderr, "korumi: %s: skipped, %s %s\n",
+                             text::shown_name(job.input).c_str(),
+                             text::shown_name(result.file).c_str(), result.reason.c_str());
             break;
         case Outcome::failed:
             ++tally_.failed;
@@ -163,7 +165,7 @@ void Reporter::show_progress(const Job& job) {
                       static_cast<double>(done) / elapsed.count());
         rate = text;
     }
-    std::fprintf(stderr, "korumi: %zu/%zu %s%s", done, total_, shown_name(job.input).c_str(),
+    std::fprintf(stderr, "korumi: %zu/%zu %s%s", done, total_, text::shown_name(job.input).c_str(),
                  rate.c_str());
     std::fflush(stderr);
     progress_shown_ = true;

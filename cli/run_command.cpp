@@ -10,7 +10,7 @@
 namespace korumi::cli {
 
 int run_command(const ParsedCommandLine& parsed, mode_t umask) {
-    if (!parsed.usage_error.empty()) return usage_error(shown_name(parsed.usage_error));
+    if (!parsed.usage_error.empty()) return usage_error(text::shown_name(parsed.usage_error));
     switch (parsed.line.command) {
         case Command::help:
             return write_standard_output(help_text) ? exit_ok : exit_failed;

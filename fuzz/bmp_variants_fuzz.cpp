@@ -11,8 +11,8 @@
 
 namespace {
 
-using korumi::cli::BmpVariant;
 using korumi::fuzz::fail;
+using korumi::picture::BmpVariant;
 
 void check_picture(const korumi::Picture& p) {
     if (p.width == 0 || p.height == 0 || p.width > 65535 || p.height > 65535)
@@ -30,7 +30,7 @@ void check_picture(const korumi::Picture& p) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const BmpVariant v = korumi::cli::read_bmp_variant(data, size);
+    const korumi::picture::BmpVariant v = korumi::picture::read_bmp_variant(data, size);
     korumi::BmpInfo info;
     const bool convertible =
         size > 0 && korumi::read_bmp_info(korumi::InputSource::memory(data, size), info).ok() &&

@@ -163,9 +163,11 @@ private:
     // (top-down, RLE, other depths) becomes a picture for the memory face.
     std::optional<JobResult> look_at_input() {
         std::vector<std::uint8_t> head;
-        if (!job_.from_stdin && read_prefix(input_.fd.get(), png_signature.size(), head) == 0)
-            if (is_png(head.data(), head.size())) return job_failed(job_.input, png_unavailable);
-        if (job_.from_stdin && is_png(bytes_.data(), bytes_.size()))
+        if (!job_.from_stdin &&
+            read_prefix(input_.fd.get(), picture::png_signature.size(), head) == 0)
+            if (picture::is_png(head.data(), head.size()))
+                return job_failed(job_.input, png_unavailable);
+        if (job_.from_stdin && picture::is_png(bytes_.data(), bytes_.size()))
             return job_failed(stdin_name, png_unavailable);
         BmpInfo info;
         if (!read_bmp_info(*source_, info).ok() || info.convertible.ok()) return std::nullopt;
@@ -175,11 +177,12 @@ private:
                 return job_failed(job_.input, errno_reason("read error", e));
         }
         const std::vector<std::uint8_t>& bytes = job_.from_stdin ? bytes_ : whole;
-        PictureInput input = picture_from_bmp_variant(bytes.data(), bytes.size(), settings_.input);
+        picture::PictureInput input =
+            picture::picture_from_bmp_variant(bytes.data(), bytes.size(), settings_.input);
         warnings_ = std::move(input.warnings);
-        if (input.kind == PictureInput::Kind::failed)
+        if (input.kind == picture::PictureInput::Kind::failed)
             return job_failed(display_input(job_), input.error);
-        if (input.kind == PictureInput::Kind::picture) picture_ = std::move(input.picture);
+        if (input.kind == picture::PictureInput::Kind::picture) picture_ = std::move(input.picture);
         return std::nullopt;
     }
 

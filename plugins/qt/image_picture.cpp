@@ -44,7 +44,7 @@ QString direct_picture(const QImage& source, Picture& picture) {
     for (std::uint32_t y = 0; y < height; ++y)
         std::memcpy(rgba.data() + std::size_t{width} * 4 * y,
                     image.constScanLine(static_cast<int>(y)), std::size_t{width} * 4);
-    cli::IndexedColours colours = cli::index_colours(rgba, width, height);
+    picture::IndexedColours colours = picture::index_colours(rgba, width, height);
     if (!colours.error.empty()) return QString::fromStdString(colours.error);
     if (!colours.fits)
         return QStringLiteral("the image has %1 colours; MAG holds at most 256")
@@ -86,7 +86,7 @@ QString picture_of(const QImage& image, Picture& picture) {
     QString why = indexed ? indexed_picture(image, picture) : direct_picture(image, picture);
     if (!why.isEmpty()) return why;
     // No depth is forced, so the depth is always found.
-    (void)cli::settle_depth(picture, 0);
+    (void)picture::settle_depth(picture, 0);
     picture.two_hundred_lines = two_hundred_lines_of(image);
     return {};
 }

@@ -17,8 +17,8 @@
 namespace {
 
 using korumi::Picture;
-using korumi::cli::BmpVariant;
-using korumi::cli::read_bmp_variant;
+using korumi::picture::BmpVariant;
+using korumi::picture::read_bmp_variant;
 using korumi::test::Bytes;
 
 BmpVariant read_variant(const Bytes& file) {

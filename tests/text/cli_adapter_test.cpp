@@ -5,7 +5,7 @@
 #include <clocale>
 #include <string>
 
-#include "cp932_text.hpp"
+#include "locale_cp932.hpp"
 
 namespace korumi::cli {
 namespace {
@@ -27,13 +27,13 @@ private:
 TEST(CliCp932, FromAUtf8Locale) {
     const Locale locale("C.UTF-8");
     ASSERT_TRUE(locale.set());
-    const Cp932Text kana = locale_to_cp932("A\xE3\x81\x82");
+    const text::Cp932Text kana = text::locale_to_cp932("A\xE3\x81\x82");
     EXPECT_EQ(kana.bytes, std::string("A\x82\xA0"));
     EXPECT_EQ(kana.problem, "");
-    const Cp932Text emoji = locale_to_cp932("\xF0\x9F\x98\x80");
+    const text::Cp932Text emoji = text::locale_to_cp932("\xF0\x9F\x98\x80");
     EXPECT_EQ(emoji.bytes, std::nullopt);
     EXPECT_EQ(emoji.problem, "has characters that CP932 cannot hold");
-    const Cp932Text invalid = locale_to_cp932("\xFF");
+    const text::Cp932Text invalid = text::locale_to_cp932("\xFF");
     EXPECT_EQ(invalid.bytes, std::nullopt);
     EXPECT_EQ(invalid.problem, "not valid text in the locale's encoding (UTF-8)");
 }
@@ -41,8 +41,8 @@ TEST(CliCp932, FromAUtf8Locale) {
 TEST(CliCp932, FromTheCLocale) {
     const Locale locale("C");
     ASSERT_TRUE(locale.set());
-    EXPECT_EQ(locale_to_cp932("KAPRONE").bytes, std::string("KAPRONE"));
-    const Cp932Text kana = locale_to_cp932("\xE3\x81\x82");
+    EXPECT_EQ(text::locale_to_cp932("KAPRONE").bytes, std::string("KAPRONE"));
+    const text::Cp932Text kana = text::locale_to_cp932("\xE3\x81\x82");
     EXPECT_EQ(kana.bytes, std::nullopt);
     EXPECT_EQ(kana.problem, "not valid text in the locale's encoding (ANSI_X3.4-1968)");
 }
@@ -51,10 +51,10 @@ TEST(CliCp932, ShownInAUtf8Locale) {
     const Locale locale("C.UTF-8");
     ASSERT_TRUE(locale.set());
     // What is no CP932 becomes '?', a lead byte with the byte after it.
-    EXPECT_EQ(cp932_to_locale("A\x82\xA0\xB1"), "A\xE3\x81\x82\xEF\xBD\xB1");
-    EXPECT_EQ(cp932_to_locale("\x80"
-                              "b\x81\x20"
-                              "c\x82"),
+    EXPECT_EQ(text::cp932_to_locale("A\x82\xA0\xB1"), "A\xE3\x81\x82\xEF\xBD\xB1");
+    EXPECT_EQ(text::cp932_to_locale("\x80"
+                                    "b\x81\x20"
+                                    "c\x82"),
               "?b?c?");
 }
 
@@ -62,15 +62,15 @@ TEST(CliCp932, ShownInTheCLocale) {
     const Locale locale("C");
     ASSERT_TRUE(locale.set());
     // One '?' for each character ASCII cannot show, of one byte or two.
-    EXPECT_EQ(cp932_to_locale("A\x82\xA0\xB1z\x80"), "A??z?");
-    EXPECT_EQ(cp932_to_locale("\\~"), "\\~");
+    EXPECT_EQ(text::cp932_to_locale("A\x82\xA0\xB1z\x80"), "A??z?");
+    EXPECT_EQ(text::cp932_to_locale("\\~"), "\\~");
 }
 
 TEST(CliCp932, AsUtf8) {
     const Locale locale("C");  // whatever the locale
     ASSERT_TRUE(locale.set());
-    EXPECT_EQ(cp932_to_utf8("A\x82\xA0\x80"), "A\xE3\x81\x82\xEF\xBF\xBD");
-    EXPECT_EQ(cp932_to_utf8("\x82"), "\xEF\xBF\xBD");
+    EXPECT_EQ(text::cp932_to_utf8("A\x82\xA0\x80"), "A\xE3\x81\x82\xEF\xBF\xBD");
+    EXPECT_EQ(text::cp932_to_utf8("\x82"), "\xEF\xBF\xBD");
 }
 
 }  // namespace

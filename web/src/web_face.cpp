@@ -90,8 +90,8 @@ std::string json_number(std::uint64_t value) {
 std::string info_json(const korumi::MagInfo& info) {
     const korumi::MagHeader& h = info.header;
     const auto text = [](std::string_view cp932) {
-        return korumi::cli::json_string(
-            korumi::text::utf8_from_cp932_lossy(korumi::cli::trim_blanks(cp932)));
+        return korumi::text::json_string(
+            korumi::text::utf8_from_cp932_lossy(korumi::text::trim_blanks(cp932)));
     };
     std::string out = "{\"machine\":" + text(info.machine_code);
     out += ",\"user\":" + text(info.user_name);
@@ -190,7 +190,7 @@ EMSCRIPTEN_KEEPALIVE Picture* korumi_web_index_rgba(const std::uint8_t* rgba, st
     if (width > max_side || height > max_side) return refuse<Picture>(korumi::Error::too_large);
     const std::size_t pixels = std::size_t{width} * height;
     if (!memory_allows(6 * std::uint64_t{pixels})) return refuse<Picture>(too_large_for_memory);
-    korumi::cli::IndexedColours colours = korumi::cli::index_colours(
+    korumi::picture::IndexedColours colours = korumi::picture::index_colours(
         std::vector<std::uint8_t>(rgba, rgba + 4 * pixels), width, height);
     if (!colours.error.empty()) return refuse<Picture>(colours.error);
     if (!colours.fits)
@@ -199,7 +199,7 @@ EMSCRIPTEN_KEEPALIVE Picture* korumi_web_index_rgba(const std::uint8_t* rgba, st
     auto p = std::make_unique<Picture>();
     p->picture = std::move(colours.picture);
     p->transparent = colours.transparent;
-    if (std::string e = korumi::cli::settle_depth(p->picture, 0); !e.empty())
+    if (std::string e = korumi::picture::settle_depth(p->picture, 0); !e.empty())
         return refuse<Picture>(e);
     return finished(std::move(p));
 }

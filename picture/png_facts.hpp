@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-namespace korumi::cli {
+namespace korumi::picture {
 
 struct PngFacts {
     std::uint32_t width = 0;
@@ -22,4 +22,4 @@ struct PngFacts {
 // Not empty: the file is no readable PNG, and why.
 std::string read_png_facts(const std::uint8_t* bytes, std::size_t size, PngFacts& facts);
 
-}  // namespace korumi::cli
+}  // namespace korumi::picture

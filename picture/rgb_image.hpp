@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace korumi::cli {
+namespace korumi::picture {
 
 struct RgbImage {
     std::uint32_t width = 0;
@@ -13,4 +13,4 @@ struct RgbImage {
     std::vector<std::uint8_t> pixels;  // width * height * 3
 };
 
-}  // namespace korumi::cli
+}  // namespace korumi::picture

@@ -1,11 +1,11 @@
-#include "colour_reduction.hpp"
+#include "imagequant_reducer.hpp"
 
 #include <dlfcn.h>
 #include <libimagequant.h>
 
 #include <memory>
 
-namespace korumi::cli {
+namespace korumi::picture {
 namespace {
 
 struct AttrDeleter {
@@ -41,9 +41,14 @@ std::string liq_reason(const char* step, liq_error e) {
     return std::string("colour reduction failed (") + step + "): " + what;
 }
 
+class ImagequantReducer final : public ColourReducer {
+public:
+    std::string reduce(const ReductionRequest& request, Picture& picture) const override;
+};
+
 }  // namespace
 
-std::string reduce_colours(const ReductionRequest& request, Picture& picture) {
+std::string ImagequantReducer::reduce(const ReductionRequest& request, Picture& picture) const {
     limit_threads(request.threads);
     const std::size_t pixels = std::size_t{request.width} * request.height;
     std::vector<std::uint8_t> rgba(pixels * 4);
@@ -56,6 +61,10 @@ std::string reduce_colours(const ReductionRequest& request, Picture& picture) {
     if (const liq_error e = liq_set_max_colors(attr.get(), static_cast<int>(request.colours));
         e != LIQ_OK)
         return liq_reason("colours", e);
+    // A MAG palette holds 4 bits a level: the palette and the dithering are computed
+    // against the levels the file will hold.
+    if (const liq_error e = liq_set_min_posterization(attr.get(), 4); e != LIQ_OK)
+        return liq_reason("levels", e);
     const LiqImage image(liq_image_create_rgba(attr.get(), rgba.data(),
                                                static_cast<int>(request.width),
                                                static_cast<int>(request.height), 0));
@@ -82,4 +91,9 @@ std::string reduce_colours(const ReductionRequest& request, Picture& picture) {
     return {};
 }
 
-}  // namespace korumi::cli
+const ColourReducer& imagequant_reducer() {
+    static const ImagequantReducer reducer;
+    return reducer;
+}
+
+}  // namespace korumi::picture

@@ -7,7 +7,7 @@
 #include "png_reader.hpp"
 #include "true_colour.hpp"
 
-namespace korumi::cli {
+namespace korumi::picture {
 namespace {
 
 PictureInput failure(std::string reason, std::vector<std::string> warnings = {}) {
@@ -28,8 +28,9 @@ PictureInput reduced(const std::vector<std::uint8_t>& rgb, std::uint32_t width,
                      std::uint32_t height, const InputOptions& options,
                      std::vector<std::string> warnings) {
     PictureInput out;
+    if (!options.reducer) return failure(std::string(reduction_unavailable), std::move(warnings));
     ReductionRequest request{&rgb, width, height, options.colours, options.dither, options.threads};
-    if (std::string e = reduce_colours(request, out.picture); !e.empty())
+    if (std::string e = options.reducer->reduce(request, out.picture); !e.empty())
         return failure(std::move(e), std::move(warnings));
     if (std::string e = settle_depth(out.picture, options.depth ? options.depth : out.picture.bits);
         !e.empty())
@@ -104,4 +105,4 @@ PictureInput picture_from_bmp_variant(const std::uint8_t* bytes, std::size_t siz
     return failure(variant.reason);
 }
 
-}  // namespace korumi::cli
+}  // namespace korumi::picture

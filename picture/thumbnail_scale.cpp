@@ -4,7 +4,7 @@
 #include <array>
 #include <cmath>
 
-namespace korumi::cli {
+namespace korumi::picture {
 namespace {
 
 // The scale of the linear values: 16 bits keep the darkest levels apart (level 1 is 20,
@@ -119,4 +119,4 @@ RgbImage scale_picture(const Picture& picture, ThumbnailSize to) {
     return image;
 }
 
-}  // namespace korumi::cli
+}  // namespace korumi::picture

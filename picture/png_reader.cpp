@@ -4,7 +4,7 @@
 
 #include "spng_owner.hpp"
 
-namespace korumi::cli {
+namespace korumi::picture {
 namespace {
 
 std::string spng_reason(int code) {
@@ -149,4 +149,4 @@ PngImage read_png(const std::uint8_t* bytes, std::size_t size) {
     return image;
 }
 
-}  // namespace korumi::cli
+}  // namespace korumi::picture

@@ -8,15 +8,17 @@
 #include <string>
 #include <vector>
 
+#include "colour_reduction.hpp"
 #include "korumi/picture.hpp"
 
-namespace korumi::cli {
+namespace korumi::picture {
 
 struct InputOptions {
     unsigned depth = 0;    // --depth: 4 or 8; 0 chooses by the indices used
     unsigned colours = 0;  // --colours: 16 or 256 reduces pictures of more; 0 does not
     bool dither = false;   // --dither
-    unsigned threads = 1;  // libimagequant's threads for one conversion
+    unsigned threads = 1;  // the reducer's threads for one conversion
+    const ColourReducer* reducer = nullptr;  // none: --colours is refused
 };
 
 struct PictureInput {
@@ -37,4 +39,4 @@ PictureInput picture_from_png(const std::uint8_t* bytes, std::size_t size,
 PictureInput picture_from_bmp_variant(const std::uint8_t* bytes, std::size_t size,
                                       const InputOptions& options);
 
-}  // namespace korumi::cli
+}  // namespace korumi::picture

@@ -5,7 +5,7 @@
 
 #include "spng_owner.hpp"
 
-namespace korumi::cli {
+namespace korumi::picture {
 namespace {
 
 std::string spng_reason(const char* step, int code) {
@@ -111,4 +111,4 @@ std::string write_rgb_png(const RgbImage& image, std::vector<std::uint8_t>& png)
     return png_finish(ctx.get(), image.pixels, png);
 }
 
-}  // namespace korumi::cli
+}  // namespace korumi::picture

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <unordered_map>
 
-namespace korumi::cli {
+namespace korumi::picture {
 namespace {
 
 constexpr std::uint32_t max_entries = 256;
@@ -74,4 +74,4 @@ std::string settle_depth(Picture& picture, unsigned forced) {
     return {};
 }
 
-}  // namespace korumi::cli
+}  // namespace korumi::picture

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace korumi::cli {
+namespace korumi::picture {
 
 inline constexpr std::string_view png_signature{"\x89PNG\r\n\x1a\n", 8};
 
@@ -16,4 +16,4 @@ inline bool is_png(const std::uint8_t* bytes, std::size_t size) {
                       [](char c, std::uint8_t b) { return static_cast<std::uint8_t>(c) == b; });
 }
 
-}  // namespace korumi::cli
+}  // namespace korumi::picture

@@ -12,7 +12,7 @@
 #include "korumi/picture.hpp"
 #include "rgb_image.hpp"
 
-namespace korumi::cli {
+namespace korumi::picture {
 
 struct PngWriteOptions {
     bool double_lines = false;  // --aspect: a 200-line picture's every line twice
@@ -23,4 +23,4 @@ std::string write_png(const Picture& picture, const PngWriteOptions& options,
                       std::vector<std::uint8_t>& png);
 std::string write_rgb_png(const RgbImage& image, std::vector<std::uint8_t>& png);
 
-}  // namespace korumi::cli
+}  // namespace korumi::picture

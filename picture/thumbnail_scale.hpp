@@ -22,7 +22,7 @@
 #include "korumi/picture.hpp"
 #include "rgb_image.hpp"
 
-namespace korumi::cli {
+namespace korumi::picture {
 
 // The largest picture a thumbnail is made of: file managers run the thumbnailer on every
 // file a folder holds, and the decoded picture (held twice while it is decoded) of a MAG
@@ -42,4 +42,4 @@ ThumbnailSize thumbnail_size(std::uint32_t width, std::uint32_t height, bool two
 // thumbnail's width besides the result, whatever the picture's size.
 RgbImage scale_picture(const Picture& picture, ThumbnailSize to);
 
-}  // namespace korumi::cli
+}  // namespace korumi::picture

@@ -4,10 +4,10 @@
 #include <cstdio>
 
 #include "cp932.hpp"
-#include "cp932_text.hpp"
+#include "locale_cp932.hpp"
 #include "utf8_text.hpp"
 
-namespace korumi::cli {
+namespace korumi::text {
 namespace {
 
 bool is_c0_or_del(unsigned char c) {
@@ -52,7 +52,7 @@ bool is_c1(std::uint32_t code) {
 
 // Bytes of the CP932 character that starts `rest`: the lead bytes 0x81-0x9F and 0xE0-0xFC
 // begin a double-byte character, whose second byte is 0x40 or more.
-std::size_t cp932_char_size(std::string_view rest) {
+std::size_t shown_char_size(std::string_view rest) {
     // A lead byte before a control character stands alone: the control is escaped.
     const bool double_byte = text::cp932_is_lead(static_cast<unsigned char>(rest[0]));
     return double_byte && rest.size() >= 2 && static_cast<unsigned char>(rest[1]) >= 0x40 ? 2 : 1;
@@ -93,7 +93,7 @@ std::string shown_cp932(std::string_view cp932) {
     for (std::size_t i = 0; i < cp932.size();) {
         const auto c = static_cast<unsigned char>(cp932[i]);
         if (!is_c0_or_del(c)) {
-            i += cp932_char_size(cp932.substr(i));
+            i += shown_char_size(cp932.substr(i));
             continue;
         }
         out += cp932_to_locale(cp932.substr(run, i - run));
@@ -160,4 +160,4 @@ std::string hex_bytes(std::string_view bytes) {
     return out;
 }
 
-}  // namespace korumi::cli
+}  // namespace korumi::text

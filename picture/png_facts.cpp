@@ -5,7 +5,7 @@
 #include "picture_input.hpp"
 #include "png_reader.hpp"
 
-namespace korumi::cli {
+namespace korumi::picture {
 namespace {
 
 // Every distinct RGBA value, partial alpha included.
@@ -40,4 +40,4 @@ std::string read_png_facts(const std::uint8_t* bytes, std::size_t size, PngFacts
     return {};
 }
 
-}  // namespace korumi::cli
+}  // namespace korumi::picture

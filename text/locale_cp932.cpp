@@ -1,9 +1,9 @@
-#include "cp932_text.hpp"
+#include "locale_cp932.hpp"
 
 #include "cp932.hpp"
 #include "locale_text.hpp"
 
-namespace korumi::cli {
+namespace korumi::text {
 
 Cp932Text locale_to_cp932(std::string_view text) {
     const std::string codeset = text::locale_codeset();
@@ -29,4 +29,4 @@ std::string cp932_to_utf8(std::string_view bytes) {
     return text::utf8_from_cp932_lossy(bytes);
 }
 
-}  // namespace korumi::cli
+}  // namespace korumi::text

@@ -58,7 +58,7 @@
 #include "korumi/byte_order.hpp"
 #include "korumi/platform.hpp"
 
-namespace korumi::cli {
+namespace korumi::picture {
 
 namespace {
 
@@ -232,7 +232,9 @@ std::string check_rows(const Bytes& file, const Layout& h) {
 void unpack_rows(const Bytes& file, const Layout& h, Picture& p) {
     const std::uint32_t mask = (1u << h.bits) - 1;
     for (std::uint32_t y = 0; y < h.height; ++y) {
-        const std::uint8_t* row = file.at(h.off_bits + stored_row(h, y) * row_bytes(h));
+        // Within the file, which `holds` has checked: the offset fits a size_t.
+        const std::uint8_t* row =
+            file.at(static_cast<std::size_t>(h.off_bits + stored_row(h, y) * row_bytes(h)));
         std::uint8_t* out = p.pixels.data() + std::size_t{p.stride} * y;
         for (std::uint32_t x = 0; x < h.width; ++x) {
             const std::size_t bit = std::size_t{x} * h.bits;
@@ -340,7 +342,9 @@ BmpVariant read_true_colour(const Bytes& file, const Layout& h) {
     std::vector<std::uint64_t> seen(std::size_t{1} << 18);  // a bit for each of 2^24 colours
     std::uint32_t distinct = 0;
     for (std::uint32_t y = 0; y < h.height; ++y) {
-        const std::uint8_t* row = file.at(h.off_bits + stored_row(h, y) * row_bytes(h));
+        // Within the file, which `holds` has checked: the offset fits a size_t.
+        const std::uint8_t* row =
+            file.at(static_cast<std::size_t>(h.off_bits + stored_row(h, y) * row_bytes(h)));
         std::uint8_t* out = v.rgb.data() + std::size_t{y} * h.width * 3;
         for (std::uint32_t x = 0; x < h.width; ++x, row += step, out += 3) {
             out[0] = row[2];
@@ -436,4 +440,4 @@ BmpVariant read_bmp_variant(const std::uint8_t* bytes, std::size_t size) {
     return v;
 }
 
-}  // namespace korumi::cli
+}  // namespace korumi::picture

@@ -12,7 +12,7 @@
 
 #include "korumi/picture.hpp"
 
-namespace korumi::cli {
+namespace korumi::picture {
 
 struct IndexedColours {
     std::string error;           // not empty: refused (partial alpha), and why
@@ -30,4 +30,4 @@ IndexedColours index_colours(const std::vector<std::uint8_t>& rgba, std::uint32_
 // and 256 otherwise. Not empty: the forced depth cannot hold the indices, and why.
 std::string settle_depth(Picture& picture, unsigned forced);
 
-}  // namespace korumi::cli
+}  // namespace korumi::picture

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace korumi::cli {
+namespace korumi::text {
 
 struct Cp932Text {
     std::optional<std::string> bytes;  // the text in CP932, when it could be converted
@@ -23,4 +23,4 @@ std::string cp932_to_locale(std::string_view bytes);
 // CP932 bytes as UTF-8; bytes that are no CP932 become U+FFFD.
 std::string cp932_to_utf8(std::string_view bytes);
 
-}  // namespace korumi::cli
+}  // namespace korumi::text

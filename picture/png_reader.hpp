@@ -12,7 +12,7 @@
 
 #include "korumi/picture.hpp"
 
-namespace korumi::cli {
+namespace korumi::picture {
 
 struct PngImage {
     std::string error;  // not empty: the file could not be read, and why
@@ -36,4 +36,4 @@ PngImage read_png(const std::uint8_t* bytes, std::size_t size);
 // "palette", "greyscale", "RGB", ... for messages and info.
 const char* png_colour_type_name(unsigned colour_type);
 
-}  // namespace korumi::cli
+}  // namespace korumi::picture

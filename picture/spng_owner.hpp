@@ -5,11 +5,11 @@
 
 #include <memory>
 
-namespace korumi::cli {
+namespace korumi::picture {
 
 struct SpngDeleter {
     void operator()(spng_ctx* ctx) const { spng_ctx_free(ctx); }
 };
 using SpngContext = std::unique_ptr<spng_ctx, SpngDeleter>;
 
-}  // namespace korumi::cli
+}  // namespace korumi::picture

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace korumi::cli {
+namespace korumi::text {
 
 // A file name (or a message holding one) for standard error or the text of `info`: C0
 // controls and DEL escaped, C1 controls escaped whether encoded as UTF-8 (U+0080-U+009F)
@@ -33,4 +33,4 @@ std::string_view trim_blanks(std::string_view text);
 // Each byte as two lower-case hex digits.
 std::string hex_bytes(std::string_view bytes);
 
-}  // namespace korumi::cli
+}  // namespace korumi::text

@@ -12,7 +12,7 @@
 
 #include "korumi/picture.hpp"
 
-namespace korumi::cli {
+namespace korumi::picture {
 
 struct BmpVariant {
     enum class Kind {
@@ -31,4 +31,4 @@ struct BmpVariant {
 // `bytes`: the whole file. Never reads outside it, whatever the header claims.
 BmpVariant read_bmp_variant(const std::uint8_t* bytes, std::size_t size);
 
-}  // namespace korumi::cli
+}  // namespace korumi::picture

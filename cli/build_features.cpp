@@ -1,0 +1,29 @@
+#include "build_features.hpp"
+
+#ifdef KORUMI_WITH_IMAGEQUANT
+#include "imagequant_reducer.hpp"
+#endif
+
+namespace korumi::cli {
+
+#ifdef KORUMI_WITH_IMAGEQUANT
+const picture::ColourReducer* build_colour_reducer() {
+    return &picture::imagequant_reducer();
+}
+
+const char* build_licence_text() {
+    return "This program links libimagequant and is under the GPL-3.0-or-later;\n"
+           "its library is under the MIT License: see the file LICENSE.\n";
+}
+#else
+const picture::ColourReducer* build_colour_reducer() {
+    return nullptr;
+}
+
+const char* build_licence_text() {
+    return "This program is built without colour reduction (libimagequant) and is under\n"
+           "the MIT License, as its library is: see the file LICENSE.\n";
+}
+#endif
+
+}  // namespace korumi::cli
