@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "build_features.hpp"
+#include "display_text.hpp"
 #include "korumi/mag_format.hpp"
 #include "locale_cp932.hpp"
 
@@ -347,8 +348,17 @@ private:
     bool seen_skip_ = false;
 };
 
-// The header text of tomag in CP932, or a usage error that names the option.
-std::string build_header(const HeaderTexts& texts, std::string& error) {
+// "--user cut to 17 bytes: TEXT": what was kept of a text that had to be cut, in the
+// locale's encoding.
+std::string cut_warning(const char* option, std::size_t most, std::string_view kept) {
+    return std::string(option) + " cut to " + std::to_string(most) +
+           " bytes: " + text::shown_cp932(kept);
+}
+
+// The header text of tomag in CP932, or a usage error that names the option; a warning for
+// each text that had to be cut to its field.
+std::string build_header(const HeaderTexts& texts, std::string& error,
+                         std::vector<std::string>& warnings) {
     const auto convert = [&](const std::string& text, const char* option) -> std::string {
         text::Cp932Text result = text::locale_to_cp932(text);
         if (!result.bytes && error.empty()) error = std::string(option) + ": " + result.problem;
@@ -367,6 +377,10 @@ std::string build_header(const HeaderTexts& texts, std::string& error) {
         error = std::string(option) + ": " + std::string(comment_end_in_field);
         return {};
     }
+    if (composed.machine_code_cut)
+        warnings.push_back(cut_warning("--machine", machine_code_max, composed.machine_code));
+    if (composed.user_name_cut)
+        warnings.push_back(cut_warning("--user", user_name_max, composed.user_name));
     return std::move(composed.text);
 }
 
@@ -470,7 +484,7 @@ ParsedCommandLine parse_command_line(int argc, const char* const* argv) {
     if (parsed.usage_error.empty() && line.convert.dither && !line.convert.colours)
         parsed.usage_error = "option --dither goes with --colours";
     if (parsed.usage_error.empty() && line.command == Command::tomag)
-        line.convert.header_text = build_header(parser.texts, parsed.usage_error);
+        line.convert.header_text = build_header(parser.texts, parsed.usage_error, parsed.warnings);
     return parsed;
 }
 

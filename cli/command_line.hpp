@@ -57,6 +57,9 @@ struct CommandLine {
 struct ParsedCommandLine {
     CommandLine line;
     std::string usage_error;  // not empty: the command line is wrong, and why
+    // Said before the work begins ("korumi: warning: ..."), unless -q: a header text cut to
+    // its field, and what was kept of it, in the locale's encoding.
+    std::vector<std::string> warnings;
 };
 
 ParsedCommandLine parse_command_line(int argc, const char* const* argv);

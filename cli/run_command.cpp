@@ -1,5 +1,7 @@
 #include "run_command.hpp"
 
+#include <cstdio>
+
 #include "convert_command.hpp"
 #include "display_text.hpp"
 #include "help_text.hpp"
@@ -11,6 +13,9 @@ namespace korumi::cli {
 
 int run_command(const ParsedCommandLine& parsed, mode_t umask) {
     if (!parsed.usage_error.empty()) return usage_error(text::shown_name(parsed.usage_error));
+    if (parsed.line.convert.verbosity != Verbosity::quiet)
+        for (const std::string& warning : parsed.warnings)
+            std::fprintf(stderr, "korumi: warning: %s\n", warning.c_str());
     switch (parsed.line.command) {
         case Command::help:
             return write_standard_output(help_text) ? exit_ok : exit_failed;

@@ -3,6 +3,7 @@
 
 #include <QDialog>
 
+#include "korumi/mag_format.hpp"
 #include "shared_values.hpp"
 
 class QLabel;
@@ -12,9 +13,11 @@ class QPushButton;
 
 namespace wkaprone {
 
-// The byte limits of the MAG header fields (CP932 bytes; a double-byte character is two).
-inline constexpr int kMachineNameBytes = 4;
-inline constexpr int kUserNameBytes = 18;
+// The byte limits of the MAG header fields (CP932 bytes; a double-byte character is two):
+// as many bytes as the library writes of each (korumi::build_header_text), the user name
+// 17 of its field's 18, so that nothing typed here is cut when the file is written.
+inline constexpr int kMachineNameBytes = static_cast<int>(korumi::machine_code_max);
+inline constexpr int kUserNameBytes = static_cast<int>(korumi::user_name_max);
 
 class FrmHeader : public QDialog {
     Q_OBJECT

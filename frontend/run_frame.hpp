@@ -14,7 +14,9 @@ namespace wkaprone {
 inline constexpr qint64 kBmpMinimumSize = korumi::bmp_header_size;
 
 // "MAKI02  ", the machine name in 4 bytes, a blank, the user name in 18 bytes, a blank,
-// the memo: the library's header text, which the writer ends with the mark 0x1A.
+// the memo: the library's header text (korumi::build_header_text, which cuts the machine
+// name to 4 bytes and the user name to 17, each at whole CP932 characters), which the
+// writer ends with the mark 0x1A. An empty user name stays blank.
 std::string MagPreamble(const std::string& machine_name, const std::string& user_name,
                         const std::string& memo_text);
 

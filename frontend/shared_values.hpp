@@ -19,7 +19,7 @@ enum class SearchPhase : std::uint8_t {
 
 struct SharedValues {
     std::string MachineName;  // CP932; the MAG header holds 4 bytes of it
-    std::string UserName;     // CP932; the MAG header holds 18 bytes of it
+    std::string UserName;     // CP932; the MAG header holds 17 bytes of it
     std::string MemoText;     // CP932; the memo of the next conversion
     std::string MemoInitial;  // CP932; MemoText returns to it after each conversion
     QString TempDir;          // with its trailing separator; empty: the current directory

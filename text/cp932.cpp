@@ -1,6 +1,7 @@
 #include "cp932.hpp"
 
 #include "cp932_codec.hpp"
+#include "korumi/cp932_chars.hpp"
 #include "utf8_text.hpp"
 
 namespace korumi::text {
@@ -30,13 +31,13 @@ std::string convert_lossy(std::string_view in, std::string_view replacement,
 
 }  // namespace
 
+// The library's lead-byte rule, the one the header texts are cut by.
 bool cp932_is_lead(unsigned char byte) {
-    return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
+    return korumi::cp932_is_lead(byte);
 }
 
 std::size_t cp932_char_size(std::string_view rest) {
-    if (rest.empty()) return 0;
-    return cp932_is_lead(static_cast<unsigned char>(rest[0])) && rest.size() >= 2 ? 2 : 1;
+    return korumi::cp932_char_size(rest);
 }
 
 std::string cp932_upper_ascii(std::string_view bytes) {

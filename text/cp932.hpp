@@ -27,6 +27,8 @@ public:
 inline constexpr std::string_view utf8_replacement = "\xEF\xBF\xBD";
 
 // A CP932 lead byte (0x81-0x9F, 0xE0-0xFC): the first byte of a double-byte character.
+// This and cp932_char_size are the library's (korumi/cp932_chars.hpp), by which the header
+// texts are cut at whole characters.
 bool cp932_is_lead(unsigned char byte);
 
 // Bytes of the CP932 character that starts `rest`: 2 for a lead byte with a byte after it,

@@ -42,17 +42,19 @@ MagHeader MagHeader::from_bytes(const std::uint8_t* b) {
     return h;
 }
 
-static void append_fitted(std::string& out, std::string_view text, std::size_t width) {
-    text = text.substr(0, width);
+// The text cut at a whole character to `most` bytes, padded with blanks to `width`.
+static void append_fitted(std::string& out, std::string_view text, std::size_t most,
+                          std::size_t width) {
+    text = cp932_whole_prefix(text, most);
     out.append(text);
     out.append(width - text.size(), ' ');
 }
 
 std::string build_header_text(const MagPreambleFields& fields) {
     std::string text(mag_magic);
-    append_fitted(text, fields.machine_code, machine_code_size);
+    append_fitted(text, fields.machine_code, machine_code_max, machine_code_size);
     text += ' ';
-    append_fitted(text, fields.user_name, user_name_size);
+    append_fitted(text, fields.user_name, user_name_max, user_name_size);
     text += ' ';
     text.append(fields.comment);
     return text;
@@ -68,12 +70,21 @@ PreambleField field_with_comment_end(const MagPreambleFields& fields) {
     return PreambleField::none;
 }
 
-ComposedHeaderText compose_header_text(const MagPreambleFields& fields) {
+ComposedHeaderText compose_header_text(const MagPreambleFields& fields,
+                                       std::string_view user_when_empty) {
     MagPreambleFields used = fields;
-    if (used.user_name.empty()) used.user_name = default_user_name;
-    const PreambleField refused = field_with_comment_end(used);
-    if (refused != PreambleField::none) return {{}, refused};
-    return {build_header_text(used), PreambleField::none};
+    if (used.user_name.empty()) used.user_name = user_when_empty;
+    ComposedHeaderText composed;
+    composed.refused = field_with_comment_end(used);
+    if (composed.refused != PreambleField::none) return composed;
+    const std::string_view machine = cp932_whole_prefix(used.machine_code, machine_code_max);
+    const std::string_view user = cp932_whole_prefix(used.user_name, user_name_max);
+    composed.text = build_header_text(used);
+    composed.machine_code = machine;
+    composed.user_name = user;
+    composed.machine_code_cut = machine.size() < used.machine_code.size();
+    composed.user_name_cut = user.size() < used.user_name.size();
+    return composed;
 }
 
 LineGeometry LineGeometry::from_width(std::uint32_t width, unsigned bits_per_pixel) {

@@ -2,16 +2,13 @@
 
 #include <optional>
 #include <string_view>
+#include <utility>
 
 #include "cp932.hpp"
 #include "korumi/mag_format.hpp"
 
 namespace korumi::qt {
 namespace {
-
-// build_header_text writes a blank before the user name, so the name's 18th byte would
-// lie at byte 30, where the comment begins.
-constexpr std::size_t user_name_kept = user_name_size - 1;
 
 std::string_view trimmed(std::string_view text, bool front, bool back) {
     while (front && !text.empty() && text.front() == ' ') text.remove_prefix(1);
@@ -22,18 +19,6 @@ std::string_view trimmed(std::string_view text, bool front, bool back) {
 QString unicode_of(std::string_view cp932) {
     const std::string utf8 = text::utf8_from_cp932_lossy(cp932);
     return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
-}
-
-// The longest start of `cp932` of at most `width` bytes that ends between two characters.
-std::string fitted(std::string cp932, std::size_t width) {
-    std::size_t end = 0;
-    while (end < cp932.size()) {
-        const std::size_t next = end + text::cp932_char_size(std::string_view(cp932).substr(end));
-        if (next > width) break;
-        end = next;
-    }
-    cp932.resize(end);
-    return cp932;
 }
 
 // The CP932 bytes of a key's text; none, with `why` set, when it has no CP932 form.
@@ -91,11 +76,9 @@ QString header_text_of(const QImage& image, std::string& text) {
         const std::optional<std::string> user = cp932_of(image, user_key, why);
         const std::optional<std::string> comment = cp932_of(image, comment_key, why);
         if (!machine || !user || !comment) return why;
-        // Whole characters only, and of the user name no byte where the comment begins.
-        const std::string machine_code = fitted(*machine, machine_code_size);
-        const std::string user_name = fitted(*user, user_name_kept);
-        const MagPreambleFields fields{machine_code, user_name, *comment};
-        const PreambleField bad = field_with_comment_end(fields);
+        // Cut at whole characters as every front end cuts them; a key not set stays blank.
+        ComposedHeaderText composed = compose_header_text({*machine, *user, *comment}, "");
+        const PreambleField bad = composed.refused;
         if (bad != PreambleField::none) {
             const char* key = bad == PreambleField::machine_code ? machine_key
                               : bad == PreambleField::user_name  ? user_key
@@ -104,7 +87,7 @@ QString header_text_of(const QImage& image, std::string& text) {
                        "the text \"%1\" contains the character U+001A, which would end the comment")
                 .arg(QLatin1String(key));
         }
-        text = build_header_text(fields);
+        text = std::move(composed.text);
     } catch (const text::ConversionUnavailable&) {
         return QStringLiteral("the system cannot convert text to CP932");
     }

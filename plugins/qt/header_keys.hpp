@@ -2,10 +2,9 @@
 // code), "User" (the user name) and "Comment", in Unicode; the file holds them in CP932.
 //
 // Written, they are composed as the command-line tool composes --machine, --user and
-// --memo (build_header_text: the machine code cut or padded to 4 bytes, a blank, the user
-// name cut or padded to 18 bytes, a blank, the comment); a key that is not set is blank.
-// A machine code is cut to at most 4 bytes and a user name to at most 17 (whose 18th byte
-// would lie at byte 30, read as the comment's), each of whole characters.
+// --memo (compose_header_text: the machine code cut to at most 4 bytes and padded to 4, a
+// blank, the user name cut to at most 17 bytes and padded to 18, a blank, the comment;
+// each text cut at whole characters); a key that is not set is blank.
 // Read, the machine code is bytes 8 to 11 and the user name bytes 12 to 29 without the
 // blanks around them, and the comment runs from byte 30 to the 0x1A without the blanks
 // before it (this system writes two there, the user name's padding and the blank after

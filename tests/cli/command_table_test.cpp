@@ -235,6 +235,17 @@ const Case cases[] = {
      {"tomag", "--user", "\xFF\xFE", "a.bmp"},
      2,
      "korumi: --user: not valid text in the locale's encoding (UTF-8)\n" + try_help},
+    {"user_cut_to_17_bytes",
+     {"tomag", "--user", "ABCDEFGHIJKLMNOPQR", "a.bmp"},
+     0,
+     "korumi: warning: --user cut to 17 bytes: ABCDEFGHIJKLMNOPQ\n",
+     {"a.mag"}},
+    {"machine_cut_at_a_whole_character",
+     {"tomag", "--machine", "a\xE3\x81\x82\xE3\x81\x84", "a.bmp"},  // aあい
+     0,
+     "korumi: warning: --machine cut to 4 bytes: a\xE3\x81\x82\n",
+     {"a.mag"}},
+    {"cut_quietly_with_q", {"tomag", "-q", "--machine", "PC9801", "a.bmp"}, 0, "", {"a.mag"}},
     {"usage_memo_with_1a",
      {"tomag", "--memo", "end\x1A", "a.bmp"},
      2,
@@ -290,6 +301,66 @@ TEST(HeaderText, MachineUserAndMemoAreWrittenAsCp932) {
     const std::string user = "\x91\xBE\x98\x59";            // 太郎 in CP932
     const std::string memo = "\x83\x65\x83\x58\x83\x67 1";  // テスト 1 in CP932
     EXPECT_EQ(read_file(dir.file("a.mag")), api_mag(bmp, build_header_text({"PC98", user, memo})));
+}
+
+// Texts longer than their fields are cut at whole characters, said on standard error, and
+// read back by info as they were kept: the whole user name and a clean comment.
+TEST(HeaderText, CutTextsReadBackWholeThroughInfo) {
+    const std::string kana10 =  // あいうえおかきくけこ: 20 bytes in CP932
+        "\xE3\x81\x82\xE3\x81\x84\xE3\x81\x86\xE3\x81\x88\xE3\x81\x8A"
+        "\xE3\x81\x8B\xE3\x81\x8D\xE3\x81\x8F\xE3\x81\x91\xE3\x81\x93";
+    const std::string kana8 = kana10.substr(0, 8 * 3);  // あいうえおかきく: 16 bytes
+    const struct {
+        const char* name;
+        std::vector<std::string> texts;
+        std::string err;
+        std::string machine, user;  // as info shows them
+    } cases[] = {
+        {"machine inside a kana",
+         {"--machine", "a\xE3\x81\x82\xE3\x81\x84"},
+         "korumi: warning: --machine cut to 4 bytes: a\xE3\x81\x82\n",
+         "a\xE3\x81\x82",
+         "KAPRONE"},
+        {"user of 18 letters",
+         {"--machine", "PC98", "--user", "ABCDEFGHIJKLMNOPQR"},
+         "korumi: warning: --user cut to 17 bytes: ABCDEFGHIJKLMNOPQ\n",
+         "PC98",
+         "ABCDEFGHIJKLMNOPQ"},
+        {"user of 10 kana",
+         {"--user", kana10},
+         "korumi: warning: --user cut to 17 bytes: " + kana8 + "\n",
+         "",
+         kana8},
+        {"both",
+         {"--machine", "X68000", "--user", "ABCDEFGHIJKLMNOPQRS"},
+         "korumi: warning: --machine cut to 4 bytes: X680\n"
+         "korumi: warning: --user cut to 17 bytes: ABCDEFGHIJKLMNOPQ\n",
+         "X680",
+         "ABCDEFGHIJKLMNOPQ"},
+        {"user of 17 letters, no cut",
+         {"--user", "ABCDEFGHIJKLMNOPQ"},
+         "",
+         "",
+         "ABCDEFGHIJKLMNOPQ"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        write_file(dir.file("a.bmp"), small_bmp(30, 10, 4, 9));
+        std::vector<std::string> args = {"tomag"};
+        args.insert(args.end(), c.texts.begin(), c.texts.end());
+        args.insert(args.end(), {"--memo", "the memo", "a.bmp"});
+        const ToolOptions options = ToolOptions().in(dir.path()).with("LC_ALL=C.UTF-8");
+        const ToolResult made = run_korumi(args, options);
+        ASSERT_EQ(made.status, 0) << made.err;
+        EXPECT_EQ(made.err, c.err);
+        const ToolResult info = run_korumi({"info", "--json", "a.mag"}, options);
+        ASSERT_EQ(info.status, 0) << info.err;
+        EXPECT_NE(info.out.find("\"machine\": \"" + c.machine + "\", \"user\": \"" + c.user +
+                                "\", \"comment\": \"the memo\", \"comment_size\": 10,"),
+                  std::string::npos)
+            << info.out;
+    }
 }
 
 }  // namespace

@@ -90,12 +90,17 @@ private slots:
         QTest::newRow("machine: half-width kana is one") << "TxtInput_0"
                                                          << "ｱｲｳｴｵ"
                                                          << "ｱｲｳｴ";
-        QTest::newRow("user: nineteenth byte") << "TxtInput_1"
+        // 17 bytes, all that the MAG file keeps of a user name (an 18th byte would lie
+        // where readers take the comment from).
+        QTest::newRow("user: eighteenth byte") << "TxtInput_1"
                                                << "ABCDEFGHIJKLMNOPQRST"
-                                               << "ABCDEFGHIJKLMNOPQR";
+                                               << "ABCDEFGHIJKLMNOPQ";
         QTest::newRow("user: nine double-byte") << "TxtInput_1"
                                                 << "一二三四五六七八九十"
-                                                << "一二三四五六七八九";
+                                                << "一二三四五六七八";
+        QTest::newRow("user: odd byte left") << "TxtInput_1"
+                                             << "A一二三四五六七八九"
+                                             << "A一二三四五六七八";
         QTest::newRow("user: no CP932 form") << "TxtInput_1"
                                              << "A😀B"
                                              << "AB";

@@ -92,8 +92,96 @@ TEST(HeaderText, PadsAndCutsTheFixedFields) {
               std::string("MAKI02  PC98 ABC                memo"));
     EXPECT_EQ(build_header_text({"X", "", ""}), std::string("MAKI02  X                       "));
     EXPECT_EQ(build_header_text({"LONGER", "A NAME OF MORE THAN 18", "m"}),
-              std::string("MAKI02  LONG A NAME OF MORE THA m"));
+              std::string("MAKI02  LONG A NAME OF MORE TH  m"));
     EXPECT_EQ(build_header_text({"PC98", "ABC", ""}).size(), 32u);
+}
+
+// CP932 of the kana used below: two bytes each.
+const std::string a_kana = "\x82\xA0";  // あ
+const std::string i_kana = "\x82\xA2";  // い
+
+TEST(Cp932Chars, LeadBytesAndWholePrefixes) {
+    EXPECT_FALSE(cp932_is_lead(0x80));
+    EXPECT_TRUE(cp932_is_lead(0x81));
+    EXPECT_TRUE(cp932_is_lead(0x9F));
+    EXPECT_FALSE(cp932_is_lead(0xA0));
+    EXPECT_FALSE(cp932_is_lead(0xDF));  // half-width katakana: one byte
+    EXPECT_TRUE(cp932_is_lead(0xE0));
+    EXPECT_TRUE(cp932_is_lead(0xFC));
+    EXPECT_FALSE(cp932_is_lead(0xFD));
+    EXPECT_EQ(cp932_char_size(""), 0u);
+    EXPECT_EQ(cp932_char_size(a_kana), 2u);
+    EXPECT_EQ(cp932_char_size("\x82"), 1u);  // a lead byte at the end stands alone
+    EXPECT_EQ(cp932_whole_prefix("a" + a_kana + i_kana, 4), "a" + a_kana);
+    EXPECT_EQ(cp932_whole_prefix("a" + a_kana + i_kana, 5), "a" + a_kana + i_kana);
+    EXPECT_EQ(cp932_whole_prefix(a_kana, 1), "");
+    EXPECT_EQ(cp932_whole_prefix("abc", 0), "");
+    EXPECT_EQ(cp932_whole_prefix("abc", 9), "abc");
+}
+
+// The preamble of texts that need a cut: the cut lies between two characters, the user
+// name holds at most 17 bytes, and every field ends where readers look for it.
+TEST(HeaderText, CutsAtWholeCharacters) {
+    const std::string kana10 = [] {
+        std::string s;
+        for (int k = 0; k < 10; ++k) s += a_kana;
+        return s;
+    }();
+    const struct {
+        const char* name;
+        std::string machine, user;
+        std::string machine_kept, user_kept;  // as written, without the padding
+        bool machine_cut, user_cut;
+    } cases[] = {
+        {"fits", "PC98", "TARO", "PC98", "TARO", false, false},
+        {"machine 4 exactly", "a" + a_kana + "b", "X", "a" + a_kana + "b", "X", false, false},
+        {"machine inside a kana", "a" + a_kana + i_kana, "X", "a" + a_kana, "X", true, false},
+        {"machine kana at byte 4", "abc" + a_kana, "X", "abc", "X", true, false},
+        {"machine of 5 letters", "PC980", "X", "PC98", "X", true, false},
+        {"user 17 exactly", "", "ABCDEFGHIJKLMNOPQ", "", "ABCDEFGHIJKLMNOPQ", false, false},
+        {"user 18", "", "ABCDEFGHIJKLMNOPQR", "", "ABCDEFGHIJKLMNOPQ", false, true},
+        {"user of 10 kana", "", kana10, "", kana10.substr(0, 16), false, true},
+        {"user 17 with kana", "", "A" + kana10, "", "A" + kana10.substr(0, 16), false, true},
+        {"user kana across byte 17", "", "AB" + kana10, "", "AB" + kana10.substr(0, 14), false,
+         true},
+        {"user 8 kana, 16 bytes", "", kana10.substr(0, 16), "", kana10.substr(0, 16), false, false},
+        {"empty user", "", "", "", std::string(default_user_name), false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ComposedHeaderText composed = compose_header_text({c.machine, c.user, "memo"});
+        ASSERT_EQ(composed.refused, PreambleField::none);
+        EXPECT_EQ(composed.machine_code, c.machine_kept);
+        EXPECT_EQ(composed.user_name, c.user_kept);
+        EXPECT_EQ(composed.machine_code_cut, c.machine_cut);
+        EXPECT_EQ(composed.user_name_cut, c.user_cut);
+        const std::string& t = composed.text;
+        ASSERT_EQ(t.size(), 32u + 4u);
+        EXPECT_EQ(t.substr(0, 8), "MAKI02  ");
+        EXPECT_EQ(t.substr(8, 4), c.machine_kept + std::string(4 - c.machine_kept.size(), ' '));
+        EXPECT_EQ(t[12], ' ');
+        // Readers take the user name from bytes 12 to 29 and the comment from 30.
+        EXPECT_EQ(t.substr(13, 17), c.user_kept + std::string(17 - c.user_kept.size(), ' '));
+        EXPECT_EQ(t.substr(comment_offset), "  memo");
+        EXPECT_EQ(t, build_header_text({c.machine, composed.user_name, "memo"}));
+    }
+    // Cut or not, build_header_text and compose_header_text write the same bytes.
+    EXPECT_EQ(build_header_text({"a" + a_kana + i_kana, kana10, "m"}),
+              "MAKI02  a" + a_kana + "  " + kana10.substr(0, 16) + "   m");
+    // The Qt plugin's form: an empty user name stays blank.
+    const ComposedHeaderText blank = compose_header_text({"PC98", "", "m"}, "");
+    EXPECT_EQ(blank.text, build_header_text({"PC98", "", "m"}));
+    EXPECT_EQ(blank.user_name, "");
+    EXPECT_FALSE(blank.user_name_cut);
+}
+
+// Texts that need no cut give the bytes this system has always written: the fields
+// padded, the user name from byte 13 to 30, a blank at 31, the comment from 32.
+TEST(HeaderText, TextsThatFitKeepTheirBytes) {
+    EXPECT_EQ(build_header_text({"PC98", "ABCDEFGHIJKLMNOPQ", "memo"}),
+              std::string("MAKI02  PC98 ABCDEFGHIJKLMNOPQ  memo"));
+    EXPECT_EQ(build_header_text({"X68k", "\x91\xBE\x98\x59", ""}),  // 太郎
+              std::string("MAKI02  X68k \x91\xBE\x98\x59") + std::string(14, ' ') + " ");
 }
 
 TEST(HeaderText, ComposedAsTheToolAndThePageWriteIt) {
@@ -114,6 +202,9 @@ TEST(HeaderText, ComposedAsTheToolAndThePageWriteIt) {
           "after"},
          Field::comment},
         {{"PC98", "\x1A", "\x1A"}, Field::user_name},  // the first field that holds it
+        // also where the text would be cut off (above, the user name's 18th byte): the
+        // text is refused as it was given
+        {{"PC98\x1A", "TARO", "memo"}, Field::machine_code},
     };
     for (const auto& c : cases) {
         const ComposedHeaderText composed = compose_header_text(c.fields);

@@ -22,6 +22,11 @@ const TEXTS = [
   { machine: "X68k", user: "はなこ", comment: "日本語のコメント、全角文字「テスト」" },
   { machine: "", user: "", comment: "" },
 ];
+// Texts the header cuts at whole characters: the machine code to 4 bytes, the user name to 17.
+const CUT_TEXTS = [
+  { machine: "aあい", user: "ABCDEFGHIJKLMNOPQR", comment: "cut" },
+  { machine: "PC9801", user: "あいうえおかきくけこ", comment: "cut" },
+];
 
 let failures = 0;
 function check(name, body) {
@@ -124,13 +129,25 @@ function generated() {
   fs.mkdirSync(WORK, { recursive: true });
 
   // ---- the header texts: the tool's bytes up to the 0x1A, and its reasons
-  for (const texts of TEXTS) {
+  for (const texts of [...TEXTS, ...CUT_TEXTS]) {
     check(`header text ${JSON.stringify(texts)} is the tool's`, () => {
       const mag = tool(["tomag", ...toolArgs(texts), path.join(DATA, "rose_70x46_8bit.bmp")], path.join(WORK, "h.mag"));
       const end = mag.indexOf(0x1a, 30);
       assert.deepEqual(k.headerText(texts), mag.subarray(0, end));
     });
   }
+  check("headerFit counts CP932 bytes and says what a cut keeps", () => {
+    const fit = k.headerFit({ machine: "aあい", user: "あいうえおかきくけこ" });
+    assert.deepEqual(fit.machine, { bytes: 5, most: 4, cut: true, kept: "aあ" });
+    assert.deepEqual(fit.user, { bytes: 20, most: 17, cut: true, kept: "あいうえおかきく" });
+    assert.deepEqual(k.headerFit({ machine: "PC98", user: "ABCDEFGHIJKLMNOPQ" }), {
+      machine: { bytes: 4, most: 4, cut: false, kept: "PC98" },
+      user: { bytes: 17, most: 17, cut: false, kept: "ABCDEFGHIJKLMNOPQ" },
+    });
+    assert.deepEqual(k.headerFit({}).user, { bytes: 0, most: 17, cut: false, kept: "KAPRONE" });
+    assert.deepEqual(k.headerFit({ machine: "ｱｲｳｴｵ" }).machine, { bytes: 5, most: 4, cut: true, kept: "ｱｲｳｴ" });
+    assert.throws(() => k.headerFit({ user: "\u{1F600}" }), (e) => e.name === "KorumiError" && e.message.startsWith("user: "));
+  });
   const badTexts = [
     ["machine", "--machine", "\u{1F600}"],
     ["comment", "--memo", "a\x1Ab"],

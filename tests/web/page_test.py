@@ -250,6 +250,33 @@ class PageTest(unittest.TestCase):
         for text in (MACHINE, USER, COMMENT, "70 × 46"):
             self.assertIn(text, facts)
 
+    def test_header_counters_count_cp932_bytes_and_say_the_cut(self):
+        def counted(field, text):
+            WebDriverWait(self.driver, 10).until(
+                lambda d: d.find_element(By.ID, field + "-count").text == text)
+            return self.driver.find_element(By.ID, field + "-count").get_attribute("data-state")
+
+        def retype(field, text):
+            box = self.driver.find_element(By.ID, field)
+            box.clear()
+            box.send_keys(text)
+
+        self.assertEqual(counted("machine", "4/4 bytes"), "fits")
+        self.assertEqual(counted("user", "6/17 bytes"), "fits")  # はなこ: 2 bytes a kana
+        try:
+            # As `korumi tomag` cuts them: at whole characters, the user name to 17 bytes.
+            retype("machine", "aあい")
+            self.assertEqual(counted("machine", "5/4 bytes: cut to “aあ”"), "cut")
+            retype("user", "ABCDEFGHIJKLMNOPQR")
+            self.assertEqual(counted("user", "18/17 bytes: cut to “ABCDEFGHIJKLMNOPQ”"), "cut")
+            retype("user", "ABCDEFGHIJKLMNOPQ")
+            self.assertEqual(counted("user", "17/17 bytes"), "fits")
+        finally:
+            retype("machine", MACHINE)
+            retype("user", USER)
+        self.assertEqual(counted("machine", "4/4 bytes"), "fits")
+        self.assertEqual(counted("user", "6/17 bytes"), "fits")
+
     def test_saved_png_and_bmp_are_the_tools(self):
         for name in ("rose.mag", "logo.mag", "tall.mag"):
             with self.subTest(name):

@@ -156,6 +156,14 @@ cmp -s lin/info.json win/info.json || fail "info --json differs: $(diff lin/info
 "$wine" "$exe" tomag - -o - <in/plasma_640x400_8bit.bmp >stdout.mag || fail "standard output: $?"
 "$KORUMI" tomag - -o - <in/plasma_640x400_8bit.bmp | cmp -s - stdout.mag ||
     fail "standard input to standard output gave other bytes"
+# Header texts longer than their fields: cut at whole characters and said, as on Linux.
+cut_header=(--machine "aあい" --user "あいうえおかきくけこ")
+"$KORUMI" tomag "${cut_header[@]}" -o lin/cut.mag in/wizard_61x77_4bit.bmp 2>lin/cut.err
+"$wine" "$exe" tomag "${cut_header[@]}" -o win/cut.mag in/wizard_61x77_4bit.bmp 2>win/cut.err ||
+    fail "cut header texts: exit status $?"
+cmp -s lin/cut.mag win/cut.mag || fail "cut header texts gave other bytes"
+cmp -s lin/cut.err win/cut.err || fail "cut header texts: $(cat win/cut.err)"
+grep -q -- "--user cut to 17 bytes: あいうえおかきく" lin/cut.err || fail "no warning: $(cat lin/cut.err)"
 printf '\x89PNG\r\n\x1a\n' >in/picture.png
 png=$("$wine" "$exe" tomag in/picture.png 2>&1) && fail "a PNG input was converted"
 case "$png" in

@@ -117,7 +117,8 @@
   }
 
   // { machine, user, comment } (strings) to the header text `korumi tomag --machine
-  // --user --memo` writes: CP932, the user "KAPRONE" when none is given.
+  // --user --memo` writes: CP932, the user "KAPRONE" when none is given, the machine code
+  // and the user name cut at whole characters to 4 and 17 bytes (headerFit tells).
   Module.headerText = function (texts = {}) {
     const m = utf8.encode(texts.machine || "");
     const u = utf8.encode(texts.user || "");
@@ -125,6 +126,17 @@
     return withBlocks((alloc) =>
       takeBytes(_korumi_web_header_text(alloc(m), m.length, alloc(u), u.length, alloc(c), c.length)),
     );
+  };
+
+  // How { machine, user } (strings) go into the header: for each, { bytes, most, cut,
+  // kept }: the CP932 bytes of the text typed, the most its field holds (4 and 17), whether
+  // it is cut, at a whole character, to fit, and the text written (the user "KAPRONE" when
+  // none is given). A text that cannot go in is refused as headerText refuses it.
+  Module.headerFit = function (texts = {}) {
+    const m = utf8.encode(texts.machine || "");
+    const u = utf8.encode(texts.user || "");
+    const json = withBlocks((alloc) => takeBytes(_korumi_web_header_fit(alloc(m), m.length, alloc(u), u.length)));
+    return JSON.parse(fromUtf8.decode(json));
   };
 
   Module.decodeMag = function (bytes) {

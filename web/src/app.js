@@ -10,8 +10,10 @@ const TEXTS = {
     filesHeading: "Files",
     dropHint: "Drop MAG, BMP or PNG files here, or choose them:",
     textsHeading: "Header texts of the MAG files made here",
-    machine: "Machine (4 bytes)",
-    user: "User (18 bytes)",
+    machine: "Machine",
+    user: "User",
+    count: (n, most) => `${n}/${most} bytes`,
+    countCut: (n, most, kept) => `${n}/${most} bytes: cut to “${kept}”`,
     comment: "Comment",
     exactLevels: "Keep the palette levels exactly (otherwise each non-zero level gets its low four bits set)",
     zoom: "Zoom",
@@ -49,8 +51,10 @@ const TEXTS = {
     filesHeading: "ファイル",
     dropHint: "MAG・BMP・PNG ファイルをここにドロップするか、選んでください:",
     textsHeading: "ここで作る MAG ファイルのヘッダ情報",
-    machine: "機種 (4 バイト)",
-    user: "ユーザ名 (18 バイト)",
+    machine: "機種",
+    user: "ユーザ名",
+    count: (n, most) => `${n}/${most} バイト`,
+    countCut: (n, most, kept) => `${n}/${most} バイト: 「${kept}」に切り詰めます`,
     comment: "コメント",
     exactLevels: "パレットの値をそのまま保つ (保たないときは 0 でない値の下位 4 ビットを立てます)",
     zoom: "拡大",
@@ -278,6 +282,24 @@ function headerOptions() {
   };
 }
 
+// ---- the byte counters beside the machine code and the user name: the CP932 bytes typed,
+// the most the field holds, and what is written when the text had to be cut (at a whole
+// character, as `korumi tomag` cuts it and says so)
+
+const COUNTED = ["machine", "user"];
+
+async function showCount(field) {
+  const counter = $(field + "-count");
+  try {
+    const fit = (await codec()).headerFit({ [field]: $(field).value })[field];
+    counter.textContent = fit.cut ? T.countCut(fit.bytes, fit.most, fit.kept) : T.count(fit.bytes, fit.most);
+    counter.dataset.state = fit.cut ? "cut" : "fits";
+  } catch (error) {
+    counter.textContent = reasonOf(error);
+    counter.dataset.state = "refused";
+  }
+}
+
 function reasonOf(error) {
   if (error && error.name === "KorumiError") return error.message;
   if (error instanceof WebAssembly.RuntimeError) {
@@ -351,12 +373,16 @@ function start() {
     $("drop").classList.remove("over");
     if (event.dataTransfer && event.dataTransfer.files.length) addFiles(event.dataTransfer.files);
   });
+  for (const field of COUNTED) $(field).addEventListener("input", () => showCount(field));
   $("zoom").addEventListener("change", () => {
     for (const canvas of document.querySelectorAll(".card canvas")) sizeCanvas(canvas);
   });
   status(T.loading);
   codec().then(
-    () => status(T.ready),
+    () => {
+      for (const field of COUNTED) showCount(field);
+      status(T.ready);
+    },
     (error) => status(T.startFailed + reasonOf(error)),
   );
 }

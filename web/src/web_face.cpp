@@ -267,7 +267,8 @@ EMSCRIPTEN_KEEPALIVE Bytes* korumi_web_write_bmp(const Picture* p) {
 }
 
 // The header text that `korumi tomag --machine --user --memo` writes of the same texts
-// (UTF-8 here), in CP932.
+// (UTF-8 here), in CP932: composed by the library's compose_header_text, the machine code
+// and the user name cut to 4 and 17 bytes at whole characters.
 EMSCRIPTEN_KEEPALIVE Bytes* korumi_web_header_text(const std::uint8_t* machine,
                                                    std::size_t machine_size,
                                                    const std::uint8_t* user, std::size_t user_size,
@@ -288,6 +289,38 @@ EMSCRIPTEN_KEEPALIVE Bytes* korumi_web_header_text(const std::uint8_t* machine,
         return refuse<Bytes>(std::string(name) + ": " + std::string(korumi::comment_end_in_field));
     }
     return bytes_of(composed.text);
+}
+
+// How the machine code and the user name typed in the page (UTF-8) go into the header, as
+// JSON for the page's byte counters: for each, the CP932 bytes typed, the most its field
+// holds, whether it is cut (at a whole character, as compose_header_text cuts it for
+// korumi_web_header_text) and the text kept, in UTF-8. An empty user name counts 0 and
+// keeps "KAPRONE"; a text that cannot go in at all is refused, with the reason.
+EMSCRIPTEN_KEEPALIVE Bytes* korumi_web_header_fit(const std::uint8_t* machine,
+                                                  std::size_t machine_size,
+                                                  const std::uint8_t* user, std::size_t user_size) {
+    const std::optional<std::string> m = to_cp932(view(machine, machine_size), "machine");
+    if (!m) return nullptr;
+    const std::optional<std::string> u = to_cp932(view(user, user_size), "user");
+    if (!u) return nullptr;
+    using Field = korumi::ComposedHeaderText::Field;
+    const korumi::ComposedHeaderText composed = korumi::compose_header_text({*m, *u, ""});
+    if (composed.refused != Field::none) {
+        const char* name = composed.refused == Field::machine_code ? "machine" : "user";
+        return refuse<Bytes>(std::string(name) + ": " + std::string(korumi::comment_end_in_field));
+    }
+    const auto field = [](std::size_t typed, std::size_t most, bool cut, std::string_view kept) {
+        return "{\"bytes\":" + json_number(typed) + ",\"most\":" + json_number(most) +
+               ",\"cut\":" + json_flag(cut) +
+               ",\"kept\":" + korumi::text::json_string(korumi::text::utf8_from_cp932_lossy(kept)) +
+               "}";
+    };
+    return bytes_of(
+        "{\"machine\":" +
+        field(m->size(), korumi::machine_code_max, composed.machine_code_cut,
+              composed.machine_code) +
+        ",\"user\":" +
+        field(u->size(), korumi::user_name_max, composed.user_name_cut, composed.user_name) + "}");
 }
 
 // A whole text (UTF-8) in CP932.

@@ -7,6 +7,8 @@
 //              offset 12 18 bytes  user_name     name of the author
 //              offset 30  any      comment       free text, ended by the first 0x1A at or
 //                                                after offset 30
+//              (this system writes a blank at 12, the user name of at most 17 bytes from
+//              13 padded with blanks to 30, a blank at 31 and the comment from 32)
 //   MagHeader  32 bytes at header_top (the byte right after that 0x1A); every offset in
 //              it counts from header_top, not from the start of the file
 //   palette    3 bytes per entry: green, red, blue
@@ -53,6 +55,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "korumi/cp932_chars.hpp"
 
 namespace korumi {
 
@@ -110,23 +114,31 @@ struct MagHeader {
     static MagHeader from_bytes(const std::uint8_t* bytes);
 };
 
-// The text fields at the start of the file, as separate values.
+// The most bytes of a text that build_header_text writes into each fixed field: the
+// machine code's 4, and 17 of the user name's 18, since the blank before the user name
+// takes byte 12 and an 18th byte would lie at byte 30, where readers take the comment from.
+inline constexpr std::size_t machine_code_max = machine_code_size;
+inline constexpr std::size_t user_name_max = user_name_size - 1;
+
+// The text fields at the start of the file, as separate values, in CP932.
 struct MagPreambleFields {
-    std::string_view machine_code;  // cut or padded to 4 bytes
-    std::string_view user_name;     // cut or padded to 18 bytes
+    std::string_view machine_code;  // cut to machine_code_max bytes, padded to 4
+    std::string_view user_name;     // cut to user_name_max bytes, padded to 18
     std::string_view comment;       // any length, without 0x1A
 };
 
-// "MAKI02  ", machine code padded/cut to 4 bytes, a blank, user name padded/cut to 18
-// bytes, a blank, the comment: the header text that the desktop converter and the
-// command-line tool hand to the encoder.
+// "MAKI02  ", the machine code cut to 4 bytes and padded to 4 with blanks, a blank, the
+// user name cut to 17 bytes and padded to 18 with blanks, a blank, the comment: the header
+// text that every front end hands to the encoder. A text is cut between two CP932
+// characters, never inside one (cp932_whole_prefix), so a double-byte character that does
+// not fit whole is left out whole and its place padded. Texts that fit are written as they
+// are: a user name of at most 17 bytes gives the same bytes as it always did.
 std::string build_header_text(const MagPreambleFields& fields);
 
 // The first of the fields that holds the byte 0x1A. The encoder writes the header text
 // unchanged before the 0x1A that ends the comment, so the same byte inside a field would
-// end the comment early (the user name's last byte already lies where the comment begins)
-// and the file could not be read back: the command-line tool, the page and the Qt plugin
-// refuse such texts before they compose the header.
+// end the comment early and the file could not be read back: the front ends refuse such
+// texts (compose_header_text) before they compose the header.
 enum class PreambleField : std::uint8_t { none, machine_code, user_name, comment };
 PreambleField field_with_comment_end(const MagPreambleFields& fields);
 
@@ -138,16 +150,27 @@ inline constexpr std::string_view comment_end_in_field =
 inline constexpr std::string_view default_user_name = "KAPRONE";
 
 // The header text composed from the three texts a user types (already in CP932), or the
-// field that cannot go in.
+// field that cannot go in; and what of the two fixed fields went in, so that a front end
+// can say that a text was cut.
 struct ComposedHeaderText {
     using Field = PreambleField;
     std::string text;             // complete when `refused` is none
     Field refused = Field::none;  // field_with_comment_end of the fields
+    // The machine code and the user name as written (whole characters, without the blanks
+    // that pad them; the user name `user_when_empty` when none was given), and whether
+    // that is less than was given.
+    std::string machine_code;
+    std::string user_name;
+    bool machine_code_cut = false;
+    bool user_name_cut = false;
 };
 
-// build_header_text of the fields, the user name default_user_name when empty; nothing
-// when a field holds the byte 0x1A.
-ComposedHeaderText compose_header_text(const MagPreambleFields& fields);
+// build_header_text of the fields, the user name `user_when_empty` when it is empty
+// (default_user_name, as the tool and the page write it; the Qt plugin gives ""); nothing
+// but `refused` when a field holds the byte 0x1A, even in a part that would be cut off.
+// The one composition of the header texts for every front end.
+ComposedHeaderText compose_header_text(const MagPreambleFields& fields,
+                                       std::string_view user_when_empty = default_user_name);
 
 // Line geometry. The MAG line is the BMP row rounded up to whole 4-byte groups.
 struct LineGeometry {
