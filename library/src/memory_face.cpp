@@ -9,6 +9,7 @@
 #include "bmp_reader.hpp"
 #include "bmp_writer.hpp"
 #include "decode_plan.hpp"
+#include "index_scan.hpp"
 #include "korumi/convert.hpp"
 #include "korumi/mag_stream.hpp"
 #include "korumi/picture.hpp"
@@ -26,7 +27,9 @@ Result check_picture(const Picture& p) {
     if (p.stride < p.width) return Error::bad_dimensions;
     if (p.pixels.size() < std::uint64_t{p.stride} * (p.height - 1) + p.width)
         return Error::bad_dimensions;
-    return {};
+    // At 4 bits the rows keep an index's low four bits only, and at 8 an index past the
+    // palette names an entry that is 0: either way a pixel would change colour unsaid.
+    return check_indices(p);
 }
 
 // The rows of the picture packed as BMP rows (two pixels a byte at 4 bits, left pixel
@@ -114,6 +117,9 @@ Result read_bmp_file(File& bmp, Picture& picture) {
         unpack_indices(line.data(), 0, p.width, p.bits,
                        p.pixels.data() + std::size_t{p.stride} * y);
     }
+    // Pixels may reach past a short table (the encoder takes them, and their entries are
+    // 0 in the MAG file): the picture holds those entries too, so that it encodes.
+    p.colours = std::max(p.colours, colours_reached(p));
     picture = std::move(p);
     return {};
 }
