@@ -144,28 +144,9 @@ private:
     Picture& picture_;
 };
 
-// The bytes of the source through the stream decoder: memory in one piece, a descriptor
-// in blocks from its start until the picture is complete or the file ends.
 Result decode_picture(const InputSource& source, Picture& picture) {
     PictureRows rows(picture);
-    MagStream stream(rows);
-    if (source.fd() >= 0) {
-        Platform platform;
-        File mag = File::attach(platform, source);
-        if (!mag) return {Error::cannot_open_source, mag.error()};
-        if (!mag.is_regular()) return Error::source_not_a_file;
-        Block block = Block::allocate(platform, block_limit);
-        if (!block) return Error::out_of_memory;
-        while (!stream.complete()) {
-            const std::int32_t got = mag.read(block.data(), block_limit);
-            if (got < 0) return {Error::read_error, mag.error()};
-            if (got == 0) break;
-            KORUMI_TRY(stream.feed(block.data(), static_cast<std::size_t>(got)));
-        }
-    } else {
-        KORUMI_TRY(stream.feed(source.bytes(), source.size()));
-    }
-    return stream.finish();
+    return stream_mag(source, rows);
 }
 
 }  // namespace
