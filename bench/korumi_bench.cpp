@@ -184,6 +184,15 @@ void BM_memory_decode(benchmark::State& state, const MemoryCase* m) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * m->c->bmp.size()));
 }
 
+// The scan of the indices that an encode in memory makes of a picture of fewer than 256
+// colours (the highest index, row by row; a picture that reaches 255 stops early), over
+// the picture's bytes.
+void BM_index_scan(benchmark::State& state, const MemoryCase* m) {
+    for (auto _ : state) benchmark::DoNotOptimize(korumi::colours_reached(m->picture));
+    state.SetBytesProcessed(
+        static_cast<std::int64_t>(state.iterations() * m->picture.pixels.size()));
+}
+
 // The physical reference: the same number of bytes copied once in memory.
 void BM_memcpy(benchmark::State& state, const MemoryCase* m) {
     const Bytes& from = m->c->bmp;
@@ -348,6 +357,7 @@ int main(int argc, char** argv) {
         const std::string& name = m.c->name;
         benchmark::RegisterBenchmark(("memcpy/" + name).c_str(), BM_memcpy, &m);
         benchmark::RegisterBenchmark(("memory_encode/" + name).c_str(), BM_memory_encode, &m);
+        benchmark::RegisterBenchmark(("index_scan/" + name).c_str(), BM_index_scan, &m);
         benchmark::RegisterBenchmark(("png_encode/" + name).c_str(), BM_png_encode, &m);
         benchmark::RegisterBenchmark(("memory_decode/" + name).c_str(), BM_memory_decode, &m);
         benchmark::RegisterBenchmark(("png_decode/" + name).c_str(), BM_png_decode, &m);

@@ -9,6 +9,7 @@
 #include "info_format.hpp"
 #include "input_file.hpp"
 #include "korumi/mag_format.hpp"
+#include "korumi/mag_stream.hpp"
 #include "png_signature.hpp"
 #include "reporter.hpp"
 #include "stdin_input.hpp"
@@ -36,6 +37,21 @@ void describe(const Source& source, FileFacts& facts) {
         facts.error = "neither a BMP, a MAG nor a PNG file";
     else if (!bmp)
         facts.error = bmp.message();
+}
+
+// A failure of the system, not of the file's bytes.
+bool system_failure(const Result& r) {
+    const Error e = r.error();
+    return r.os_error() != 0 || e == Error::read_error || e == Error::seek_error ||
+           e == Error::out_of_memory;
+}
+
+// A MAG file whose header reads: whether the decoder takes the rest, as tobmp would. The
+// lines are decoded and dropped, in the stream decoder's bounded memory.
+void check_decodes(const InputSource& source, FileFacts& facts) {
+    if (facts.kind != FileFacts::Kind::mag || !facts.error.empty()) return;
+    const Result r = check_mag(source);
+    if (!r) (system_failure(r) ? facts.error : facts.damaged) = r.message();
 }
 
 void describe_png(const std::vector<std::uint8_t>& bytes, FileFacts& facts) {
@@ -86,10 +102,13 @@ FileFacts read_file_facts(const std::string& file) {
         // only way to reach a name that is not in the ANSI code page); anything else by
         // its name, so that the library gives its own reason.
         const InputFile in = open_input(file);
-        if (in.fd && in.regular)
-            describe(InputSource::descriptor(in.fd.get()), facts);
-        else
+        if (in.fd && in.regular) {
+            const InputSource source = InputSource::descriptor(in.fd.get());
+            describe(source, facts);
+            check_decodes(source, facts);
+        } else {
             describe(file, facts);
+        }
         describe_variant(file, facts);
         return facts;
     }
@@ -103,7 +122,9 @@ FileFacts read_file_facts(const std::string& file) {
     if (picture::is_png(in.bytes.data(), in.bytes.size()))
         describe_png(in.bytes, facts);
     else {
-        describe(InputSource::memory(in.bytes.data(), in.bytes.size()), facts);
+        const InputSource source = InputSource::memory(in.bytes.data(), in.bytes.size());
+        describe(source, facts);
+        check_decodes(source, facts);
         describe_variant(in.bytes.data(), in.bytes.size(), facts);
     }
     return facts;
@@ -114,8 +135,10 @@ int run_info(const InfoOptions& options) {
     bool failed = false;
     for (const std::string& file : options.operands) {
         all.push_back(read_file_facts(file));
-        if (!all.back().error.empty()) {
-            report_error(all.back().file, all.back().error);
+        const FileFacts& facts = all.back();
+        const std::string& error = facts.error.empty() ? facts.damaged : facts.error;
+        if (!error.empty()) {
+            report_error(facts.file, error);
             failed = true;
         }
     }

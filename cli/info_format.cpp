@@ -103,6 +103,8 @@ std::string mag_text(const FileFacts& f) {
     const auto shown = [](std::string_view t) { return text::shown_cp932(text::trim_blanks(t)); };
     const KeptComment comment = kept_comment(f.mag);
     std::string out = text::shown_name(f.file) + ": MAG\n";
+    // Said first: what follows is only what the header claims.
+    if (!f.damaged.empty()) out += "  damaged      yes: " + f.damaged + "\n";
     out +=
         format("  width        %u\n  height       %u\n", unsigned{h.width()}, unsigned{h.height()});
     out += format("  colours      %u\n", mag_colours(f));
@@ -157,6 +159,8 @@ std::string mag_json(const FileFacts& f) {
     out += format(R"(, "file_size": %llu, "bmp_size": %llu, "ratio": %.4f)",
                   static_cast<unsigned long long>(f.mag.file_size),
                   static_cast<unsigned long long>(f.mag.bmp_size), ratio(f));
+    out += R"(, "damaged": )";
+    out += f.damaged.empty() ? "false" : "true, \"reason\": " + text::json_string(f.damaged);
     return out;
 }
 

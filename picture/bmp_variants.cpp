@@ -436,6 +436,9 @@ BmpVariant read_bmp_variant(const std::uint8_t* bytes, std::size_t size) {
         RleReader rle(file, h, p);
         if (std::string why = rle.run(); !why.empty()) return refused(why);
     }
+    // Indices past a short table name entries that are black, as the file encoder writes
+    // them: the palette holds them, so that the picture encodes.
+    p.colours = std::max(p.colours, colours_reached(p));
     v.kind = BmpVariant::Kind::picture;
     return v;
 }

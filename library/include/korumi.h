@@ -65,6 +65,9 @@ KORUMI_EXPORT int korumi_last_error(void);
 
 #define KORUMI_BUSY 1           /* the code of a CNV_* call refused while another ran */
 #define KORUMI_OUT_OF_MEMORY 13 /* the code of a failed allocation */
+/* the code of korumi_encode_mag and korumi_write_bmp for a picture with a pixel whose
+ * index is not below colours (at 4 bits: or not below 16) */
+#define KORUMI_INDEX_NOT_IN_PALETTE 32
 
 typedef struct korumi_picture {
     uint32_t width;            /* pixels, 1 to 65,535 */
@@ -86,12 +89,14 @@ typedef struct korumi_picture {
 /* MAG bytes to a new picture (*out). */
 KORUMI_EXPORT int korumi_decode_mag(const void* data, size_t size, korumi_picture** out);
 /* A picture to new MAG bytes (*out, *out_size). header_text as for CNV_TOMAG. The palette
- * is written whole (16 or 256 entries); screen_mode bit 0 follows two_hundred_lines. */
+ * is written whole (16 or 256 entries); screen_mode bit 0 follows two_hundred_lines. Every
+ * pixel's index must be below colours (KORUMI_INDEX_NOT_IN_PALETTE). */
 KORUMI_EXPORT int korumi_encode_mag(const korumi_picture* picture, const char* header_text,
                                     unsigned flags, void** out, size_t* out_size);
-/* BMP bytes (uncompressed, 16 or 256 colours) to a new picture, the levels as stored. */
+/* BMP bytes (uncompressed, 16 or 256 colours) to a new picture, the levels as stored;
+ * colours counts every entry the pixels reach, those beyond a short table 0. */
 KORUMI_EXPORT int korumi_read_bmp(const void* data, size_t size, korumi_picture** out);
-/* A picture to new BMP bytes, as CNV_TOBMP writes them. */
+/* A picture to new BMP bytes, as CNV_TOBMP writes them; indices as for korumi_encode_mag. */
 KORUMI_EXPORT int korumi_write_bmp(const korumi_picture* picture, void** out, size_t* out_size);
 KORUMI_EXPORT void korumi_picture_free(korumi_picture* picture);
 KORUMI_EXPORT void korumi_free(void* buffer);

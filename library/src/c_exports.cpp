@@ -22,6 +22,10 @@ ConversionGate& export_gate() {
 
 namespace {
 
+static_assert(KORUMI_BUSY == static_cast<int>(korumi::Error::busy));
+static_assert(KORUMI_OUT_OF_MEMORY == static_cast<int>(korumi::Error::out_of_memory));
+static_assert(KORUMI_INDEX_NOT_IN_PALETTE == static_cast<int>(korumi::Error::index_not_in_palette));
+
 thread_local int last_error = 0;
 
 int code_of(korumi::Result r) {

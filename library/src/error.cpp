@@ -70,11 +70,14 @@ const char* error_text(Error error) {
             return "write error in the temporary directory";
         case Error::invalid_argument:
             return "an argument is missing or out of range";
+        case Error::index_not_in_palette:
+            return "a pixel's index is not in the picture's palette";
     }
     return "unknown error";
 }
 
 std::string Result::message() const {
+    if (!particulars_.empty()) return particulars_;
     std::string out = text();
     if (os_error_ != 0) {
         out += ": ";

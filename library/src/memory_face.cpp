@@ -9,6 +9,7 @@
 #include "bmp_reader.hpp"
 #include "bmp_writer.hpp"
 #include "decode_plan.hpp"
+#include "index_scan.hpp"
 #include "korumi/convert.hpp"
 #include "korumi/mag_stream.hpp"
 #include "korumi/picture.hpp"
@@ -26,7 +27,9 @@ Result check_picture(const Picture& p) {
     if (p.stride < p.width) return Error::bad_dimensions;
     if (p.pixels.size() < std::uint64_t{p.stride} * (p.height - 1) + p.width)
         return Error::bad_dimensions;
-    return {};
+    // At 4 bits the rows keep an index's low four bits only, and at 8 an index past the
+    // palette names an entry that is 0: either way a pixel would change colour unsaid.
+    return check_indices(p);
 }
 
 // The rows of the picture packed as BMP rows (two pixels a byte at 4 bits, left pixel
@@ -114,6 +117,9 @@ Result read_bmp_file(File& bmp, Picture& picture) {
         unpack_indices(line.data(), 0, p.width, p.bits,
                        p.pixels.data() + std::size_t{p.stride} * y);
     }
+    // Pixels may reach past a short table (the encoder takes them, and their entries are
+    // 0 in the MAG file): the picture holds those entries too, so that it encodes.
+    p.colours = std::max(p.colours, colours_reached(p));
     picture = std::move(p);
     return {};
 }
@@ -138,28 +144,9 @@ private:
     Picture& picture_;
 };
 
-// The bytes of the source through the stream decoder: memory in one piece, a descriptor
-// in blocks from its start until the picture is complete or the file ends.
 Result decode_picture(const InputSource& source, Picture& picture) {
     PictureRows rows(picture);
-    MagStream stream(rows);
-    if (source.fd() >= 0) {
-        Platform platform;
-        File mag = File::attach(platform, source);
-        if (!mag) return {Error::cannot_open_source, mag.error()};
-        if (!mag.is_regular()) return Error::source_not_a_file;
-        Block block = Block::allocate(platform, block_limit);
-        if (!block) return Error::out_of_memory;
-        while (!stream.complete()) {
-            const std::int32_t got = mag.read(block.data(), block_limit);
-            if (got < 0) return {Error::read_error, mag.error()};
-            if (got == 0) break;
-            KORUMI_TRY(stream.feed(block.data(), static_cast<std::size_t>(got)));
-        }
-    } else {
-        KORUMI_TRY(stream.feed(source.bytes(), source.size()));
-    }
-    return stream.finish();
+    return stream_mag(source, rows);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "korumi/mag_format.hpp"
 #include "korumi/picture.hpp"
 #include "test_support.hpp"
 
@@ -463,6 +464,30 @@ TEST(BmpVariants, RleCodesPlaceThePixelsTheyName) {
     ASSERT_EQ(v4.kind, BmpVariant::Kind::picture) << v4.reason;
     const std::vector<int> bottom = {1, 10, 1, 10, 1, 2, 3, 4};
     for (std::uint32_t x = 0; x < 8; ++x) EXPECT_EQ(v4.picture.at(x, 2), bottom[x]) << x;
+}
+
+// Indices past a short colour table name black entries of the picture's palette, so that
+// the picture encodes (as the file encoder takes such files).
+TEST(BmpVariants, IndicesPastAShortTableAreEntriesOfThePalette) {
+    Picture shape;
+    shape.width = 8;
+    shape.height = 3;
+    shape.colours = 3;
+    shape.palette[2] = {0x10, 0x20, 0x30};
+    for (const bool four : {false, true}) {
+        SCOPED_TRACE(four ? "RLE4" : "RLE8");
+        const BmpVariant v = read_variant(
+            file_of({40, false, four ? 4u : 8u, four ? 2u : 1u}, shape, {2, 2, 4, 9, 0, 1}));
+        ASSERT_EQ(v.kind, BmpVariant::Kind::picture) << v.reason;
+        EXPECT_EQ(v.picture.colours, 10u);
+        EXPECT_EQ(v.picture.palette[2], shape.palette[2]);
+        EXPECT_EQ(v.picture.palette[9], (std::array<std::uint8_t, 3>{0, 0, 0}));
+        std::vector<std::uint8_t> mag;
+        korumi::OutputSink sink = korumi::OutputSink::memory(mag);
+        const korumi::Result r = korumi::encode_mag(
+            v.picture, korumi::build_header_text({"PC98", "RLE", ""}), sink, {true});
+        EXPECT_TRUE(r.ok()) << r.message();
+    }
 }
 
 TEST(BmpVariants, PlainFilesAreLeftToTheFileEncoder) {

@@ -198,6 +198,64 @@ INSTANTIATE_TEST_SUITE_P(
         ScreenModeCase{0x07, "200 lines (pixels twice as tall), 8 colours, digital palette", "true",
                        "true", "true"}));
 
+// A MAG file that tobmp refuses is said to be damaged, for tobmp's reason, in both forms of
+// the report and on standard error, and info exits 1; the header's claims are still shown.
+// A good one is said to be whole, in the JSON.
+TEST(Info, SaysAMagFileIsDamagedExactlyWhenTobmpRefusesIt) {
+    ScratchDir dir;
+    ASSERT_EQ(run_korumi({"tomag", data_file("logo_160x120_4bit.bmp"), "-o", dir.file("good.mag")})
+                  .status,
+              0);
+    const Bytes good = read_file(dir.file("good.mag"));
+    ASSERT_GT(good.size(), 2000u);
+    write_file(dir.file("cut.mag"), Bytes(good.begin(), good.begin() + 1000));
+    // The header claims a picture its 854 bytes cannot hold.
+    Bytes liar(good.begin(), good.begin() + 854);
+    const std::size_t header =
+        std::find(liar.begin() + 30, liar.end(), comment_end) - liar.begin() + 1;
+    const std::uint8_t edges[] = {0, 0, 0, 0, 48911 & 0xFF, 48911 >> 8, 15280 & 0xFF, 15280 >> 8};
+    std::copy(std::begin(edges), std::end(edges), liar.begin() + header + 4);
+    write_file(dir.file("liar.mag"), liar);
+
+    const struct {
+        const char* file;
+        const char* width;
+        const char* height;
+        bool damaged;
+    } cases[] = {
+        {"cut.mag", "160", "120", true},
+        {"liar.mag", "48912", "15281", true},
+        {"good.mag", "160", "120", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string path = dir.file(c.file);
+        const ToolResult tobmp = run_korumi({"tobmp", path, "-o", dir.file("out.bmp"), "-f"});
+        ASSERT_EQ(tobmp.status, c.damaged ? 1 : 0) << tobmp.err;
+        const std::string prefix = "korumi: " + path + ": ";
+        const std::string reason =
+            c.damaged ? tobmp.err.substr(prefix.size(), tobmp.err.size() - prefix.size() - 1) : "";
+
+        const ToolResult text = run_korumi({"info", path}, utf8);
+        const ToolResult piped =
+            run_korumi({"info", "-"}, ToolOptions(utf8).feed(as_string(read_file(path))));
+        const ToolResult json = run_korumi({"info", "--json", path}, utf8);
+        EXPECT_EQ(text.status, c.damaged ? 1 : 0);
+        EXPECT_EQ(piped.status, c.damaged ? 1 : 0);
+        EXPECT_EQ(json.status, c.damaged ? 1 : 0);
+        EXPECT_EQ(text.err, tobmp.err);
+        EXPECT_EQ(json.err, tobmp.err);
+        const std::string facts =
+            std::string("  width        ") + c.width + "\n  height       " + c.height + "\n";
+        const std::string said = c.damaged ? "  damaged      yes: " + reason + "\n" : "";
+        EXPECT_TRUE(text.out.starts_with(path + ": MAG\n" + said + facts)) << text.out;
+        EXPECT_TRUE(piped.out.starts_with("standard input: MAG\n" + said + facts)) << piped.out;
+        EXPECT_EQ(json_value(json.out, "width"), c.width);
+        EXPECT_EQ(json_value(json.out, "damaged"), c.damaged ? "true" : "false");
+        EXPECT_EQ(json_value(json.out, "reason"), c.damaged ? reason : "<missing reason>");
+    }
+}
+
 TEST(Info, NamesFilesItCannotDescribe) {
     ScratchDir dir;
     write_file(dir.file("text.txt"), as_bytes("hello, this is no picture"));

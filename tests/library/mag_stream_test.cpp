@@ -254,6 +254,10 @@ TEST(MagStream, RefusesCutAndDamagedFilesForDecodeMagsReasons) {
         const Result by_file = decode_as_file(bytes);
         ASSERT_EQ(whole.error(), by_file.error())
             << what << ": decode_mag " << whole.text() << ", file decoder " << by_file.text();
+        // The check that keeps no lines says what both decoders say.
+        ASSERT_EQ(check_mag(InputSource::memory(bytes.data(), bytes.size())).error(),
+                  by_file.error())
+            << what;
         EXPECT_FALSE(run.delivered.order_broken) << what;
         if (whole.ok()) {
             expect_same_picture(expected, run.delivered.picture, what);

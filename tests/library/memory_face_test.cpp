@@ -160,6 +160,120 @@ TEST(MemoryFace, RoundTripWithTheLevelsKeptIsExact) {
     }
 }
 
+// A pixel whose index is not below the picture's colours is refused, by the encoder and
+// the BMP writer, through C and C++ alike, and the reason names the first such pixel in
+// reading order; an index one below the colours is taken, and so are bytes beyond the
+// width of a row.
+TEST(MemoryFace, IndicesOutsideThePaletteAreRefusedAtTheFirstPixel) {
+    struct Pixel {
+        std::uint32_t x, y;
+        std::uint8_t index;
+    };
+    struct Case {
+        const char* name;
+        unsigned bits;
+        std::uint32_t colours;
+        std::vector<Pixel> pixels;  // set on a picture of index 0
+        const char* reason;         // nullptr: taken
+    };
+    const Case cases[] = {
+        {"index 200 at 4 bits",
+         4,
+         16,
+         {{1, 0, 200}},
+         "index 200 at x 1, y 0 is not in the 16-colour palette"},
+        {"2^bits at 4 bits",
+         4,
+         16,
+         {{69, 2, 16}},
+         "index 16 at x 69, y 2 is not in the 16-colour palette"},
+        {"colours at 4 bits",
+         4,
+         5,
+         {{7, 4, 5}},
+         "index 5 at x 7, y 4 is not in the 5-colour palette"},
+        {"colours at 8 bits",
+         8,
+         20,
+         {{40, 3, 20}},
+         "index 20 at x 40, y 3 is not in the 20-colour palette"},
+        {"colours - 1 at 8 bits", 8, 20, {{0, 0, 19}, {69, 4, 19}, {35, 2, 19}}, nullptr},
+        {"colours - 1 at 4 bits", 4, 16, {{0, 0, 15}, {69, 4, 15}}, nullptr},
+        {"255 of 256 colours", 8, 256, {{5, 1, 255}}, nullptr},
+        {"the first in reading order",
+         8,
+         100,
+         {{3, 4, 101}, {60, 1, 250}, {66, 1, 100}, {12, 2, 130}},
+         "index 250 at x 60, y 1 is not in the 100-colour palette"},
+        {"an empty palette", 8, 0, {}, "index 0 at x 0, y 0 is not in the empty palette"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Picture p;
+        p.width = 70;  // whole vector steps, a word and a tail
+        p.height = 5;
+        p.bits = c.bits;
+        p.colours = c.colours;
+        p.stride = 73;
+        p.pixels.assign(std::size_t{p.stride} * p.height, 0);
+        for (std::uint32_t y = 0; y < p.height; ++y)  // past the width: not the picture's
+            std::fill_n(p.pixels.begin() + y * p.stride + p.width, p.stride - p.width, 0xFF);
+        for (const Pixel& px : c.pixels) p.pixels[px.y * p.stride + px.x] = px.index;
+
+        std::vector<std::uint8_t> mag, bmp;
+        OutputSink mag_sink = OutputSink::memory(mag);
+        OutputSink bmp_sink = OutputSink::memory(bmp);
+        const Result encoded = encode_mag(p, kText, mag_sink);
+        const Result written = write_bmp(p, bmp_sink);
+        korumi_picture cp{};
+        cp.width = p.width;
+        cp.height = p.height;
+        cp.bits = p.bits;
+        cp.colours = p.colours;
+        cp.stride = p.stride;
+        cp.pixels = p.pixels.data();
+        CBuffer c_mag, c_bmp;
+        const int c_encoded = korumi_encode_mag(&cp, kText.c_str(), 0, &c_mag.data, &c_mag.size);
+        const int c_written = korumi_write_bmp(&cp, &c_bmp.data, &c_bmp.size);
+        if (!c.reason) {
+            EXPECT_TRUE(encoded.ok()) << encoded.message();
+            EXPECT_TRUE(written.ok()) << written.message();
+            EXPECT_EQ(c_encoded, 0);
+            EXPECT_EQ(c_written, 0);
+            Picture back;
+            ASSERT_TRUE(decode_mag(InputSource::memory(mag.data(), mag.size()), back).ok());
+            for (const Pixel& px : c.pixels) EXPECT_EQ(back.at(px.x, px.y), px.index);
+            continue;
+        }
+        EXPECT_EQ(encoded.error(), Error::index_not_in_palette);
+        EXPECT_EQ(encoded.message(), c.reason);
+        EXPECT_EQ(written.error(), Error::index_not_in_palette);
+        EXPECT_EQ(written.message(), c.reason);
+        EXPECT_TRUE(mag.empty());
+        EXPECT_EQ(c_encoded, KORUMI_INDEX_NOT_IN_PALETTE);
+        EXPECT_EQ(c_written, KORUMI_INDEX_NOT_IN_PALETTE);
+        EXPECT_EQ(c_mag.data, nullptr);
+        EXPECT_STREQ(korumi_error_text(c_encoded),
+                     "a pixel's index is not in the picture's palette");
+    }
+}
+
+// A BMP whose pixels reach past its short colour table reads as a picture that holds
+// those entries (0, as the file encoder writes them), and so encodes.
+TEST(MemoryFace, PixelsPastAShortTableReadAsEntriesOfThePalette) {
+    test::Picture p = test::make_picture(9, 3, 8, [](int x, int y) { return x * 20 + y; });
+    p.colours = {0x102030, 0x405060, 0x708090};
+    p.clr_used = 3;
+    const Bytes bmp = test::make_bmp(p);
+    CPicture read;
+    ASSERT_EQ(korumi_read_bmp(bmp.data(), bmp.size(), &read.p), 0);
+    EXPECT_EQ(read.p->colours, 8u * 20 + 2 + 1);
+    EXPECT_EQ(read.p->palette[2][0], 0x70);  // the red of 0x708090
+    EXPECT_EQ(read.p->palette[3][0], 0);
+    CBuffer mag;
+    EXPECT_EQ(korumi_encode_mag(read.p, kText.c_str(), 0, &mag.data, &mag.size), 0);
+}
+
 // Reasons reach C callers: the codes of the memory face, the calling thread's last
 // conversion of named files (its own, not another thread's), the refusal while busy.
 TEST(MemoryFace, ReasonsReachCCallersAsCodes) {

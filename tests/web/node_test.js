@@ -307,6 +307,34 @@ function generated() {
     assert.throws(() => k.encodeMag({ ...p, width: 0, indices: new Uint8Array(0) }), { name: "KorumiError" });
   });
 
+  // ---- indices: one not below the picture's colours is refused with the library's code and
+  // the first such pixel in reading order; the highest one below is taken
+  check("an index not in the palette is refused at its first pixel", () => {
+    const INDEX_NOT_IN_PALETTE = 32; // KORUMI_INDEX_NOT_IN_PALETTE
+    const cases = [
+      [4, 16, [[1, 0, 200]], "index 200 at x 1, y 0 is not in the 16-colour palette"],
+      [4, 16, [[20, 2, 16]], "index 16 at x 20, y 2 is not in the 16-colour palette"],
+      [8, 20, [[3, 3, 250], [19, 2, 20], [5, 2, 21]], "index 21 at x 5, y 2 is not in the 20-colour palette"],
+      [8, 20, [[0, 0, 19], [20, 3, 19]], null],
+      [4, 16, [[20, 3, 15]], null],
+    ];
+    for (const [bits, colours, pixels, reason] of cases) {
+      const picture = { width: 21, height: 4, bits, palette: new Uint8Array(3 * colours).fill(9), indices: new Uint8Array(21 * 4) };
+      for (const [x, y, index] of pixels) picture.indices[y * 21 + x] = index;
+      if (!reason) {
+        assert.deepEqual(k.decodeMag(k.encodeMag(picture)).indices, picture.indices);
+        k.encodeBmp(picture);
+        continue;
+      }
+      const refused = { name: "KorumiError", code: INDEX_NOT_IN_PALETTE, message: reason };
+      assert.throws(() => k.encodeMag(picture), refused);
+      assert.throws(() => k.encodeBmp(picture), refused);
+    }
+    // Other refusals of the library carry its code too; the page's own carry none.
+    assert.throws(() => k.decodeMag(new Uint8Array(40)), { name: "KorumiError", code: 14, message: "not a MAG file" });
+    assert.throws(() => k.pictureFromRgba(new Uint8Array([1, 2, 3, 128]), 1, 1), (e) => e.name === "KorumiError" && e.code === undefined);
+  });
+
   // ---- memory: every picture and byte string is freed, after success and failure alike
   check("no memory kept by repeated calls", () => {
     const mag = tool(["tomag", path.join(DATA, "logo_640x480_4bit.bmp")], path.join(WORK, "m.mag"));

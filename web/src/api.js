@@ -1,7 +1,8 @@
 // The JavaScript face of korumi.js, over the C functions of web_face.cpp. Every byte
 // string and picture that the module makes is freed before a call returns, whether it
 // succeeds or throws. A refusal is thrown as an Error named "KorumiError" whose message is
-// the library's reason.
+// the library's reason and, when the library refused, whose code is the library's code (the
+// numbers of korumi.h: korumi_error_text's, KORUMI_INDEX_NOT_IN_PALETTE...).
 
 (function () {
   const SCREEN_200_LINES = 0x01;
@@ -12,14 +13,16 @@
   const utf8 = new TextEncoder();
   const fromUtf8 = new TextDecoder();
 
-  function refusal(message) {
+  function refusal(message, code) {
     const error = new Error(message);
     error.name = "KorumiError";
+    if (code) error.code = code;
     return error;
   }
 
-  function lastReason() {
-    return cString(_korumi_web_reason());
+  // The refusal of the module's last call that returned no handle.
+  function lastRefusal() {
+    return refusal(cString(_korumi_web_reason()), _korumi_web_code());
   }
 
   function cString(ptr) {
@@ -54,7 +57,7 @@
 
   // A byte string of the module (a handle) as a Uint8Array of JavaScript's own, freed.
   function takeBytes(handle) {
-    if (!handle) throw refusal(lastReason());
+    if (!handle) throw lastRefusal();
     try {
       const data = _korumi_web_bytes_data(handle);
       return HEAPU8.slice(data, data + _korumi_web_bytes_size(handle));
@@ -65,7 +68,7 @@
 
   // A picture of the module (a handle) as a plain object, freed.
   function takePicture(handle) {
-    if (!handle) throw refusal(lastReason());
+    if (!handle) throw lastRefusal();
     try {
       const facts = JSON.parse(cString(_korumi_web_facts(handle)));
       const indices = _korumi_web_indices(handle);
@@ -95,7 +98,7 @@
       (picture.eightColours ? SCREEN_8_COLOURS : 0) |
       (picture.digitalPalette ? SCREEN_DIGITAL : 0);
     const handle = _korumi_web_picture_new(width, height, bits, palette.length / 3, screenMode);
-    if (!handle) throw refusal(lastReason());
+    if (!handle) throw lastRefusal();
     try {
       HEAPU8.set(indices, _korumi_web_indices(handle));
       HEAPU8.set(palette, _korumi_web_palette(handle));

@@ -2,7 +2,7 @@
 // a few C functions that the JavaScript layer (api.js) calls. Pictures and byte strings
 // cross as handles that JavaScript frees; what a picture says of itself crosses as one
 // JSON text. A call that fails returns no handle and leaves its reason in
-// korumi_web_reason().
+// korumi_web_reason() and the library's code of it in korumi_web_code().
 #include <emscripten/emscripten.h>
 #include <emscripten/heap.h>
 
@@ -42,15 +42,24 @@ std::string& last_reason() {
     return reason;
 }
 
+// The library's code of the last refusal; 0 for one of the page's own.
+int& last_code() {
+    static int code = 0;
+    return code;
+}
+
 template <typename T>
 T* refuse(std::string_view reason) {
     last_reason() = reason;
+    last_code() = 0;
     return nullptr;
 }
 
 template <typename T>
-T* refuse(korumi::Result result) {
-    return refuse<T>(result.text());
+T* refuse(const korumi::Result& result) {
+    refuse<T>(result.message());
+    last_code() = static_cast<int>(result.error());
+    return nullptr;
 }
 
 // Whether `bytes` more can still be had from the memory the module may grow to. Checked
@@ -146,7 +155,7 @@ Bytes* bytes_of(std::string_view text) {
 // The CP932 form of a text typed in the page, or why there is none.
 std::optional<std::string> to_cp932(std::string_view utf8, std::string_view field) {
     std::optional<std::string> bytes = korumi::text::cp932_from_utf8(utf8);
-    if (!bytes) last_reason() = std::string(field) + ": has characters that CP932 cannot hold";
+    if (!bytes) refuse<void>(std::string(field) + ": has characters that CP932 cannot hold");
     return bytes;
 }
 
@@ -157,6 +166,11 @@ extern "C" {
 // The reason of the last call that returned no handle.
 EMSCRIPTEN_KEEPALIVE const char* korumi_web_reason() {
     return last_reason().c_str();
+}
+
+// Its code, that of korumi.h (0: a refusal of the page's own, which has none).
+EMSCRIPTEN_KEEPALIVE int korumi_web_code() {
+    return last_code();
 }
 
 EMSCRIPTEN_KEEPALIVE Picture* korumi_web_decode_mag(const std::uint8_t* data, std::size_t size) {

@@ -42,37 +42,44 @@ enum class Error : std::uint8_t {
     source_not_a_file = 29,           // the source is a pipe, a device or another special file
     temp_write_error = 30,            // a write to a temporary file failed (the directory is full)
     invalid_argument = 31,            // a C caller passed no buffer, or a picture out of range
+    index_not_in_palette = 32,        // a pixel's index is not below the picture's colours
 };
 
 // The last value, for checks of codes that come from outside.
-inline constexpr Error last_error_value = Error::invalid_argument;
+inline constexpr Error last_error_value = Error::index_not_in_palette;
 
 const char* error_text(Error error);
 
 // The outcome of a conversion: success, or the rule that stopped it, with the operating
-// system's reason (an errno value) where the system gave one.
+// system's reason (an errno value) where the system gave one, or the particulars of the
+// data that broke it (which pixel, which value) where the rule alone would not say.
 class [[nodiscard]] Result {
 public:
-    constexpr Result() = default;
-    constexpr Result(Error error) : error_(error) {}  // NOLINT: implicit by design
-    constexpr Result(Error error, int os_error) : error_(error), os_error_(os_error) {}
+    Result() = default;
+    Result(Error error) : error_(error) {}  // NOLINT: implicit by design
+    Result(Error error, int os_error) : error_(error), os_error_(os_error) {}
+    // A failure said in full ("index 200 at x 1, y 0 is not in the 16-colour palette").
+    Result(Error error, std::string particulars)
+        : error_(error), particulars_(std::move(particulars)) {}
 
-    constexpr bool ok() const { return error_ == Error::none; }
-    constexpr explicit operator bool() const { return ok(); }
-    constexpr Error error() const { return error_; }
-    constexpr int os_error() const { return os_error_; }  // 0: none given
+    bool ok() const { return error_ == Error::none; }
+    explicit operator bool() const { return ok(); }
+    Error error() const { return error_; }
+    int os_error() const { return os_error_; }  // 0: none given
     // The rule alone ("cannot open the source file").
     const char* text() const { return error_text(error_); }
-    // The rule and the system's reason ("cannot open the source file: No such file or
-    // directory"); the rule alone when the system gave none.
+    // The failure said in full where it was; otherwise the rule and the system's reason
+    // ("cannot open the source file: No such file or directory"), or the rule alone when
+    // the system gave none.
     std::string message() const;
 
-    // Results are equal when they name the same rule, whatever the system said.
-    friend constexpr bool operator==(Result a, Result b) { return a.error_ == b.error_; }
+    // Results are equal when they name the same rule, whatever the system or the data said.
+    friend bool operator==(const Result& a, const Result& b) { return a.error_ == b.error_; }
 
 private:
     Error error_ = Error::none;
     int os_error_ = 0;
+    std::string particulars_;  // empty but for failures said in full
 };
 
 }  // namespace korumi

@@ -65,4 +65,14 @@ private:
     std::unique_ptr<State> state_;
 };
 
+// The bytes of `source` through a new stream into `receiver`: memory in one piece, a
+// descriptor (a regular file) in blocks from its start until the picture is complete or
+// the file ends; the result is the stream's at the end, as finish() gives it.
+Result stream_mag(const InputSource& source, MagStreamReceiver& receiver);
+
+// Decodes the picture of `source` and keeps none of its lines: success exactly when
+// decode_mag takes the file (and so the decoder of named files), otherwise their reason.
+// It holds what a stream holds, whatever the size of the picture.
+Result check_mag(const InputSource& source);
+
 }  // namespace korumi
