@@ -197,6 +197,22 @@ TEST(PngInput, AcceptedKinds) {
     }
 }
 
+// Entries of one colour and alpha are one: each pixel takes the first of them, so that a
+// back end that gives only the pixels' colours gives the same MAG file.
+TEST(PngInput, DuplicatePaletteEntriesAreOne) {
+    ScratchDir dir;
+    PngContent content = content_of(3, 4, 6, 1, [](std::uint32_t x, std::uint32_t, unsigned) {
+        return static_cast<std::uint16_t>(x);
+    });
+    content.palette = {{1, 2, 3}, {9, 9, 9}, {1, 2, 3}, {7, 7, 7}, {9, 9, 9}, {9, 9, 9}};
+    content.palette_alpha = {255, 255, 255, 255, 255, 128};
+    write_file(dir.file("a.png"), make_png(content));
+    ASSERT_EQ(run_korumi({"tomag", "-o", dir.file("a.mag"), dir.file("a.png")}).status, 0);
+    const korumi::Picture mag = decoded(read_file(dir.file("a.mag")));
+    const std::uint8_t want[] = {0, 1, 0, 3, 1, 5};
+    for (std::uint32_t x = 0; x < 6; ++x) EXPECT_EQ(mag.at(x, 0), want[x]) << x;
+}
+
 // The levels have their low four bits filled unless --exact-levels keeps them.
 TEST(PngInput, LevelsFilledUnlessExact) {
     ScratchDir dir;
