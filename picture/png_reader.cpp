@@ -3,6 +3,8 @@
 #include <string>
 #include <unordered_map>
 
+#include "pixel_shape.hpp"
+
 namespace korumi::picture {
 namespace {
 
@@ -43,9 +45,9 @@ Picture blank_picture(const PngChunks& chunks) {
     return picture;
 }
 
-// Palette files: the PLTE as the palette, each pixel the first entry of its colour and
-// alpha.
-bool read_palette(const PngPixels& decoded, PngImage& image) {
+// Palette files: the PLTE as the palette (each entry put onto the background by its
+// alpha, if one is given), each pixel the first entry of its colour and alpha.
+bool read_palette(const PngPixels& decoded, const std::optional<Rgb>& background, PngImage& image) {
     const PngChunks& c = decoded.chunks;
     if (c.plte.empty() || c.plte.size() > 256) {
         image.error = "not a readable PNG file: a palette file needs a PLTE of 1 to 256 entries";
@@ -87,9 +89,14 @@ bool read_palette(const PngPixels& decoded, PngImage& image) {
             picture.pixels[i] = it->second;
         }
     }
-    for (std::uint32_t i = 0; i < entries; ++i) picture.palette[i] = c.plte[i];
+    for (std::uint32_t i = 0; i < entries; ++i) {
+        picture.palette[i] = c.plte[i];
+        if (background)
+            for (std::size_t k = 0; k < 3; ++k)
+                picture.palette[i][k] = over_background(c.plte[i][k], alpha(i), (*background)[k]);
+    }
     picture.colours = entries;
-    if (c.has_trns)
+    if (c.has_trns && !background)
         image.warnings.emplace_back(
             "the transparency of the palette (tRNS) is ignored: MAG has none");
     image.picture = std::move(picture);
@@ -149,7 +156,7 @@ const char* png_colour_type_name(unsigned colour_type) {
     }
 }
 
-PngImage png_image(PngPixels decoded) {
+PngImage png_image(PngPixels decoded, const PngReadOptions& options) {
     PngImage image;
     const PngChunks& c = decoded.chunks;
     image.width = c.width;
@@ -175,18 +182,20 @@ PngImage png_image(PngPixels decoded) {
                       std::to_string(c.width) + " x " + std::to_string(c.height);
         return image;
     }
+    image.two_hundred_lines = c.has_phys && pixels_twice_as_tall(c.phys_x, c.phys_y, c.phys_unit);
     if (c.colour_type == png_palette) {
-        read_palette(decoded, image);
+        read_palette(decoded, options.background, image);
     } else if (grey_levels) {
         read_grey_levels(decoded, image);
     } else {
         image.rgba = std::move(decoded.rgba);
+        if (options.background) flatten_rgba(image.rgba, *options.background);
     }
     return image;
 }
 
-PngImage read_png(const std::uint8_t* bytes, std::size_t size) {
-    return png_image(decode_png(bytes, size));
+PngImage read_png(const std::uint8_t* bytes, std::size_t size, const PngReadOptions& options) {
+    return png_image(decode_png(bytes, size), options);
 }
 
 }  // namespace korumi::picture

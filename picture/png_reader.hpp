@@ -15,9 +15,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "background.hpp"
 #include "korumi/picture.hpp"
 #include "png_codec.hpp"
 
@@ -33,13 +35,18 @@ struct PngImage {
     bool indexed = false;            // `picture` holds the indices and the palette
     Picture picture;                 // indexed: bits not yet chosen, colours = palette entries
     std::vector<std::uint8_t> rgba;  // not indexed: 4 bytes a pixel, top line first
+    bool two_hundred_lines = false;  // of its pHYs
+};
+
+struct PngReadOptions {
+    std::optional<Rgb> background;  // transparent pixels put onto it
 };
 
 // The layer's decisions on a decoded file: the same for every back end.
-PngImage png_image(PngPixels decoded);
+PngImage png_image(PngPixels decoded, const PngReadOptions& options = {});
 
 // `bytes`: the whole file, decoded by this build's back end.
-PngImage read_png(const std::uint8_t* bytes, std::size_t size);
+PngImage read_png(const std::uint8_t* bytes, std::size_t size, const PngReadOptions& options = {});
 
 // "palette", "greyscale", "RGB", ... for messages and info.
 const char* png_colour_type_name(unsigned colour_type);

@@ -1,5 +1,7 @@
 #include "png_writer.hpp"
 
+#include "pixel_shape.hpp"
+
 namespace korumi::picture {
 namespace {
 
@@ -41,8 +43,8 @@ PngToWrite png_to_write(const Picture& picture, const PngWriteOptions& options,
     if (picture.two_hundred_lines && !doubled) {
         // Pixels twice as tall as wide: 2 pixels a unit across, 1 down, the unit unknown.
         out.has_phys = true;
-        out.phys_x = 2;
-        out.phys_y = 1;
+        out.phys_x = tall_pixels_across;
+        out.phys_y = tall_pixels_down;
         out.phys_unit = png_unit_unknown;
     }
     return out;
