@@ -1,8 +1,10 @@
 #!/usr/bin/python3
 """The page in Chromium (headless, driven by chromedriver): files given as a user gives
 them (the file input and a drop), the pictures it draws against the native decoder, the
-MAG, PNG and BMP files it saves against the native tool's, the messages of refused files,
-keyboard use, both languages, and no request after the page has loaded.
+MAG, PNG and BMP files it saves against the native tool's (a table of PNG files of every
+kind, with and without a background, each giving the tool's MAG file or refusal), the
+messages of refused files, keyboard use, both languages, and no request after the page
+has loaded.
 
 Environment: DIST (web/dist), KORUMI_TOOL, KORUMI_TEST_DATA, OUT (where the screenshot
 and the scratch files go).
@@ -113,6 +115,31 @@ def plte(*colours):
     return (b"PLTE", bytes(level for colour in colours for level in colour))
 
 
+def icc_profile():
+    """An RGB display profile (ICC 2.1) whose primaries are sRGB's turned round (red where
+    blue was, ...) with linear curves: a decoder that honours it changes every colour."""
+    def s15(v):
+        return struct.pack(">i", round(v * 65536))
+
+    def xyz(x, y, z):
+        return b"XYZ " + bytes(4) + s15(x) + s15(y) + s15(z)
+
+    curve = b"curv" + bytes(4) + struct.pack(">IH", 1, 0x0100) + bytes(2)
+    tags = [(b"wtpt", xyz(0.9642, 1.0, 0.8249)), (b"rXYZ", xyz(0.1431, 0.0606, 0.7141)),
+            (b"gXYZ", xyz(0.4361, 0.2225, 0.0139)), (b"bXYZ", xyz(0.3851, 0.7169, 0.0971)),
+            (b"rTRC", curve), (b"gTRC", curve), (b"bTRC", curve)]
+    at = 128 + 4 + 12 * len(tags)
+    table, data = b"", b""
+    for sig, body in tags:
+        table += sig + struct.pack(">II", at + len(data), len(body))
+        data += body
+    body = struct.pack(">I", len(tags)) + table + data
+    header = struct.pack(">I", 128 + len(body)) + bytes(4) + struct.pack(">I", 0x02100000)
+    header += b"mntrRGB XYZ " + bytes(12) + b"acsp" + bytes(24) + struct.pack(">I", 0)
+    header += s15(0.9642) + s15(1.0) + s15(0.8249)
+    return header + bytes(128 - len(header)) + body
+
+
 def png_fixtures():
     """name -> bytes: the kinds of PNG file the layer takes and refuses."""
     ramp = [((i * 5 + 3) % 256, 255 - i, (i * 77) % 256) for i in range(256)]
@@ -152,6 +179,8 @@ def png_fixtures():
         w, h, 8, 2, grid(rgb, 3),
         [(b"cHRM", struct.pack(">8I", 31270, 32900, 64000, 33000, 30000, 60000, 15000, 6000)),
          (b"gAMA", struct.pack(">I", 100000))])
+    files["rgb_iccp.png"] = png_file(w, h, 8, 2, grid(rgb, 3),
+                                     [(b"iCCP", b"turned\0\0" + zlib.compress(icc_profile()))])
     files["rgb_phys_metres.png"] = png_file(w, h, 8, 2, grid(rgb, 3), [phys(5669, 2835, 1)])
     files["rgb_phys_3_1.png"] = png_file(w, h, 8, 2, grid(rgb, 3), [phys(3, 1, 0)])
     alpha = lambda x: [255, 0, 255, 255][x % 4]
@@ -254,6 +283,26 @@ const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.hei
 let s = ""; for (let i = 0; i < data.length; i++) s += String.fromCharCode(data[i]);
 const style = getComputedStyle(canvas);
 return [canvas.width, canvas.height, btoa(s), style.width, style.height, style.imageRendering];
+"""
+
+# The pixels of the PNG file arguments[0] (base64) as createImageBitmap gives them with the
+# browser's colour conversion and without it, each as base64.
+BITMAP_PIXELS = """
+const done = arguments[arguments.length - 1];
+const bytes = Uint8Array.from(atob(arguments[0]), (c) => c.charCodeAt(0));
+const pixels = async (conversion) => {
+  const bitmap = await createImageBitmap(new Blob([bytes]),
+      { premultiplyAlpha: "none", colorSpaceConversion: conversion });
+  const canvas = document.createElement("canvas");
+  canvas.width = bitmap.width;
+  canvas.height = bitmap.height;
+  const context = canvas.getContext("2d");
+  context.drawImage(bitmap, 0, 0);
+  const data = context.getImageData(0, 0, bitmap.width, bitmap.height).data;
+  let s = ""; for (let i = 0; i < data.length; i++) s += String.fromCharCode(data[i]);
+  return btoa(s);
+};
+Promise.all([pixels("default"), pixels("none")]).then(done, (e) => done([String(e), ""]));
 """
 
 # Every card's name, state and message, in one call.
@@ -434,6 +483,17 @@ class PageTest(unittest.TestCase):
                 tool("tomag", "-f", "-q", *texts, "-o", native, self.files[name])
                 self.assertEqual(after_comment(mag), after_comment(read(native)))
                 self.assertEqual(mag, read(native), "the same typed texts")
+
+    def test_colour_chunks_change_no_pixel(self):
+        # The browser honours the profile and gAMA where asked to; the page does not ask.
+        files = png_fixtures()
+        for name in ("rgb_iccp.png", "rgb_gama.png"):
+            with self.subTest(name):
+                converted, raw = self.driver.execute_async_script(BITMAP_PIXELS,
+                                                                  base64.b64encode(files[name]).decode())
+                self.assertNotEqual(converted, raw)
+                pixels = Image.open(io.BytesIO(files[name])).convert("RGBA").tobytes()
+                self.assertEqual(base64.b64decode(raw), pixels)
 
     def test_png_files_give_the_tools_mag_and_refusals(self):
         files = png_fixtures()
