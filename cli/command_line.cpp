@@ -42,6 +42,7 @@ enum class Opt {
     depth,
     colours,
     dither,
+    background,
     exact_levels,
     aspect,
     size,
@@ -60,7 +61,7 @@ struct OptionEntry {
     Scope scope;
 };
 
-constexpr std::array<OptionEntry, 27> option_table = {{
+constexpr std::array<OptionEntry, 28> option_table = {{
     {Opt::output, "output", 'o', true, Scope::convert},
     {Opt::directory, "directory", 'd', true, Scope::convert},
     {Opt::recursive, "recursive", 'r', false, Scope::convert},
@@ -82,6 +83,7 @@ constexpr std::array<OptionEntry, 27> option_table = {{
     {Opt::colours, "colours", 0, true, Scope::tomag},
     {Opt::colours, "colors", 0, true, Scope::tomag},
     {Opt::dither, "dither", 0, false, Scope::tomag},
+    {Opt::background, "background", 0, true, Scope::tomag},
     {Opt::exact_levels, "exact-levels", 0, false, Scope::tomag},
     {Opt::aspect, "aspect", 0, false, Scope::topng},
     {Opt::size, "size", 's', true, Scope::thumbnail},
@@ -300,6 +302,12 @@ private:
                 break;
             case Opt::dither:
                 c.dither = true;
+                break;
+            case Opt::background:
+                c.background = picture::parse_colour(value);
+                if (!c.background)
+                    fail("option " + shown + " needs a colour: #rrggbb, rrggbb or one of " +
+                         std::string(picture::background_names));
                 break;
             case Opt::exact_levels:
                 c.exact_levels = true;
