@@ -19,21 +19,17 @@ static Result check_header(const BmpHeader& h) {
     if (h.bit_count != 4 && h.bit_count != 8) return Error::unsupported_depth;
     if (h.height < 0 && h.width > 0) return Error::top_down_bmp;
     if (h.width <= 0 || h.height <= 0) return Error::bad_dimensions;
-    if (static_cast<std::uint32_t>(h.width) > max_mag_side ||
-        static_cast<std::uint32_t>(h.height) > max_mag_side) {
+    if (static_cast<std::uint32_t>(h.width) > mag_max_side ||
+        static_cast<std::uint32_t>(h.height) > mag_max_side) {
         return Error::too_large;
     }
     if (h.clr_used > max_colours) return Error::colour_table_too_large;
     return {};
 }
 
-// The line window (17 lines) and flag_a must each fit in one block.
+// The line window (17 lines) and flag_a must each fit in one block: the table of limits.
 static Result check_limits(const EncodePlan& plan) {
-    if (std::uint64_t{window_lines} * plan.geometry.stride > block_limit) return Error::too_large;
-    if (flag_a_size_for(std::uint64_t{plan.geometry.flag_width} * plan.height) > block_limit - 1) {
-        return Error::too_large;
-    }
-    return {};
+    return check_encoder_size(plan.width, plan.height, plan.bits_per_pixel);
 }
 
 Result plan_encoding(const BmpHeader& h, const StorageThresholds& thresholds, EncodePlan& plan) {

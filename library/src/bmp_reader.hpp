@@ -33,14 +33,13 @@
 #include "korumi/convert.hpp"
 #include "korumi/error.hpp"
 #include "korumi/mag_format.hpp"
+#include "korumi/mag_limits.hpp"
 #include "korumi/platform.hpp"
 
 namespace korumi {
 
 // The colour table is one block of at most 65,535 bytes, 4 bytes per entry.
 inline constexpr std::uint32_t max_colours = block_limit / 4;  // 16,383
-// MAG sizes are 16-bit: x_end and y_end hold width - 1 and height - 1.
-inline constexpr std::uint32_t max_mag_side = 65535;
 
 // Everything the encoder derives from the header before it reads a pixel.
 struct EncodePlan {
