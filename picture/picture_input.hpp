@@ -1,11 +1,14 @@
 // What tomag makes of an input that is not a plain BMP for the library's file encoder:
 // a PNG file (known by its signature), or a BMP variant of today's programs. Either way
-// the result is a palette picture for the library's memory face, or a reason.
+// the result is a palette picture for the library's memory face, or a reason. Direct
+// colours of either become palette pictures by the same rules (true_colour.hpp), and every
+// picture is held to the table of limits at its own depth once that is settled.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "colour_reduction.hpp"
@@ -19,6 +22,8 @@ struct InputOptions {
     bool dither = false;   // --dither
     unsigned threads = 1;  // the reducer's threads for one conversion
     const ColourReducer* reducer = nullptr;  // none: --colours is refused
+    // Said after "has N colours; MAG holds at most 256": how the front end reduces them.
+    std::string_view more_colours_remedy = " (--colours 16 or --colours 256 reduces them)";
 };
 
 struct PictureInput {
@@ -28,6 +33,7 @@ struct PictureInput {
         failed,        // `error` says why
     } kind = Kind::failed;
     Picture picture;
+    bool transparent = false;  // entry 0 stands for the fully transparent pixels
     std::vector<std::string> warnings;
     std::string error;
 };

@@ -17,11 +17,18 @@ Limit broken_limit(std::uint32_t width, std::uint32_t height, unsigned bits) {
     return Limit::none;
 }
 
-// 1234567 as "1,234,567".
+// 1234567 as "1,234,567". (Through snprintf: std::to_string would put a symbol of the
+// standard library among the shared library's exports.)
 std::string grouped(std::uint64_t n) {
-    std::string digits = std::to_string(n);
-    for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
-    return digits;
+    char digits[24];
+    const int count =
+        std::snprintf(digits, sizeof digits, "%llu", static_cast<unsigned long long>(n));
+    std::string out;
+    for (int i = 0; i < count; ++i) {
+        if (i > 0 && (count - i) % 3 == 0) out += ',';
+        out += digits[i];
+    }
+    return out;
 }
 
 // 2,097,088 as "2.1 million".
