@@ -146,18 +146,9 @@ async function pictureByBrowser(k, file) {
 async function readPicture(k, file, bytes) {
   const kind = kindOf(bytes);
   if (kind === "mag") return { kind, picture: k.decodeMag(bytes) };
-  if (kind === "bmp") {
-    try {
-      return { kind, picture: k.decodeBmp(bytes) };
-    } catch (error) {
-      // The BMP files the library does not read (24 bits, RLE, top-down...), as the
-      // browser reads them; its own reason when the browser cannot either.
-      if (error.name !== "KorumiError") throw error;
-      const picture = await pictureByBrowser(k, file);
-      if (!picture) throw error;
-      return { kind, picture };
-    }
-  }
+  // Every BMP kind `korumi tomag` reads (RLE, OS/2, 16-, 24- and 32-bit...), by the
+  // codec's own reader: the same palette as the tool's, never the browser's decoding.
+  if (kind === "bmp") return { kind, picture: k.decodeBmp(bytes) };
   if (kind === "png") {
     const picture = await pictureByBrowser(k, file);
     if (!picture) throw new Error(T.unreadable);
