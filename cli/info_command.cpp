@@ -61,6 +61,7 @@ void describe_variant(const std::uint8_t* bytes, std::size_t size, FileFacts& fa
     if (facts.kind != FileFacts::Kind::bmp || !facts.error.empty() || facts.bmp.convertible) return;
     const picture::PictureInput input = picture::picture_from_bmp_variant(bytes, size, {});
     if (input.kind == picture::PictureInput::Kind::picture) facts.tool_bits = input.picture.bits;
+    if (input.kind == picture::PictureInput::Kind::failed) facts.tool_reason = input.error;
 }
 
 void describe_variant(const std::string& file, FileFacts& facts) {

@@ -2,7 +2,7 @@
 // Pillow and ImageMagick and files laid out by tests/data/bmp_kinds/make_files.py. The MAG
 // file decodes to the pixels of the reference picture (the levels as the MAG palette holds
 // them), at the depth its colours call for; `korumi info` says the tool converts it, and
-// to that depth; the kinds refused are refused with their reason.
+// to that depth; the kinds refused are refused with their reason, which info gives too.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -110,6 +110,9 @@ TEST(BmpKinds, EveryKindConvertsToTheReferencePixelsOrIsRefusedWithItsReason) {
             EXPECT_EQ(r.status, 1) << k.file;
             EXPECT_NE(r.err.find(k.message), std::string::npos) << k.file << ": " << r.err;
             EXPECT_EQ(json_value(info.out, "tool_converts_to"), "") << k.file;
+            const std::size_t reason = info.out.find("\"tool_reason\": \"");
+            EXPECT_NE(reason, std::string::npos) << k.file << ": " << info.out;
+            EXPECT_NE(info.out.find(k.message, reason), std::string::npos) << k.file;
             continue;
         }
         ASSERT_EQ(r.status, 0) << k.file << ": " << r.err;
