@@ -68,6 +68,13 @@ PreambleField field_with_comment_end(const MagPreambleFields& fields) {
     return PreambleField::none;
 }
 
+std::string comment_end_refusal(std::string_view field) {
+    std::string out(field);
+    out += ": ";
+    out += comment_end_in_field;
+    return out;
+}
+
 ComposedHeaderText compose_header_text(const MagPreambleFields& fields) {
     MagPreambleFields used = fields;
     if (used.user_name.empty()) used.user_name = default_user_name;

@@ -134,7 +134,7 @@ TEST(QtPluginWrite, ImagesMagCannotHoldAreRefusedWithTheReason) {
         {wide_256,
          "3,900 x 2 at 256 colours is more than this format's encoder takes: at most 3,852 "
          "pixels wide at 256 colours; try 16 colours or a smaller picture"},
-        {control, "\"Comment\" contains the character U+001A"},
+        {control, "\"Comment\": the text contains the byte 0x1A, which would end the comment"},
         {no_cp932, "\"User\" has characters that CP932 cannot hold"},
     };
     for (const auto& c : cases) {

@@ -315,7 +315,7 @@ EMSCRIPTEN_KEEPALIVE Bytes* korumi_web_header_text(const std::uint8_t* machine,
         const char* name = composed.refused == Field::machine_code ? "machine"
                            : composed.refused == Field::user_name  ? "user"
                                                                    : "comment";
-        return refuse<Bytes>(std::string(name) + ": " + std::string(korumi::comment_end_in_field));
+        return refuse<Bytes>(korumi::comment_end_refusal(name));
     }
     return bytes_of(composed.text);
 }
