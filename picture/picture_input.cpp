@@ -35,6 +35,10 @@ PictureInput reduced(const std::vector<std::uint8_t>& rgb, std::uint32_t width,
                      std::vector<std::string> warnings) {
     PictureInput out;
     if (!options.reducer) return failure(std::string(reduction_unavailable), std::move(warnings));
+    // The depth of the result is known before the work: 16 or 256 colours as asked.
+    const unsigned bits = options.depth ? options.depth : options.colours <= 16 ? 4 : 8;
+    if (std::string e = encoder_size_refusal(width, height, bits); !e.empty())
+        return failure(std::move(e), std::move(warnings));
     ReductionRequest request{&rgb, width, height, options.colours, options.dither, options.threads};
     if (std::string e = options.reducer->reduce(request, out.picture); !e.empty())
         return failure(std::move(e), std::move(warnings));

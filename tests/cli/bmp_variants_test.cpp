@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "colour_reduction.hpp"
 #include "korumi/picture.hpp"
 #include "picture_input.hpp"
 #include "test_support.hpp"
@@ -624,6 +625,24 @@ TEST(BmpVariants, BitFieldsThatNameNoChannelAreRefused) {
     }
 }
 
+// A reducer that gives one colour of the depth asked and counts its calls.
+class CountingReducer : public korumi::picture::ColourReducer {
+public:
+    std::string reduce(const korumi::picture::ReductionRequest& request,
+                       Picture& picture) const override {
+        ++calls;
+        picture = {};
+        picture.width = request.width;
+        picture.height = request.height;
+        picture.bits = request.colours == 16 ? 4 : 8;
+        picture.colours = 1;
+        picture.stride = request.width;
+        picture.pixels.assign(std::size_t{request.width} * request.height, 0);
+        return {};
+    }
+    mutable int calls = 0;
+};
+
 // The table of limits: from the header at the depth the picture will have (the most
 // permissive one for direct colours) before a pixel is read, and at the real depth after.
 TEST(BmpVariants, TheLimitsAreAskedBeforeAndAfterTheColoursAreCounted) {
@@ -662,6 +681,29 @@ TEST(BmpVariants, TheLimitsAreAskedBeforeAndAfterTheColoursAreCounted) {
     EXPECT_EQ(in.error,
               "3,900 x 3 at 256 colours is more than this format's encoder takes: at most 3,852 "
               "pixels wide at 256 colours; try 16 colours or a smaller picture");
+    // More than 256 colours, reduced: to 256 the table refuses before the reduction is
+    // made, to 16 it takes the result.
+    Picture shape;
+    shape.width = 3900;
+    shape.height = 3;
+    Bytes rows;
+    for (std::uint32_t n = 0; n < 3 * 3900; ++n)
+        rows.insert(rows.end(),
+                    {static_cast<std::uint8_t>(n), static_cast<std::uint8_t>(n >> 8), 9});
+    const Bytes photo = file_of({40, false, 24, 0, false}, shape, rows);
+    const CountingReducer reducer;
+    korumi::picture::InputOptions reduce;
+    reduce.reducer = &reducer;
+    reduce.colours = 256;
+    in = picture_from_bmp_variant(photo.data(), photo.size(), reduce);
+    EXPECT_EQ(in.kind, PictureInput::Kind::failed);
+    EXPECT_NE(in.error.find("at most 3,852 pixels wide at 256 colours"), std::string::npos)
+        << in.error;
+    EXPECT_EQ(reducer.calls, 0);
+    reduce.colours = 16;
+    in = picture_from_bmp_variant(photo.data(), photo.size(), reduce);
+    EXPECT_EQ(in.kind, PictureInput::Kind::picture) << in.error;
+    EXPECT_EQ(reducer.calls, 1);
     // An 8-bit palette is held to 256 colours from its header, unless the depth is forced.
     Picture rle;
     rle.width = 4000;
