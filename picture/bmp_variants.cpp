@@ -418,13 +418,16 @@ BmpVariant read_bmp_variant(const std::uint8_t* bytes, std::size_t size, unsigne
         // picture is too large for it.
         const Error e = info.convertible.error();
         if (e == Error::too_large) {
-            std::string why = encoder_size_refusal(static_cast<std::uint32_t>(info.width),
-                                                   info.lines, info.bit_count);
-            return refused(why.empty() ? info.convertible.message() : why);
-        }
-        if (e != Error::os2_bmp && e != Error::unsupported_bmp_header &&
-            e != Error::compressed_bmp && e != Error::unsupported_depth &&
-            e != Error::top_down_bmp && e != Error::bad_dimensions) {
+            const auto width = static_cast<std::uint32_t>(info.width);
+            std::string why = encoder_size_refusal(width, info.lines, info.bit_count);
+            if (why.empty()) return refused(info.convertible.message());
+            // An 8-bit file whose picture fits at the depth forced: read here, as a variant
+            // is, so that --depth 4 converts it when its indices allow.
+            if (forced_bits == 0 || !encoder_size_refusal(width, info.lines, forced_bits).empty())
+                return refused(why);
+        } else if (e != Error::os2_bmp && e != Error::unsupported_bmp_header &&
+                   e != Error::compressed_bmp && e != Error::unsupported_depth &&
+                   e != Error::top_down_bmp && e != Error::bad_dimensions) {
             return refused(info.convertible.message());
         }
     }

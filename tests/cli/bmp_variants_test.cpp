@@ -719,11 +719,20 @@ TEST(BmpVariants, TheLimitsAreAskedBeforeAndAfterTheColoursAreCounted) {
     ASSERT_EQ(in.kind, PictureInput::Kind::picture) << in.error;
     EXPECT_EQ(in.picture.bits, 4u);
     EXPECT_EQ(in.picture.at(509, 0), 1);
-    // A plain file too large for the file encoder: the table's reason.
+    // A plain file too large for the file encoder: the table's reason; with the depth
+    // forced to 16 colours it converts when its indices are below 16.
     const Bytes plain = korumi::test::make_bmp(sample(3900, 2, 8, 40));
     EXPECT_EQ(read_variant(plain).reason,
               "3,900 x 2 at 256 colours is more than this format's encoder takes: at most 3,852 "
               "pixels wide at 256 colours; try 16 colours or a smaller picture");
+    in = picture_from_bmp_variant(plain.data(), plain.size(), four);
+    EXPECT_EQ(in.kind, PictureInput::Kind::failed);
+    EXPECT_NE(in.error.find("--depth 4"), std::string::npos) << in.error;
+    const Bytes plain_16 = korumi::test::make_bmp(sample(3900, 2, 8, 16));
+    in = picture_from_bmp_variant(plain_16.data(), plain_16.size(), four);
+    ASSERT_EQ(in.kind, PictureInput::Kind::picture) << in.error;
+    EXPECT_EQ(in.picture.bits, 4u);
+    EXPECT_EQ(in.picture.width, 3900u);
 }
 
 // Files written by other programs, against a plain file of the same picture.
