@@ -382,7 +382,7 @@ std::string build_header(const HeaderTexts& texts, std::string& error,
         const char* option = composed.refused == Field::machine_code ? "--machine"
                              : composed.refused == Field::user_name  ? "--user"
                                                                      : "--memo";
-        error = std::string(option) + ": " + std::string(comment_end_in_field);
+        error = comment_end_refusal(option);
         return {};
     }
     if (composed.machine_code_cut)

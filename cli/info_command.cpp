@@ -5,11 +5,11 @@
 #include <cerrno>
 #include <cstring>
 
-#include "bmp_variants.hpp"
 #include "info_format.hpp"
 #include "input_file.hpp"
 #include "korumi/mag_format.hpp"
 #include "korumi/mag_stream.hpp"
+#include "picture_input.hpp"
 #include "png_signature.hpp"
 #include "reporter.hpp"
 #include "stdin_input.hpp"
@@ -75,8 +75,9 @@ bool read_png_file(const std::string& file, std::vector<std::uint8_t>& bytes, st
 // A BMP the file encoder refuses: whether the tool's reader of today's variants takes it.
 void describe_variant(const std::uint8_t* bytes, std::size_t size, FileFacts& facts) {
     if (facts.kind != FileFacts::Kind::bmp || !facts.error.empty() || facts.bmp.convertible) return;
-    const picture::BmpVariant variant = picture::read_bmp_variant(bytes, size);
-    if (variant.kind == picture::BmpVariant::Kind::picture) facts.tool_bits = variant.picture.bits;
+    const picture::PictureInput input = picture::picture_from_bmp_variant(bytes, size, {});
+    if (input.kind == picture::PictureInput::Kind::picture) facts.tool_bits = input.picture.bits;
+    if (input.kind == picture::PictureInput::Kind::failed) facts.tool_reason = input.error;
 }
 
 void describe_variant(const std::string& file, FileFacts& facts) {

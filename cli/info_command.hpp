@@ -21,8 +21,10 @@ struct FileFacts {
     MagInfo mag;
     picture::PngFacts png;
     // A BMP that the library's file encoder refuses but `korumi tomag` reads (top-down,
-    // RLE, OS/2, 1-, 2-, 24- and 32-bit): the depth of the MAG it gives (4 or 8), or 0.
+    // RLE, OS/2, 1-, 2-, 16-, 24- and 32-bit): the depth of the MAG it gives (4 or 8), or 0;
+    // when it refuses the file too, why (as it would say without options).
     unsigned tool_bits = 0;
+    std::string tool_reason;
     std::string error;  // not empty: the file could not be described
     // Of a MAG file described: not empty when its picture does not decode (cut short,
     // sections that do not agree with its header), the decoder's reason, as tobmp gives it.

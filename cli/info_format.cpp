@@ -94,6 +94,7 @@ std::string bmp_text(const FileFacts& f) {
            (b.convertible.ok() ? "yes" : std::string("no: ") + b.convertible.text()) + "\n";
     if (f.tool_bits != 0)
         out += format("  korumi tomag reads it: to %u colours\n", 1u << f.tool_bits);
+    if (!f.tool_reason.empty()) out += "  korumi tomag refuses it: " + f.tool_reason + "\n";
     if (b.convertible.ok() || f.tool_bits != 0) out += levels_line;
     return out;
 }
@@ -133,6 +134,7 @@ std::string bmp_json(const FileFacts& f) {
                   b.convertible.ok() ? "true" : "false");
     if (!b.convertible.ok()) out += R"(, "reason": )" + text::json_string(b.convertible.text());
     if (f.tool_bits != 0) out += format(R"(, "tool_converts_to": %u)", 1u << f.tool_bits);
+    if (!f.tool_reason.empty()) out += R"(, "tool_reason": )" + text::json_string(f.tool_reason);
     return out;
 }
 

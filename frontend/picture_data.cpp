@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "korumi/bmp_info.hpp"
+#include "korumi/bmp_header.hpp"
 #include "korumi/mag_info.hpp"
 
 namespace wkaprone {
@@ -19,29 +19,20 @@ constexpr std::uint64_t kMagColours256 = 256;
 PictureData Bmp_HeaderParse(const QByteArray& bytes) {
     if (bytes.size() < kBmpHeaderBytes) return {};
     // The line shows the fields of any header; the signature only decides whether the
-    // picture is drawn. The library's reader takes no file without it, so it is given the
-    // header with the signature in place.
-    QByteArray header = bytes.left(kBmpHeaderBytes);
-    const bool bitmap = header.startsWith("BM");
-    constexpr auto signature_at = static_cast<qsizetype>(korumi::bmp_field::type);
-    header[signature_at] = static_cast<char>(korumi::bmp_signature & 0xFF);
-    header[signature_at + 1] = static_cast<char>(korumi::bmp_signature >> 8);
-    korumi::BmpInfo info;
-    const auto source =
-        korumi::InputSource::memory(reinterpret_cast<const std::uint8_t*>(header.constData()),
-                                    static_cast<std::size_t>(header.size()));
-    if (!korumi::read_bmp_info(source, info)) return {};
-    // An OS/2 header keeps its fields at other places and in other sizes: none is shown.
-    if (info.convertible.error() == korumi::Error::os2_bmp) return {};
-    if (info.bit_count > kMaxBitCount) return {};
+    // picture is drawn.
+    const korumi::BmpHeader header = korumi::parse_bmp_header(
+        reinterpret_cast<const std::uint8_t*>(bytes.constData()), kBmpHeaderBytes);
+    // An OS/2 1.x header keeps its fields at other places and in other sizes: none is shown.
+    if (header.kind == korumi::BmpInfoKind::os2_core) return {};
+    if (header.bit_count > kMaxBitCount) return {};
     PictureData data;
     data.readable = true;
-    data.bitmap = bitmap;
-    data.width = info.width;
+    data.bitmap = header.bf_type == korumi::bmp_signature;
+    data.width = header.width;
     // A top-down bitmap stores its height negated; the picture has as many lines.
     data.height = static_cast<std::int32_t>(
-        std::min<std::uint32_t>(info.lines, std::numeric_limits<std::int32_t>::max()));
-    data.colours = std::uint64_t{1} << info.bit_count;
+        std::min<std::uint32_t>(header.lines(), std::numeric_limits<std::int32_t>::max()));
+    data.colours = std::uint64_t{1} << header.bit_count;
     return data;
 }
 

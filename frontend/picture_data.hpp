@@ -3,8 +3,8 @@
 // free area below the lists.
 //
 // Of a BMP file the line shows the width, the lines (however the rows are stored) and
-// 2 to the power of the bits per pixel, as the library's read_bmp_info reports them from
-// the 54-byte header; the "BM" signature decides only whether the picture is drawn.
+// 2 to the power of the bits per pixel, as the library's parse_bmp_header reads them from
+// the first 54 bytes; the "BM" signature decides only whether the picture is drawn.
 #pragma once
 
 #include <QByteArray>

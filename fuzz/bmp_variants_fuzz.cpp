@@ -1,12 +1,14 @@
 // Any bytes through the reader of the BMP variants: it must never read outside them, a
-// picture it gives must be whole and its indexes within its depth, it leaves to the file
-// encoder exactly the files the encoder takes, and a picture it gives must encode.
+// picture it gives must be whole, its indexes within its depth and its size within the
+// table of limits, it leaves to the file encoder exactly the files the encoder takes, and
+// a picture it gives must encode.
 #include <cstdint>
 
 #include "bmp_variants.hpp"
 #include "fuzz_support.hpp"
 #include "korumi/bmp_info.hpp"
 #include "korumi/convert.hpp"
+#include "korumi/mag_limits.hpp"
 #include "korumi/picture.hpp"
 
 namespace {
@@ -42,15 +44,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (v.kind != BmpVariant::Kind::plain &&
         v.reason.empty() == (v.kind == BmpVariant::Kind::refused))
         fail("a reason exactly when refused");
-    if (!v.rgb.empty()) {
-        if (v.kind != BmpVariant::Kind::refused || v.distinct_colours <= 256)
-            fail("RGB pixels only of refused files of more than 256 colours");
-        if (v.rgb.size() != std::size_t{v.picture.width} * v.picture.height * 3)
-            fail("3 bytes a pixel of RGB");
+    if ((v.kind == BmpVariant::Kind::true_colour) != !v.rgba.empty())
+        fail("RGBA pixels exactly of files of direct colours");
+    if (v.kind == BmpVariant::Kind::true_colour) {
+        if (v.rgba.size() != std::size_t{v.width} * v.height * 4) fail("4 bytes a pixel of RGBA");
+        if (!korumi::check_encoder_size(v.width, v.height, korumi::most_permissive_bits))
+            fail("direct colours within the limits of 16 colours");
     }
     if (v.kind == BmpVariant::Kind::picture) {
         check_picture(v.picture);
-        if (v.distinct_colours > 256) fail("at most 256 colours in a picture");
+        if (!korumi::check_encoder_size(v.picture.width, v.picture.height, v.picture.bits))
+            fail("a picture within the limits of its depth");
         if (v.picture.width <= 256 && v.picture.height <= 256) {
             std::vector<std::uint8_t> mag;
             korumi::OutputSink sink = korumi::OutputSink::memory(mag);

@@ -44,7 +44,7 @@ Encoded encode(const std::string& in, const std::string& out, const std::string&
 void check_round_trip(const std::uint8_t* data, std::size_t size, const std::string& mag,
                       const std::string& out) {
     korumi::EncodePlan plan;
-    if (!korumi::plan_encoding(korumi::BmpHeader::from_bytes(data), {}, plan)) fail("plan");
+    if (!korumi::plan_encoding(korumi::parse_bmp_header(data, size), {}, plan)) fail("plan");
     // The table follows the information header, whatever its size (40, 108 or 124 bytes).
     const std::size_t table_end = plan.table_start + std::size_t{4} * plan.colours;
     // Rows lie between rows_end - row_step * height and rows_end - row_step + row_bytes

@@ -1,41 +1,27 @@
-// The BMP variants the file encoder refuses, read into a picture in memory.
+// The BMP variants the file encoder refuses, read into a picture in memory. The headers
+// are the library's to parse (korumi/bmp_header.hpp, which lays out every kind); this
+// reader decides what it takes of them:
 //
-// The file header (14 bytes) is that of every BMP file:
+//   header         OS/2 1.x (12 bytes), OS/2 2.x (16 to 64 bytes), Windows (40, 52, 56,
+//                  108, 124 bytes)
+//   sides          width 1 or more; height 1 or more, or -1 or less for rows stored top
+//                  line first; then the table of limits
+//   bits           1, 2, 4, 8 (palette), 16, 24, 32 (direct colours); OS/2 1.x: not 16, 32
+//   compression    0 none; 1 RLE8 (8 bits), 2 RLE4 (4 bits), stored bottom line first;
+//                  Windows headers: 3 BI_BITFIELDS and 6 BI_ALPHABITFIELDS (16 and 32
+//                  bits); OS/2 2.x's 3 (Huffman 1D) and 4 (RLE24), JPEG and PNG refused
+//   masks          of bit fields: red, green and blue each one run of bits, not 0, within
+//                  the pixel, none overlapping another; alpha the same or 0 (none). Without
+//                  bit fields 16 bits are 5-5-5 (0x7C00, 0x03E0, 0x001F) and 32 bits 8-8-8
+//                  with the fourth byte ignored. A field of n bits becomes a level of 8
+//                  bits as v * 255 / (2^n - 1), rounded.
 //
-//   off size field            meaning
-//    0   2   bfType           "BM"
-//   10   4   bfOffBits        file offset of the rows (or of the RLE data)
-//
-// The information header follows at offset 14. The Windows ones (40-byte BITMAPINFOHEADER;
-// the 52- and 56-byte Adobe ones, the 108-byte V4 and the 124-byte V5, which begin with the
-// same fields):
-//
-//   off size field            meaning
-//   14   4   biSize           40, 52, 56, 108 or 124
-//   18   4   biWidth          pixels per row, 1 to 65,535
-//   22   4   biHeight         rows, 1 to 65,535; negative: stored top line first
-//   28   2   biBitCount       1, 2, 4, 8, 24 or 32
-//   30   4   biCompression    0: none; 1: RLE8 (8 bits); 2: RLE4 (4 bits);
-//                             3: BI_BITFIELDS (32 bits, masks below)
-//   34   4   biSizeImage      0, or the bytes of the rows (of the RLE data)
-//   46   4   biClrUsed        colour table entries; 0: 2 to the power of biBitCount
-//   54  12   masks            red, green, blue of BI_BITFIELDS: 0x00FF0000, 0x0000FF00,
-//                             0x000000FF (inside the V4 and V5 headers, after the 40-byte one)
-//
-// The OS/2 one (12-byte BITMAPCOREHEADER):
-//
-//   off size field            meaning
-//   14   4   bcSize           12
-//   18   2   bcWidth          pixels per row, 1 to 65,535
-//   20   2   bcHeight         rows, 1 to 65,535, stored bottom line first
-//   24   2   bcBitCount       1, 2, 4, 8 or 24; never compressed
-//
-// The colour table follows the information header (and the masks of a 40-byte header):
-// 4 bytes an entry (blue, green, red, 0), 3 bytes (blue, green, red) after an OS/2 header,
-// as many entries as biClrUsed says (or 2^biBitCount), no more than lie before bfOffBits.
-// Uncompressed rows are padded to a multiple of 4 bytes; a pixel of 1, 2 or 4 bits lies in
-// the high bits of its byte first; 24-bit pixels are blue, green, red; 32-bit ones blue,
-// green, red and a byte that is ignored.
+// The colour table follows the header (and the masks of a 40-byte one): 4 bytes an entry
+// (blue, green, red, 0), 3 bytes (blue, green, red) after an OS/2 1.x header, as many
+// entries as biClrUsed says (or 2^biBitCount; always that after OS/2 1.x), no more than
+// lie before bfOffBits. Uncompressed rows start at bfOffBits and are padded to a multiple
+// of 4 bytes; a pixel of 1, 2 or 4 bits lies in the high bits of its byte first; 24-bit
+// pixels are blue, green, red; 16- and 32-bit ones little-endian numbers of their bits.
 //
 // RLE data are pairs of bytes, lines from the bottom one up:
 //   n > 0, v          n pixels of v (RLE4: the two nibbles of v in turn, high one first)
@@ -50,23 +36,19 @@
 
 #include <algorithm>
 #include <array>
-#include <string_view>
-#include <unordered_map>
+#include <bit>
+#include <cstdio>
 
 #include "korumi/bmp_format.hpp"
+#include "korumi/bmp_header.hpp"
 #include "korumi/bmp_info.hpp"
 #include "korumi/byte_order.hpp"
+#include "korumi/mag_limits.hpp"
 #include "korumi/platform.hpp"
 
 namespace korumi::picture {
 
 namespace {
-
-constexpr std::uint32_t max_side = 65535;
-// More pixels than this are refused before anything is allocated.
-constexpr std::uint64_t max_pixels = std::uint64_t{256} << 20;
-constexpr std::uint32_t masks_offset = bmp_file_header_size + bmp_info_v3;  // 54
-constexpr std::uint32_t mask_bytes = 12;
 
 BmpVariant refused(std::string reason) {
     BmpVariant v;
@@ -79,20 +61,11 @@ std::string num(std::uint64_t n) {
     return std::to_string(n);
 }
 
-// The header's facts, whichever header gave them.
-struct Layout {
-    bool os2 = false;
-    std::uint32_t info_size = 0;
-    std::uint32_t width = 0;
-    std::uint32_t height = 0;
-    bool top_down = false;
-    std::uint32_t bits = 0;
-    std::uint32_t compression = 0;
-    std::uint32_t size_image = 0;
-    std::uint32_t clr_used = 0;
-    std::uint32_t off_bits = 0;
-    std::uint32_t table_start = 0;  // the end of the header (and of the masks)
-};
+std::string hex(std::uint32_t n) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08X", n);
+    return text;
+}
 
 // The bytes of the file, read only inside their bounds.
 class Bytes {
@@ -101,8 +74,6 @@ public:
     bool holds(std::uint64_t offset, std::uint64_t length) const {
         return offset <= size_ && length <= size_ - offset;
     }
-    std::uint16_t u16(std::size_t offset) const { return get_u16(data_ + offset); }
-    std::uint32_t u32(std::size_t offset) const { return get_u32(data_ + offset); }
     const std::uint8_t* at(std::size_t offset) const { return data_ + offset; }
     std::size_t size() const { return size_; }
 
@@ -111,86 +82,155 @@ private:
     std::size_t size_;
 };
 
-// The header fields, or the reason they cannot be read.
-std::string read_layout(const Bytes& file, Layout& h) {
-    if (!file.holds(0, bmp_file_header_size + 4)) return "the file is too short to be a BMP file";
-    if (file.u16(bmp_field::type) != bmp_signature) return "the file is not a BMP file (no \"BM\")";
-    h.off_bits = file.u32(bmp_field::off_bits);
-    h.info_size = file.u32(bmp_field::info_size);
-    if (h.info_size == bmp_info_os2) {
-        if (!file.holds(0, bmp_file_header_size + bmp_info_os2))
-            return "the file ends inside its OS/2 header";
-        h.os2 = true;
-        h.width = file.u16(18);
-        h.height = file.u16(20);
-        h.bits = file.u16(24);
-        h.table_start = bmp_file_header_size + bmp_info_os2;
-        return {};
+// One channel of bit-field pixels.
+struct Channel {
+    std::uint32_t mask = 0;
+    unsigned shift = 0;
+    std::uint32_t max = 0;  // the field's largest value
+    std::uint8_t level(std::uint32_t pixel) const {
+        const std::uint32_t v = (pixel & mask) >> shift;
+        if (max == 255) return static_cast<std::uint8_t>(v);
+        return static_cast<std::uint8_t>((std::uint64_t{v} * 255 + max / 2) / max);
     }
-    if (h.info_size != bmp_info_v3 && h.info_size != 52 && h.info_size != 56 &&
-        h.info_size != bmp_info_v4 && h.info_size != bmp_info_v5) {
+};
+
+Channel channel_of(std::uint32_t mask) {
+    Channel c;
+    c.mask = mask;
+    if (mask == 0) return c;
+    c.shift = static_cast<unsigned>(std::countr_zero(mask));
+    c.max = mask >> c.shift;
+    return c;
+}
+
+// The header's facts, as this reader takes them.
+struct Layout {
+    bool os2_core = false;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    bool top_down = false;
+    std::uint32_t bits = 0;
+    std::uint32_t compression = 0;  // none, RLE8, RLE4 or bit fields
+    std::uint32_t size_image = 0;
+    std::uint32_t clr_used = 0;
+    std::uint32_t off_bits = 0;
+    std::uint32_t table_start = 0;  // the end of the header and its masks
+    std::uint32_t table_entry_size = 4;
+    std::array<Channel, 4> channels{};  // red, green, blue, alpha (mask 0: opaque)
+};
+
+std::string header_problem(const Bytes& file, const BmpHeader& h) {
+    if (h.kind == BmpInfoKind::none) return "the file is too short to be a BMP file";
+    if (h.bf_type != bmp_signature) return "the file is not a BMP file (no \"BM\")";
+    if (h.kind == BmpInfoKind::unknown) {
         return "an information header of " + num(h.info_size) +
-               " bytes (known: 12, 40, 52, 56, 108, 124)";
+               " bytes (known: 12, 16 to 64, 108, 124)";
     }
-    if (!file.holds(0, bmp_file_header_size + std::uint64_t{h.info_size}))
-        return "the file ends inside its information header";
-    const auto width = static_cast<std::int32_t>(file.u32(bmp_field::width));
-    const auto height = static_cast<std::int32_t>(file.u32(bmp_field::height));
-    if (width < 0) return "a negative width (" + std::to_string(width) + ")";
-    h.width = static_cast<std::uint32_t>(width);
-    h.top_down = height < 0;
-    h.height =
-        height < 0 ? 0u - static_cast<std::uint32_t>(height) : static_cast<std::uint32_t>(height);
-    h.bits = file.u16(bmp_field::bit_count);
-    h.compression = file.u32(bmp_field::compression);
-    h.size_image = file.u32(bmp_field::size_image);
-    h.clr_used = file.u32(bmp_field::clr_used);
-    h.table_start = bmp_file_header_size + h.info_size;
-    if (h.compression == 3 && h.info_size == bmp_info_v3) h.table_start += mask_bytes;
+    if (h.whole) return {};
+    if (h.kind == BmpInfoKind::os2_core) return "the file ends inside its OS/2 header";
+    if (file.size() >= bmp_file_header_size + std::uint64_t{h.info_size})
+        return "the file ends inside its bit masks";
+    return "the file ends inside its information header";
+}
+
+std::string compression_problem(const BmpHeader& h, Layout& l) {
+    const std::uint32_t c = h.compression;
+    const std::uint32_t b = l.bits;
+    const std::string other = "compression " + num(c) + " (read: none, RLE8, RLE4, bit fields)";
+    if (h.kind == BmpInfoKind::os2) {
+        if (c == 3) return "OS/2 Huffman 1D compression";
+        if (c == 4) return "OS/2 RLE24 compression";
+        if (c > bmp_compression_rle4) return other;
+    } else {
+        if (c == bmp_compression_jpeg) return "JPEG compression";
+        if (c == bmp_compression_png) return "PNG compression";
+        if (c == bmp_compression_alpha_bitfields) l.compression = bmp_compression_bitfields;
+        if (c > bmp_compression_alpha_bitfields) return other;
+    }
+    if (c == bmp_compression_rle8 || c == bmp_compression_rle4) {
+        const bool eight = c == bmp_compression_rle8;
+        if (b != (eight ? 8u : 4u)) {
+            return std::string(eight ? "RLE8" : "RLE4") + " compression at " + num(b) +
+                   " bits per pixel";
+        }
+        if (l.top_down) return "RLE data with the lines stored top line first";
+    }
+    if (l.compression == bmp_compression_bitfields && b != 16 && b != 32)
+        return "bit-field compression at " + num(b) + " bits per pixel";
     return {};
 }
 
-std::string check_layout(const Bytes& file, const Layout& h) {
-    if (h.width == 0 || h.height == 0)
-        return "a picture of " + num(h.width) + " x " + num(h.height) + " pixels";
-    if (h.width > max_side || h.height > max_side) {
-        return "a picture of " + num(h.width) + " x " + num(h.height) +
-               " pixels (at most 65,535 each way)";
+// The channels of 16- and 32-bit pixels: the header's masks, or those of BI_RGB.
+std::string mask_problem(const BmpHeader& h, Layout& l) {
+    std::array<std::uint32_t, 4> masks{};
+    if (l.compression == bmp_compression_bitfields) {
+        masks = h.masks;
+        // An alpha mask counts with four masks named by the compression, or in a header
+        // that holds one; 3 masks after a 40-byte header leave the pixels opaque.
+        if (h.mask_count < 4) masks[3] = 0;
+    } else if (l.bits == 16) {
+        masks = {0x7C00, 0x03E0, 0x001F, 0};
+    } else {
+        masks = {0x00FF0000, 0x0000FF00, 0x000000FF, 0};
     }
-    if (std::uint64_t{h.width} * h.height > max_pixels) {
-        return "a picture of " + num(h.width) + " x " + num(h.height) +
-               " pixels (more than 256 MiB of pixels)";
-    }
-    const std::uint32_t b = h.bits;
-    if (b != 1 && b != 2 && b != 4 && b != 8 && b != 24 && (b != 32 || h.os2))
-        return num(b) + " bits per pixel (read: 1, 2, 4, 8, 24, 32)";
-    switch (h.compression) {
-        case 0:
-            break;
-        case 1:
-        case 2:
-            if (b != (h.compression == 1 ? 8u : 4u)) {
-                return std::string(h.compression == 1 ? "RLE8" : "RLE4") + " compression at " +
-                       num(b) + " bits per pixel";
-            }
-            if (h.top_down) return "RLE data with the lines stored top line first";
-            break;
-        case 3: {
-            if (b != 32) return "bit-field compression at " + num(b) + " bits per pixel";
-            if (!file.holds(masks_offset, mask_bytes)) return "the file ends inside its bit masks";
-            const std::uint32_t red = file.u32(masks_offset);
-            const std::uint32_t green = file.u32(masks_offset + 4);
-            const std::uint32_t blue = file.u32(masks_offset + 8);
-            if (red != 0x00FF0000 || green != 0x0000FF00 || blue != 0x000000FF)
-                return "32-bit pixels with bit masks other than 8 bits of red, green and blue";
-            break;
+    const char* names[] = {"red", "green", "blue", "alpha"};
+    const std::uint64_t room = std::uint64_t{1} << l.bits;
+    std::uint32_t taken = 0;
+    for (std::size_t n = 0; n < 4; ++n) {
+        const std::uint32_t m = masks[n];
+        const std::string name = std::string("the ") + names[n] + " mask";
+        if (m == 0) {
+            if (n < 3) return name + " is 0";
+            continue;
         }
-        default:
-            return "compression " + num(h.compression) + " (read: none, RLE8, RLE4, bit fields)";
+        if (m >= room)
+            return name + " " + hex(m) + " reaches beyond the " + num(l.bits) + " bits of a pixel";
+        const std::uint32_t run = m >> std::countr_zero(m);
+        if ((run & (run + 1)) != 0) return name + " " + hex(m) + " is not one run of bits";
+        if ((taken & m) != 0) return name + " " + hex(m) + " overlaps another mask";
+        taken |= m;
+        l.channels[n] = channel_of(m);
     }
-    if (h.off_bits < h.table_start || h.off_bits > file.size()) {
-        return "the pixels' offset " + num(h.off_bits) +
-               (h.off_bits < h.table_start ? " lies inside the header"
+    return {};
+}
+
+// The header's fields as this reader takes them, or the reason it refuses them.
+// `forced_bits`: as for read_bmp_variant.
+std::string read_layout(const Bytes& file, Layout& l, unsigned forced_bits) {
+    const BmpHeader h = parse_bmp_header(file.at(0), file.size());
+    if (std::string why = header_problem(file, h); !why.empty()) return why;
+    if (h.width < 0) return "a negative width (" + std::to_string(h.width) + ")";
+    l.os2_core = h.kind == BmpInfoKind::os2_core;
+    l.width = static_cast<std::uint32_t>(h.width);
+    l.height = h.lines();
+    l.top_down = h.top_down();
+    l.bits = h.bit_count;
+    l.compression = h.compression;
+    l.size_image = h.size_image;
+    l.clr_used = h.clr_used;
+    l.off_bits = h.off_bits;
+    l.table_start = h.table_start;
+    l.table_entry_size = h.table_entry_size;
+    if (l.width == 0 || l.height == 0)
+        return "a picture of " + num(l.width) + " x " + num(l.height) + " pixels";
+    const std::uint32_t b = l.bits;
+    const bool direct = b == 16 || b == 24 || b == 32;
+    if ((b != 1 && b != 2 && b != 4 && b != 8 && !direct) || (l.os2_core && (b == 16 || b == 32))) {
+        return num(b) + " bits per pixel (read: 1, 2, 4, 8, 16, 24, 32" +
+               (l.os2_core ? "; OS/2 1.x: 1, 2, 4, 8, 24)" : ")");
+    }
+    if (std::string why = compression_problem(h, l); !why.empty()) return why;
+    if (b == 16 || b == 32) {
+        if (std::string why = mask_problem(h, l); !why.empty()) return why;
+    }
+    // The depth the picture will have, or the most permissive one while it is not known.
+    const bool depth_known = forced_bits != 0 || !direct;
+    const unsigned depth = forced_bits ? forced_bits : b == 8 ? 8 : most_permissive_bits;
+    if (std::string why = encoder_size_refusal(l.width, l.height, depth, depth_known); !why.empty())
+        return why;
+    if (l.off_bits < l.table_start || l.off_bits > file.size()) {
+        return "the pixels' offset " + num(l.off_bits) +
+               (l.off_bits < l.table_start ? " lies inside the header"
                                            : " lies beyond the end of the file");
     }
     return {};
@@ -198,9 +238,9 @@ std::string check_layout(const Bytes& file, const Layout& h) {
 
 // The palette of an indexed file, as many entries as the pixels' depth can index.
 std::string read_palette(const Bytes& file, const Layout& h, Picture& p) {
-    const std::uint32_t entry = h.os2 ? 3 : bmp_table_entry_size;
+    const std::uint32_t entry = h.table_entry_size;
     const std::uint32_t depth_entries = 1u << h.bits;
-    const std::uint32_t declared = h.os2 || h.clr_used == 0 ? depth_entries : h.clr_used;
+    const std::uint32_t declared = h.os2_core || h.clr_used == 0 ? depth_entries : h.clr_used;
     const std::uint32_t room = (h.off_bits - h.table_start) / entry;
     const std::uint32_t entries = std::min({declared, depth_entries, room});
     if (entries == 0) return "the colour table is empty";
@@ -216,9 +256,11 @@ std::uint64_t row_bytes(const Layout& h) {
     return (std::uint64_t{h.width} * h.bits + 31) / 32 * 4;
 }
 
-// The row of the file that holds picture line y (top line 0).
-std::uint64_t stored_row(const Layout& h, std::uint32_t y) {
-    return h.top_down ? y : h.height - 1 - y;
+// The stored row that holds picture line y (top line 0); within the file, which
+// check_rows has made sure of, so the offset fits a size_t.
+const std::uint8_t* stored_row(const Bytes& file, const Layout& h, std::uint32_t y) {
+    const std::uint64_t row = h.top_down ? y : h.height - 1 - y;
+    return file.at(static_cast<std::size_t>(h.off_bits + row * row_bytes(h)));
 }
 
 std::string check_rows(const Bytes& file, const Layout& h) {
@@ -232,9 +274,7 @@ std::string check_rows(const Bytes& file, const Layout& h) {
 void unpack_rows(const Bytes& file, const Layout& h, Picture& p) {
     const std::uint32_t mask = (1u << h.bits) - 1;
     for (std::uint32_t y = 0; y < h.height; ++y) {
-        // Within the file, which `holds` has checked: the offset fits a size_t.
-        const std::uint8_t* row =
-            file.at(static_cast<std::size_t>(h.off_bits + stored_row(h, y) * row_bytes(h)));
+        const std::uint8_t* row = stored_row(file, h, y);
         std::uint8_t* out = p.pixels.data() + std::size_t{p.stride} * y;
         for (std::uint32_t x = 0; x < h.width; ++x) {
             const std::size_t bit = std::size_t{x} * h.bits;
@@ -330,70 +370,40 @@ private:
     std::uint32_t line_ = 0;  // from the bottom
 };
 
-// 24- and 32-bit pixels: an indexed picture of their colours, or their RGB bytes when
-// they hold more than 256 (the picture then gives only the width and height, for the
-// caller that reduces them).
-BmpVariant read_true_colour(const Bytes& file, const Layout& h) {
+// Pixels of direct colours as RGBA, top line first.
+BmpVariant read_direct_colours(const Bytes& file, const Layout& h) {
     if (std::string why = check_rows(file, h); !why.empty()) return refused(why);
-    const std::size_t count = std::size_t{h.width} * h.height;
-    const std::uint32_t step = h.bits / 8;
     BmpVariant v;
-    v.rgb.resize(count * 3);
-    std::vector<std::uint64_t> seen(std::size_t{1} << 18);  // a bit for each of 2^24 colours
-    std::uint32_t distinct = 0;
+    v.width = h.width;
+    v.height = h.height;
+    v.rgba.resize(std::size_t{h.width} * h.height * 4);
+    const std::uint32_t step = h.bits / 8;
+    const auto& [red, green, blue, alpha] = h.channels;
+    std::uint8_t* out = v.rgba.data();
     for (std::uint32_t y = 0; y < h.height; ++y) {
-        // Within the file, which `holds` has checked: the offset fits a size_t.
-        const std::uint8_t* row =
-            file.at(static_cast<std::size_t>(h.off_bits + stored_row(h, y) * row_bytes(h)));
-        std::uint8_t* out = v.rgb.data() + std::size_t{y} * h.width * 3;
-        for (std::uint32_t x = 0; x < h.width; ++x, row += step, out += 3) {
-            out[0] = row[2];
-            out[1] = row[1];
-            out[2] = row[0];
-            const std::uint32_t colour =
-                std::uint32_t{row[2]} << 16 | std::uint32_t{row[1]} << 8 | row[0];
-            std::uint64_t& word = seen[colour >> 6];
-            const std::uint64_t bit = std::uint64_t{1} << (colour & 63);
-            if ((word & bit) == 0) {
-                word |= bit;
-                ++distinct;
+        const std::uint8_t* px = stored_row(file, h, y);
+        for (std::uint32_t x = 0; x < h.width; ++x, px += step, out += 4) {
+            if (h.bits == 24) {
+                out[0] = px[2];
+                out[1] = px[1];
+                out[2] = px[0];
+                out[3] = 255;
+                continue;
             }
+            const std::uint32_t pixel = h.bits == 16 ? get_u16(px) : get_u32(px);
+            out[0] = red.level(pixel);
+            out[1] = green.level(pixel);
+            out[2] = blue.level(pixel);
+            out[3] = alpha.mask != 0 ? alpha.level(pixel) : 255;
         }
     }
-    v.distinct_colours = distinct;
-    v.picture.width = h.width;
-    v.picture.height = h.height;
-    if (distinct > 256) {
-        v.kind = BmpVariant::Kind::refused;
-        v.reason = "the " + num(h.bits) + "-bit pixels hold " + num(distinct) +
-                   " distinct colours (at most 256)";
-        return v;
-    }
-    Picture& p = v.picture;
-    p.bits = distinct <= 16 ? 4 : 8;
-    p.stride = h.width;
-    p.pixels.resize(count);
-    std::unordered_map<std::uint32_t, std::uint8_t> index;
-    index.reserve(512);
-    for (std::size_t n = 0; n < count; ++n) {
-        const std::uint8_t* c = v.rgb.data() + 3 * n;
-        const std::uint32_t colour = std::uint32_t{c[0]} << 16 | std::uint32_t{c[1]} << 8 | c[2];
-        const auto [it, added] = index.try_emplace(colour, static_cast<std::uint8_t>(p.colours));
-        if (added) {
-            p.palette[p.colours] = {c[0], c[1], c[2]};
-            ++p.colours;
-        }
-        p.pixels[n] = it->second;
-    }
-    v.rgb.clear();
-    v.rgb.shrink_to_fit();
-    v.kind = BmpVariant::Kind::picture;
+    v.kind = BmpVariant::Kind::true_colour;
     return v;
 }
 
 }  // namespace
 
-BmpVariant read_bmp_variant(const std::uint8_t* bytes, std::size_t size) {
+BmpVariant read_bmp_variant(const std::uint8_t* bytes, std::size_t size, unsigned forced_bits) {
     if (bytes == nullptr || size == 0) return refused("the file is empty");
     BmpInfo info;
     const Result header = read_bmp_info(InputSource::memory(bytes, size), info);
@@ -404,20 +414,28 @@ BmpVariant read_bmp_variant(const std::uint8_t* bytes, std::size_t size) {
     }
     if (header) {
         // The file encoder's own shape (uncompressed 4 or 8 bits, a Windows header, rows
-        // bottom line first) that it refuses: its reason stands.
+        // bottom line first) that it refuses: its reason stands, or the table's when the
+        // picture is too large for it.
         const Error e = info.convertible.error();
-        if (e != Error::os2_bmp && e != Error::unsupported_bmp_header &&
-            e != Error::compressed_bmp && e != Error::unsupported_depth &&
-            e != Error::top_down_bmp && e != Error::bad_dimensions) {
+        if (e == Error::too_large) {
+            const auto width = static_cast<std::uint32_t>(info.width);
+            std::string why = encoder_size_refusal(width, info.lines, info.bit_count);
+            if (why.empty()) return refused(info.convertible.message());
+            // An 8-bit file whose picture fits at the depth forced: read here, as a variant
+            // is, so that --depth 4 converts it when its indices allow.
+            if (forced_bits == 0 || !encoder_size_refusal(width, info.lines, forced_bits).empty())
+                return refused(why);
+        } else if (e != Error::os2_bmp && e != Error::unsupported_bmp_header &&
+                   e != Error::compressed_bmp && e != Error::unsupported_depth &&
+                   e != Error::top_down_bmp && e != Error::bad_dimensions) {
             return refused(info.convertible.message());
         }
     }
 
     const Bytes file(bytes, size);
     Layout h;
-    if (std::string why = read_layout(file, h); !why.empty()) return refused(why);
-    if (std::string why = check_layout(file, h); !why.empty()) return refused(why);
-    if (h.bits >= 24) return read_true_colour(file, h);
+    if (std::string why = read_layout(file, h, forced_bits); !why.empty()) return refused(why);
+    if (h.bits >= 16) return read_direct_colours(file, h);
 
     BmpVariant v;
     Picture& p = v.picture;
@@ -425,8 +443,8 @@ BmpVariant read_bmp_variant(const std::uint8_t* bytes, std::size_t size) {
     if (h.compression == 0) {
         if (std::string why = check_rows(file, h); !why.empty()) return refused(why);
     }
-    p.width = h.width;
-    p.height = h.height;
+    p.width = v.width = h.width;
+    p.height = v.height = h.height;
     p.bits = h.bits == 8 ? 8 : 4;
     p.stride = h.width;
     p.pixels.assign(std::size_t{p.stride} * p.height, 0);

@@ -4,6 +4,7 @@
 
 #include "bmp_variants.hpp"
 #include "colour_reduction.hpp"
+#include "korumi/mag_limits.hpp"
 #include "png_reader.hpp"
 #include "true_colour.hpp"
 
@@ -18,9 +19,14 @@ PictureInput failure(std::string reason, std::vector<std::string> warnings = {})
     return out;
 }
 
-std::string too_many(std::uint32_t distinct) {
-    return "has " + std::to_string(distinct) +
-           " colours; MAG holds at most 256 (--colours 16 or --colours 256 reduces them)";
+std::string too_many(std::uint32_t distinct, const InputOptions& options) {
+    return "has " + std::to_string(distinct) + " colours; MAG holds at most 256" +
+           std::string(options.more_colours_remedy);
+}
+
+// The table of limits at the depth the picture has now.
+std::string limit_problem(const Picture& p) {
+    return encoder_size_refusal(p.width, p.height, p.bits);
 }
 
 // `rgb` reduced to the colours of --colours.
@@ -29,11 +35,17 @@ PictureInput reduced(const std::vector<std::uint8_t>& rgb, std::uint32_t width,
                      std::vector<std::string> warnings) {
     PictureInput out;
     if (!options.reducer) return failure(std::string(reduction_unavailable), std::move(warnings));
+    // The depth of the result is known before the work: 16 or 256 colours as asked.
+    const unsigned bits = options.depth ? options.depth : options.colours <= 16 ? 4 : 8;
+    if (std::string e = encoder_size_refusal(width, height, bits); !e.empty())
+        return failure(std::move(e), std::move(warnings));
     ReductionRequest request{&rgb, width, height, options.colours, options.dither, options.threads};
     if (std::string e = options.reducer->reduce(request, out.picture); !e.empty())
         return failure(std::move(e), std::move(warnings));
     if (std::string e = settle_depth(out.picture, options.depth ? options.depth : out.picture.bits);
         !e.empty())
+        return failure(std::move(e), std::move(warnings));
+    if (std::string e = limit_problem(out.picture); !e.empty())
         return failure(std::move(e), std::move(warnings));
     out.kind = PictureInput::Kind::picture;
     out.warnings = std::move(warnings);
@@ -44,6 +56,8 @@ PictureInput ready(Picture picture, const InputOptions& options,
                    std::vector<std::string> warnings) {
     if (std::string e = settle_depth(picture, options.depth); !e.empty())
         return failure(std::move(e), std::move(warnings));
+    if (std::string e = limit_problem(picture); !e.empty())
+        return failure(std::move(e), std::move(warnings));
     PictureInput out;
     out.kind = PictureInput::Kind::picture;
     out.picture = std::move(picture);
@@ -51,16 +65,15 @@ PictureInput ready(Picture picture, const InputOptions& options,
     return out;
 }
 
-// The palette picture of a read PNG file: its own indices, or its colours indexed (or
-// reduced).
-PictureInput indexed_png(PngImage& image, const InputOptions& options) {
-    if (!image.error.empty()) return failure(std::move(image.error), std::move(image.warnings));
-    if (image.indexed) return ready(std::move(image.picture), options, std::move(image.warnings));
-    IndexedColours colours = index_colours(image.rgba, image.width, image.height);
-    image.rgba = {};
-    if (!colours.error.empty()) return failure(std::move(colours.error), std::move(image.warnings));
+// Direct colours (RGBA) by the rules of true_colour, reduced when --colours asks for
+// fewer than they have.
+PictureInput from_rgba(std::vector<std::uint8_t> rgba, std::uint32_t width, std::uint32_t height,
+                       const InputOptions& options, std::vector<std::string> warnings) {
+    IndexedColours colours = index_colours(rgba, width, height);
+    rgba = {};
+    if (!colours.error.empty()) return failure(std::move(colours.error), std::move(warnings));
     if (colours.transparent)
-        image.warnings.emplace_back(
+        warnings.emplace_back(
             "transparent pixels become palette entry 0, black: MAG has no transparency");
     if (options.colours && colours.distinct > options.colours) {
         if (colours.fits) {
@@ -71,12 +84,23 @@ PictureInput indexed_png(PngImage& image, const InputOptions& options) {
                 std::copy_n(p.palette[p.pixels[i]].begin(), 3,
                             colours.rgb.begin() + static_cast<std::ptrdiff_t>(3 * i));
         }
-        return reduced(colours.rgb, image.width, image.height, options, std::move(image.warnings));
+        PictureInput out = reduced(colours.rgb, width, height, options, std::move(warnings));
+        out.transparent = colours.transparent;
+        return out;
     }
-    if (!colours.fits) return failure(too_many(colours.distinct), std::move(image.warnings));
-    PictureInput out = ready(std::move(colours.picture), options, std::move(image.warnings));
+    if (!colours.fits) return failure(too_many(colours.distinct, options), std::move(warnings));
+    PictureInput out = ready(std::move(colours.picture), options, std::move(warnings));
     out.transparent = colours.transparent;
     return out;
+}
+
+// The palette picture of a read PNG file: its own indices, or its colours indexed (or
+// reduced).
+PictureInput indexed_png(PngImage& image, const InputOptions& options) {
+    if (!image.error.empty()) return failure(std::move(image.error), std::move(image.warnings));
+    if (image.indexed) return ready(std::move(image.picture), options, std::move(image.warnings));
+    return from_rgba(std::move(image.rgba), image.width, image.height, options,
+                     std::move(image.warnings));
 }
 
 }  // namespace
@@ -97,7 +121,7 @@ PictureInput picture_from_png_pixels(PngPixels decoded, const InputOptions& opti
 
 PictureInput picture_from_bmp_variant(const std::uint8_t* bytes, std::size_t size,
                                       const InputOptions& options) {
-    BmpVariant variant = read_bmp_variant(bytes, size);
+    BmpVariant variant = read_bmp_variant(bytes, size, options.depth);
     switch (variant.kind) {
         case BmpVariant::Kind::plain: {
             PictureInput out;
@@ -110,14 +134,11 @@ PictureInput picture_from_bmp_variant(const std::uint8_t* bytes, std::size_t siz
             if (!kept.depth) kept.depth = variant.picture.bits;
             return ready(std::move(variant.picture), kept, {});
         }
+        case BmpVariant::Kind::true_colour:
+            return from_rgba(std::move(variant.rgba), variant.width, variant.height, options, {});
         case BmpVariant::Kind::refused:
             break;
     }
-    const std::size_t pixels = std::size_t{variant.picture.width} * variant.picture.height;
-    if (variant.rgb.size() != pixels * 3) return failure(variant.reason);
-    if (options.colours)
-        return reduced(variant.rgb, variant.picture.width, variant.picture.height, options, {});
-    if (variant.reason.empty()) return failure(too_many(variant.distinct_colours));
     return failure(variant.reason);
 }
 

@@ -1,12 +1,15 @@
 // What tomag makes of an input that is not a plain BMP for the library's file encoder:
 // a PNG file (known by its signature), or a BMP variant of today's programs. Either way
-// the result is a palette picture for the library's memory face, or a reason.
+// the result is a palette picture for the library's memory face, or a reason. Direct
+// colours of either become palette pictures by the same rules (true_colour.hpp), and every
+// picture is held to the table of limits at its own depth once that is settled.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "background.hpp"
@@ -25,6 +28,8 @@ struct InputOptions {
     // --background: transparent pixels of PNG files put onto it; none: partial alpha is
     // refused and fully transparent pixels take entry 0, black.
     std::optional<Rgb> background;
+    // Said after "has N colours; MAG holds at most 256": how the front end reduces them.
+    std::string_view more_colours_remedy = " (--colours 16 or --colours 256 reduces them)";
 };
 
 struct PictureInput {

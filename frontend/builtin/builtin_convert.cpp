@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "korumi/bmp_format.hpp"
-#include "korumi/byte_order.hpp"
+#include "korumi/bmp_header.hpp"
 #include "korumi/convert.hpp"
 #include "korumi/mag_format.hpp"
 
@@ -27,14 +27,6 @@ constexpr std::uint32_t kFlagBlock = 256;   // step 3 reads and collects 256 byt
 constexpr std::uint32_t kCopyBlock = 2048;  // step 4 copies 2,048 bytes at a time
 
 using BmpHeaderBytes = std::array<std::uint8_t, korumi::bmp_header_size>;
-
-// The little-endian fields of the header, at their offsets (korumi::bmp_field).
-std::uint16_t Field16(const BmpHeaderBytes& h, std::uint32_t offset) {
-    return korumi::get_u16(h.data() + offset);
-}
-std::uint32_t Field32(const BmpHeaderBytes& h, std::uint32_t offset) {
-    return korumi::get_u32(h.data() + offset);
-}
 
 // The fields of the BMP header this run uses, and the rules by which this converter
 // reads the file where it differs from the library's encoder:
@@ -62,23 +54,22 @@ bool known_info_header(std::uint32_t size) {
            size == korumi::bmp_info_v5;
 }
 
-BuiltinOutcome check_bmp(const BmpHeaderBytes& h, BmpFacts& bmp) {
-    namespace field = korumi::bmp_field;
-    if (Field16(h, field::type) != korumi::bmp_signature) return BuiltinOutcome::not_bmp;
-    const std::uint32_t info_size = Field32(h, field::info_size);
-    if (!known_info_header(info_size)) return BuiltinOutcome::cannot_convert;
-    const unsigned bits = Field16(h, field::bit_count);
+BuiltinOutcome check_bmp(const BmpHeaderBytes& bytes, BmpFacts& bmp) {
+    const korumi::BmpHeader h = korumi::parse_bmp_header(bytes.data(), bytes.size());
+    if (h.bf_type != korumi::bmp_signature) return BuiltinOutcome::not_bmp;
+    if (!known_info_header(h.info_size)) return BuiltinOutcome::cannot_convert;
+    const unsigned bits = h.bit_count;
     if (bits != 4 && bits != 8) return BuiltinOutcome::cannot_convert;
     // Compressed rows are no pixels; sizes beyond the run's 16-bit range, or a picture
     // stored top line first, would be converted into a wrong picture.
-    bmp.width = static_cast<std::int32_t>(Field32(h, field::width));
-    bmp.height = static_cast<std::int32_t>(Field32(h, field::height));
-    if (Field32(h, field::compression) != 0) return BuiltinOutcome::cannot_convert;
+    bmp.width = h.width;
+    bmp.height = h.height;
+    if (h.compression != 0) return BuiltinOutcome::cannot_convert;
     if (bmp.width < 1 || bmp.width > kBuiltinMaxSide || bmp.height < 1 ||
         bmp.height > kBuiltinMaxSide) {
         return BuiltinOutcome::cannot_convert;
     }
-    bmp.file_size = Field32(h, field::file_size);
+    bmp.file_size = h.file_size;
     bmp.colours = 1u << bits;
     bmp.colours_256 = bits == 8;
     // The rows follow the colour table as the file declares it (biClrUsed entries; all of
@@ -86,12 +77,11 @@ BuiltinOutcome check_bmp(const BmpHeaderBytes& h, BmpFacts& bmp) {
     // further on. This run reads the whole 16- or 256-entry table, so rows that begin
     // inside it would be taken for colours.
     constexpr std::uint32_t entry = korumi::bmp_table_entry_size;
-    bmp.table_start = korumi::bmp_file_header_size + info_size;
-    const std::uint32_t clr_used = Field32(h, field::clr_used);
-    const std::uint32_t declared = clr_used == 0 || clr_used > bmp.colours ? bmp.colours : clr_used;
+    bmp.table_start = h.table_start;
+    const std::uint32_t declared =
+        h.clr_used == 0 || h.clr_used > bmp.colours ? bmp.colours : h.clr_used;
     const std::uint32_t declared_end = bmp.table_start + entry * declared;
-    const std::uint32_t off_bits = Field32(h, field::off_bits);
-    bmp.rows_start = off_bits > declared_end ? off_bits : declared_end;
+    bmp.rows_start = h.off_bits > declared_end ? h.off_bits : declared_end;
     if (bmp.rows_start < bmp.table_start + entry * bmp.colours) {
         return BuiltinOutcome::cannot_convert;
     }

@@ -10,22 +10,6 @@
 
 namespace korumi {
 
-BmpHeader BmpHeader::from_bytes(const std::uint8_t* b) {
-    namespace f = bmp_field;
-    BmpHeader h;
-    h.bf_type = get_u16(b + f::type);
-    h.file_size = get_u32(b + f::file_size);
-    h.off_bits = get_u32(b + f::off_bits);
-    h.info_size = get_u32(b + f::info_size);
-    h.width = static_cast<std::int32_t>(get_u32(b + f::width));
-    h.height = static_cast<std::int32_t>(get_u32(b + f::height));
-    h.bit_count = get_u16(b + f::bit_count);
-    h.compression = get_u32(b + f::compression);
-    h.size_image = get_u32(b + f::size_image);
-    h.clr_used = get_u32(b + f::clr_used);
-    return h;
-}
-
 static Result check_header(const BmpHeader& h) {
     if (h.bf_type != bmp_signature) return Error::not_a_bmp;
     if (h.info_size == bmp_info_os2) return Error::os2_bmp;
@@ -35,21 +19,17 @@ static Result check_header(const BmpHeader& h) {
     if (h.bit_count != 4 && h.bit_count != 8) return Error::unsupported_depth;
     if (h.height < 0 && h.width > 0) return Error::top_down_bmp;
     if (h.width <= 0 || h.height <= 0) return Error::bad_dimensions;
-    if (static_cast<std::uint32_t>(h.width) > max_mag_side ||
-        static_cast<std::uint32_t>(h.height) > max_mag_side) {
+    if (static_cast<std::uint32_t>(h.width) > mag_max_side ||
+        static_cast<std::uint32_t>(h.height) > mag_max_side) {
         return Error::too_large;
     }
     if (h.clr_used > max_colours) return Error::colour_table_too_large;
     return {};
 }
 
-// The line window (17 lines) and flag_a must each fit in one block.
+// The line window (17 lines) and flag_a must each fit in one block: the table of limits.
 static Result check_limits(const EncodePlan& plan) {
-    if (std::uint64_t{window_lines} * plan.geometry.stride > block_limit) return Error::too_large;
-    if (flag_a_size_for(std::uint64_t{plan.geometry.flag_width} * plan.height) > block_limit - 1) {
-        return Error::too_large;
-    }
-    return {};
+    return check_encoder_size(plan.width, plan.height, plan.bits_per_pixel);
 }
 
 Result plan_encoding(const BmpHeader& h, const StorageThresholds& thresholds, EncodePlan& plan) {
@@ -141,7 +121,7 @@ Result read_bmp_header(File& bmp, BmpHeader& header) {
     std::array<std::uint8_t, bmp_header_size> bytes{};
     const std::int32_t got = bmp.read(bytes.data(), bmp_header_size);
     if (got < 0) return {Error::read_error, bmp.error()};
-    header = BmpHeader::from_bytes(bytes.data());
+    header = parse_bmp_header(bytes.data(), static_cast<std::size_t>(got));
     if (got < 2 || header.bf_type != bmp_signature) return Error::not_a_bmp;
     // An OS/2 file may be shorter than the 54 bytes of the common header.
     if (got >= static_cast<std::int32_t>(bmp_field::info_size + 4) &&
@@ -157,20 +137,18 @@ static Result read_bmp_info(File& bmp, BmpInfo& info) {
     const Result header = read_bmp_header(bmp, h);
     if (!header && header.error() != Error::os2_bmp) return header;
     info = {};
-    if (!header) {  // the fields of an OS/2 header lie elsewhere: none is shown
-        info.file_size = h.file_size;
-        info.convertible = header;
-        return {};
-    }
     info.width = h.width;
     info.height = h.height;
-    info.top_down = h.height < 0;
-    info.lines = h.height < 0 ? 0u - static_cast<std::uint32_t>(h.height)
-                              : static_cast<std::uint32_t>(h.height);
+    info.top_down = h.top_down();
+    info.lines = h.lines();
     info.bit_count = h.bit_count;
     info.compression = h.compression;
     info.colours = h.clr_used != 0 ? h.clr_used : (h.bit_count <= 8 ? 1u << h.bit_count : 0);
     info.file_size = h.file_size;
+    if (!header) {  // an OS/2 1.x file: its fields as its own header gives them
+        info.convertible = header;
+        return {};
+    }
     EncodePlan plan;
     info.convertible = plan_encoding(h, StorageThresholds{}, plan);
     if (info.convertible) info.convertible = check_rows_in_file(bmp, plan);

@@ -2,7 +2,8 @@
 // and storage modes, the colour table, and the rows read from the top line down.
 //
 // BITMAPFILEHEADER (14 bytes) and BITMAPINFOHEADER (40 bytes, or the 108-byte V4 and the
-// 124-byte V5 headers, which begin with the same fields), little-endian:
+// 124-byte V5 headers, which begin with the same fields), little-endian, as
+// parse_bmp_header reads them:
 //
 //   off size field            used as
 //    0   2   bfType           must be "BM" (0x4D42)
@@ -28,32 +29,17 @@
 #include <cstdint>
 
 #include "korumi/bmp_format.hpp"
+#include "korumi/bmp_header.hpp"
 #include "korumi/convert.hpp"
 #include "korumi/error.hpp"
 #include "korumi/mag_format.hpp"
+#include "korumi/mag_limits.hpp"
 #include "korumi/platform.hpp"
 
 namespace korumi {
 
 // The colour table is one block of at most 65,535 bytes, 4 bytes per entry.
 inline constexpr std::uint32_t max_colours = block_limit / 4;  // 16,383
-// MAG sizes are 16-bit: x_end and y_end hold width - 1 and height - 1.
-inline constexpr std::uint32_t max_mag_side = 65535;
-
-struct BmpHeader {
-    std::uint16_t bf_type = 0;
-    std::uint32_t file_size = 0;
-    std::uint32_t off_bits = 0;
-    std::uint32_t info_size = 0;
-    std::int32_t width = 0;
-    std::int32_t height = 0;
-    std::uint16_t bit_count = 0;
-    std::uint32_t compression = 0;
-    std::uint32_t size_image = 0;
-    std::uint32_t clr_used = 0;
-
-    static BmpHeader from_bytes(const std::uint8_t* bytes);
-};
 
 // Everything the encoder derives from the header before it reads a pixel.
 struct EncodePlan {
@@ -74,8 +60,8 @@ struct EncodePlan {
 };
 
 // Reads the header from the start of `bmp`: not_a_bmp for a file without the signature or
-// shorter than 54 bytes, os2_bmp for an OS/2 file (whose fields are of other sizes; the
-// fields read are then not to be used).
+// shorter than 54 bytes, os2_bmp for an OS/2 1.x file (whose fields the header then holds
+// as far as the file went).
 Result read_bmp_header(File& bmp, BmpHeader& header);
 
 // Checks the header and derives the plan; the first broken rule is the result.

@@ -70,6 +70,13 @@ PreambleField field_with_comment_end(const MagPreambleFields& fields) {
     return PreambleField::none;
 }
 
+std::string comment_end_refusal(std::string_view field) {
+    std::string out(field);
+    out += ": ";
+    out += comment_end_in_field;
+    return out;
+}
+
 ComposedHeaderText compose_header_text(const MagPreambleFields& fields,
                                        std::string_view user_when_empty) {
     MagPreambleFields used = fields;

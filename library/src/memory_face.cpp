@@ -22,7 +22,7 @@ namespace {
 Result check_picture(const Picture& p) {
     if (p.bits != 4 && p.bits != 8) return Error::unsupported_depth;
     if (p.width == 0 || p.height == 0) return Error::bad_dimensions;
-    if (p.width > max_mag_side || p.height > max_mag_side) return Error::too_large;
+    if (p.width > mag_max_side || p.height > mag_max_side) return Error::too_large;
     if (p.colours > (1u << p.bits)) return Error::colour_table_too_large;
     if (p.stride < p.width) return Error::bad_dimensions;
     if (p.pixels.size() < std::uint64_t{p.stride} * (p.height - 1) + p.width)
@@ -167,6 +167,9 @@ Result write_bmp(const Picture& picture, OutputSink& sink) {
 
 Result encode_mag(const Picture& picture, const std::string& header_text, OutputSink& sink,
                   const PictureEncodeOptions& options) {
+    // Refused by the table of limits before the picture is laid out as a BMP in memory.
+    KORUMI_TRY(check_picture(picture));
+    KORUMI_TRY(check_encoder_size(picture.width, picture.height, picture.bits));
     std::vector<std::uint8_t> bmp;
     KORUMI_TRY(bmp_bytes_of(picture, bmp));
     const InputSource source = InputSource::memory(bmp.data(), bmp.size());

@@ -83,9 +83,7 @@ QString header_text_of(const QImage& image, std::string& text) {
             const char* key = bad == PreambleField::machine_code ? machine_key
                               : bad == PreambleField::user_name  ? user_key
                                                                  : comment_key;
-            return QStringLiteral(
-                       "the text \"%1\" contains the character U+001A, which would end the comment")
-                .arg(QLatin1String(key));
+            return QString::fromStdString(comment_end_refusal(std::string("\"") + key + "\""));
         }
         text = std::move(composed.text);
     } catch (const text::ConversionUnavailable&) {

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "korumi/mag_limits.hpp"
 #include "pixel_shape.hpp"
 #include "png_codec.hpp"
 #include "true_colour.hpp"
@@ -10,8 +11,12 @@
 namespace korumi::qt {
 namespace {
 
-// The largest side a MAG file can state (16-bit edges).
-constexpr int max_side = 65535;
+// Why the encoder would not take the image at `bits`; empty when it would.
+QString limit_problem(const QImage& image, unsigned bits, bool depth_known) {
+    return QString::fromStdString(encoder_size_refusal(static_cast<std::uint32_t>(image.width()),
+                                                       static_cast<std::uint32_t>(image.height()),
+                                                       bits, depth_known));
+}
 
 QString indexed_picture(const QImage& source, Picture& picture) {
     const QImage image = source.format() == QImage::Format_Indexed8
@@ -80,8 +85,8 @@ QImage image_of(const Picture& picture) {
 
 QString picture_of(const QImage& image, Picture& picture) {
     if (image.isNull()) return QStringLiteral("the image is empty");
-    if (image.width() > max_side || image.height() > max_side)
-        return QStringLiteral("the image is larger than a MAG file can be (65,535 pixels a side)");
+    // Before the colours are looked at, at the depth that takes the most; then at its own.
+    if (QString why = limit_problem(image, most_permissive_bits, false); !why.isEmpty()) return why;
     const bool indexed = image.format() == QImage::Format_Indexed8 ||
                          image.format() == QImage::Format_Mono ||
                          image.format() == QImage::Format_MonoLSB;
@@ -89,6 +94,8 @@ QString picture_of(const QImage& image, Picture& picture) {
     if (!why.isEmpty()) return why;
     // No depth is forced, so the depth is always found.
     (void)picture::settle_depth(picture, 0);
+    why = limit_problem(image, picture.bits, true);
+    if (!why.isEmpty()) return why;
     picture.two_hundred_lines = two_hundred_lines_of(image);
     return {};
 }

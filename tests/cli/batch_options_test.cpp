@@ -312,7 +312,8 @@ TEST(Report, OneJsonLinePerInputOfAMixedBatch) {
         "none.bmp|none.mag|failed|cannot open the source file: No such file or directory|0|0\n" +
         odd_json + ".bmp|" + odd_json + ".mag|converted|None|" + size_of(dir.file(odd)) + "|" +
         size_of(dir.file("q\"\\\x01\xff.mag")) + "\n" +
-        "rgb.bmp|rgb.mag|failed|the 24-bit pixels hold 3019 distinct colours (at most 256)|" +
+        "rgb.bmp|rgb.mag|failed|has 3019 colours; MAG holds at most 256 (--colours 16 or "
+        "--colours 256 reduces them)|" +
         size_of(dir.file("rgb.bmp")) + "|0\n";
     EXPECT_EQ(parsed_report(dir.file("r.json")), expected);
     // One line per input, nothing of the old content.

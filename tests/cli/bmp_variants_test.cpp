@@ -11,14 +11,18 @@
 #include <string>
 #include <vector>
 
+#include "colour_reduction.hpp"
 #include "korumi/mag_format.hpp"
 #include "korumi/picture.hpp"
+#include "picture_input.hpp"
 #include "test_support.hpp"
 
 namespace {
 
 using korumi::Picture;
 using korumi::picture::BmpVariant;
+using korumi::picture::picture_from_bmp_variant;
+using korumi::picture::PictureInput;
 using korumi::picture::read_bmp_variant;
 using korumi::test::Bytes;
 
@@ -289,7 +293,7 @@ TEST_P(IndexedVariant, ReadsAsThePlainFileOfTheSamePixels) {
     const BmpVariant v = read_variant(file_of(c.form, want, data));
     ASSERT_EQ(v.kind, BmpVariant::Kind::picture) << v.reason;
     expect_same(v.picture, want);
-    EXPECT_TRUE(v.rgb.empty());
+    EXPECT_TRUE(v.rgba.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -350,12 +354,13 @@ TEST_P(TrueColourVariant, ReadsAsThePlainFileWithTheColoursInOrderOfAppearance) 
     const Picture want =
         read_plain(korumi::test::make_bmp(in_order_of_appearance(t, 37, 11, first)));
     ASSERT_EQ(want.bits, c.plain_bits);
-    const BmpVariant v =
-        read_variant(file_of(c.form, first, rows_of(first, c.form.bits, c.form.top_down)));
-    ASSERT_EQ(v.kind, BmpVariant::Kind::picture) << v.reason;
-    EXPECT_EQ(v.distinct_colours, want.colours);
-    expect_same(v.picture, want);
-    EXPECT_TRUE(v.rgb.empty());
+    const Bytes file = file_of(c.form, first, rows_of(first, c.form.bits, c.form.top_down));
+    const BmpVariant v = read_variant(file);
+    ASSERT_EQ(v.kind, BmpVariant::Kind::true_colour) << v.reason;
+    EXPECT_TRUE(v.picture.pixels.empty());
+    const PictureInput in = picture_from_bmp_variant(file.data(), file.size(), {});
+    ASSERT_EQ(in.kind, PictureInput::Kind::picture) << in.error;
+    expect_same(in.picture, want);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -395,13 +400,18 @@ TEST(BmpVariants, MoreThan256ColoursAreRefusedWithTheirCountAndPixels) {
         Picture shape;
         shape.width = w;
         shape.height = h;
-        const BmpVariant v = read_variant(file_of({40, false, bits, 0, false}, shape, data));
-        EXPECT_EQ(v.kind, BmpVariant::Kind::refused);
-        EXPECT_EQ(v.distinct_colours, 300u);
-        EXPECT_NE(v.reason.find("300"), std::string::npos) << v.reason;
-        EXPECT_EQ(v.rgb, want_rgb);
-        EXPECT_EQ(v.picture.width, w);
-        EXPECT_EQ(v.picture.height, h);
+        const Bytes file = file_of({40, false, bits, 0, false}, shape, data);
+        const BmpVariant v = read_variant(file);
+        EXPECT_EQ(v.kind, BmpVariant::Kind::true_colour);
+        std::vector<std::uint8_t> want_rgba;
+        for (std::size_t n = 0; n < want_rgb.size(); n += 3)
+            want_rgba.insert(want_rgba.end(), {want_rgb[n], want_rgb[n + 1], want_rgb[n + 2], 255});
+        EXPECT_EQ(v.rgba, want_rgba);
+        EXPECT_EQ(v.width, w);
+        EXPECT_EQ(v.height, h);
+        const PictureInput in = picture_from_bmp_variant(file.data(), file.size(), {});
+        EXPECT_EQ(in.kind, PictureInput::Kind::failed);
+        EXPECT_NE(in.error.find("300 colours"), std::string::npos) << in.error;
     }
 }
 
@@ -524,7 +534,7 @@ TEST(BmpVariants, ImpossibleHeadersAreRefused) {
     put32(huge_rle, 22, 65535);
     Bytes short_file(good.begin(), good.begin() + 30);
     const std::vector<std::pair<const char*, Bytes>> cases = {
-        {"16 bits", with(28, 16, 2)},
+        {"16 bits, rows beyond the end", with(28, 16, 2)},
         {"width 0", with(18, 0)},
         {"height 0", with(22, 0)},
         {"width 65,536", with(18, 65536)},
@@ -533,7 +543,8 @@ TEST(BmpVariants, ImpossibleHeadersAreRefused) {
         {"compression 4", with(30, 4)},
         {"RLE8 stored top line first", with(30, 1)},
         {"bit fields at 8 bits", with(30, 3)},
-        {"header of 64 bytes", with(14, 64)},
+        {"header of 64 bytes, the pixels' offset inside it", with(14, 64)},
+        {"header of 66 bytes", with(14, 66)},
         {"pixels offset beyond the file", with(10, 1000)},
         {"pixels offset inside the header", with(10, 20)},
         {"rows beyond the end", short_rows},
@@ -549,13 +560,213 @@ TEST(BmpVariants, ImpossibleHeadersAreRefused) {
     EXPECT_EQ(read_bmp_variant(nullptr, 0).kind, BmpVariant::Kind::refused);
 }
 
+// A file of 16- or 32-bit pixels, one row of `values`, with the masks given after a 40-byte
+// header (BI_BITFIELDS, or BI_ALPHABITFIELDS with four) or inside a V5 one.
+Bytes bitfield_file(unsigned bits, std::uint32_t info_size, std::uint32_t compression,
+                    const std::vector<std::uint32_t>& masks,
+                    const std::vector<std::uint32_t>& values) {
+    const std::uint32_t after = info_size == 40 ? 4 * static_cast<std::uint32_t>(masks.size()) : 0;
+    const std::uint32_t off_bits = 14 + info_size + after;
+    const std::size_t row = (values.size() * bits / 8 + 3) / 4 * 4;
+    Bytes b(off_bits + row, 0);
+    b[0] = 'B';
+    b[1] = 'M';
+    put32(b, 2, static_cast<std::uint32_t>(b.size()));
+    put32(b, 10, off_bits);
+    put32(b, 14, info_size);
+    put32(b, 18, static_cast<std::uint32_t>(values.size()));
+    put32(b, 22, 1);
+    put16(b, 26, 1);
+    put16(b, 28, bits);
+    put32(b, 30, compression);
+    for (std::size_t n = 0; n < masks.size(); ++n) put32(b, 54 + 4 * n, masks[n]);
+    for (std::size_t n = 0; n < values.size(); ++n) {
+        if (bits == 16)
+            put16(b, off_bits + 2 * n, values[n]);
+        else
+            put32(b, off_bits + 4 * n, values[n]);
+    }
+    return b;
+}
+
+std::vector<std::uint8_t> rgba_of(const Bytes& file) {
+    const BmpVariant v = read_variant(file);
+    EXPECT_EQ(v.kind, BmpVariant::Kind::true_colour) << v.reason;
+    return v.rgba;
+}
+
+TEST(BmpVariants, BitFieldsGiveEachChannelItsLevel) {
+    // Fields of 8 bits in another order; of 5 and 6 bits; of 10 bits; of 1 bit; alpha.
+    EXPECT_EQ(rgba_of(bitfield_file(32, 40, 3, {0xFF, 0xFF00, 0xFF0000}, {0x00332211, 0xFF000000})),
+              (std::vector<std::uint8_t>{0x11, 0x22, 0x33, 255, 0, 0, 0, 255}));
+    EXPECT_EQ(rgba_of(bitfield_file(16, 40, 3, {0xF800, 0x07E0, 0x001F}, {0xFFFF, 0xF800, 0x07E0})),
+              (std::vector<std::uint8_t>{255, 255, 255, 255, 255, 0, 0, 255, 0, 255, 0, 255}));
+    EXPECT_EQ(rgba_of(bitfield_file(32, 124, 3, {0x3FF00000, 0xFFC00, 0x3FF, 0xC0000000},
+                                    {0xFFFFFFFF, 0x00000000, 0xC0000000 | 0x3FF})),
+              (std::vector<std::uint8_t>{255, 255, 255, 255, 0, 0, 0, 0, 0, 0, 255, 255}));
+    EXPECT_EQ(rgba_of(bitfield_file(16, 40, 6, {0x4, 0x2, 0x1, 0x8}, {0x5, 0xA})),
+              (std::vector<std::uint8_t>{255, 0, 255, 0, 0, 255, 0, 255}));
+    // Without bit fields 16 bits are 5-5-5 and the top bit no alpha; 32 bits keep their
+    // fourth byte out of the picture.
+    EXPECT_EQ(rgba_of(bitfield_file(16, 40, 0, {}, {0x7C00, 0x801F})),
+              (std::vector<std::uint8_t>{255, 0, 0, 255, 0, 0, 255, 255}));
+    EXPECT_EQ(
+        rgba_of(bitfield_file(32, 124, 0, {0xFF, 0xFF00, 0xFF0000, 0xFF000000}, {0x00112233})),
+        (std::vector<std::uint8_t>{0x11, 0x22, 0x33, 255}));
+    // Three masks after a 40-byte header: no alpha, whatever the fourth byte holds.
+    EXPECT_EQ(rgba_of(bitfield_file(32, 40, 3, {0xFF0000, 0xFF00, 0xFF}, {0x00112233})),
+              (std::vector<std::uint8_t>{0x11, 0x22, 0x33, 255}));
+}
+
+TEST(BmpVariants, BitFieldsThatNameNoChannelAreRefused) {
+    Bytes cut_masks = bitfield_file(32, 40, 3, {1, 2, 4}, {0});
+    cut_masks.resize(60);
+    const struct {
+        const char* name;
+        Bytes file;
+        const char* reason;
+    } cases[] = {
+        {"a mask of 0", bitfield_file(16, 40, 3, {0xF800, 0, 0x1F}, {0}), "the green mask is 0"},
+        {"a mask of two runs", bitfield_file(32, 40, 3, {0xFF0F00, 0xF0, 0xF}, {0}),
+         "the red mask 0x00FF0F00 is not one run of bits"},
+        {"overlapping masks", bitfield_file(16, 40, 3, {0xF800, 0x0FE0, 0x1F}, {0}),
+         "the green mask 0x00000FE0 overlaps another mask"},
+        {"a mask beyond the pixel", bitfield_file(16, 40, 3, {0x1F0000, 0x7E0, 0x1F}, {0}),
+         "the red mask 0x001F0000 reaches beyond the 16 bits of a pixel"},
+        {"alpha over a colour", bitfield_file(32, 124, 3, {0xFF0000, 0xFF00, 0xFF, 0xFF}, {0}),
+         "the alpha mask 0x000000FF overlaps another mask"},
+        {"bit fields at 24 bits", bitfield_file(24, 40, 3, {0xFF0000, 0xFF00, 0xFF}, {0}),
+         "bit-field compression at 24 bits per pixel"},
+        {"JPEG", bitfield_file(32, 124, 4, {}, {0}), "JPEG compression"},
+        {"PNG", bitfield_file(32, 124, 5, {}, {0}), "PNG compression"},
+        {"compression 7", bitfield_file(32, 124, 7, {}, {0}),
+         "compression 7 (read: none, RLE8, RLE4, bit fields)"},
+        {"masks cut off", cut_masks, "the file ends inside its bit masks"},
+    };
+    for (const auto& c : cases) {
+        const BmpVariant v = read_variant(c.file);
+        EXPECT_EQ(v.kind, BmpVariant::Kind::refused) << c.name;
+        EXPECT_EQ(v.reason, c.reason) << c.name;
+    }
+}
+
+// A reducer that gives one colour of the depth asked and counts its calls.
+class CountingReducer : public korumi::picture::ColourReducer {
+public:
+    std::string reduce(const korumi::picture::ReductionRequest& request,
+                       Picture& picture) const override {
+        ++calls;
+        picture = {};
+        picture.width = request.width;
+        picture.height = request.height;
+        picture.bits = request.colours == 16 ? 4 : 8;
+        picture.colours = 1;
+        picture.stride = request.width;
+        picture.pixels.assign(std::size_t{request.width} * request.height, 0);
+        return {};
+    }
+    mutable int calls = 0;
+};
+
+// The table of limits: from the header at the depth the picture will have (the most
+// permissive one for direct colours) before a pixel is read, and at the real depth after.
+TEST(BmpVariants, TheLimitsAreAskedBeforeAndAfterTheColoursAreCounted) {
+    // 8,000 x 8,000 24-bit pixels claimed by a file of a few bytes: refused by the header.
+    Picture big;
+    big.width = 8000;
+    big.height = 8000;
+    const BmpVariant huge = read_variant(file_of({40, false, 24, 0, false}, big, Bytes(16, 0)));
+    EXPECT_EQ(huge.reason,
+              "8,000 x 8,000 is more than this format's encoder takes: at most 7,704 pixels "
+              "wide, even at 16 colours; try a smaller picture");
+    // 3,900 pixels wide: 16 colours take it, 256 do not.
+    const auto wide = [](std::uint32_t levels) {
+        Picture p;
+        p.width = 3900;
+        p.height = 3;
+        p.stride = p.width;
+        p.colours = levels;
+        for (std::uint32_t n = 0; n < levels; ++n) {
+            const std::uint32_t c = colour_of(n);
+            p.palette[n] = {static_cast<std::uint8_t>(c >> 16), static_cast<std::uint8_t>(c >> 8),
+                            static_cast<std::uint8_t>(c)};
+        }
+        for (std::uint32_t y = 0; y < p.height; ++y)
+            for (std::uint32_t x = 0; x < p.width; ++x)
+                p.pixels.push_back(static_cast<std::uint8_t>((x * 7 + y * 3) % levels));
+        return file_of({40, false, 24, 0, false}, p, rows_of(p, 24, false));
+    };
+    const Bytes sixteen = wide(16);
+    PictureInput in = picture_from_bmp_variant(sixteen.data(), sixteen.size(), {});
+    ASSERT_EQ(in.kind, PictureInput::Kind::picture) << in.error;
+    EXPECT_EQ(in.picture.bits, 4u);
+    const Bytes many = wide(40);
+    in = picture_from_bmp_variant(many.data(), many.size(), {});
+    EXPECT_EQ(in.kind, PictureInput::Kind::failed);
+    EXPECT_EQ(in.error,
+              "3,900 x 3 at 256 colours is more than this format's encoder takes: at most 3,852 "
+              "pixels wide at 256 colours; try 16 colours or a smaller picture");
+    // More than 256 colours, reduced: to 256 the table refuses before the reduction is
+    // made, to 16 it takes the result.
+    Picture shape;
+    shape.width = 3900;
+    shape.height = 3;
+    Bytes rows;
+    for (std::uint32_t n = 0; n < 3 * 3900; ++n)
+        rows.insert(rows.end(),
+                    {static_cast<std::uint8_t>(n), static_cast<std::uint8_t>(n >> 8), 9});
+    const Bytes photo = file_of({40, false, 24, 0, false}, shape, rows);
+    const CountingReducer reducer;
+    korumi::picture::InputOptions reduce;
+    reduce.reducer = &reducer;
+    reduce.colours = 256;
+    in = picture_from_bmp_variant(photo.data(), photo.size(), reduce);
+    EXPECT_EQ(in.kind, PictureInput::Kind::failed);
+    EXPECT_NE(in.error.find("at most 3,852 pixels wide at 256 colours"), std::string::npos)
+        << in.error;
+    EXPECT_EQ(reducer.calls, 0);
+    reduce.colours = 16;
+    in = picture_from_bmp_variant(photo.data(), photo.size(), reduce);
+    EXPECT_EQ(in.kind, PictureInput::Kind::picture) << in.error;
+    EXPECT_EQ(reducer.calls, 1);
+    // An 8-bit palette is held to 256 colours from its header, unless the depth is forced.
+    Picture rle;
+    rle.width = 4000;
+    rle.height = 1;
+    rle.colours = 2;
+    const Bytes rle8 = file_of({40, false, 8, 1}, rle, Bytes{255, 1, 255, 1, 0, 1});
+    EXPECT_EQ(read_variant(rle8).reason,
+              "4,000 x 1 at 256 colours is more than this format's encoder takes: at most 3,852 "
+              "pixels wide at 256 colours; try 16 colours or a smaller picture");
+    korumi::picture::InputOptions four;
+    four.depth = 4;
+    in = picture_from_bmp_variant(rle8.data(), rle8.size(), four);
+    ASSERT_EQ(in.kind, PictureInput::Kind::picture) << in.error;
+    EXPECT_EQ(in.picture.bits, 4u);
+    EXPECT_EQ(in.picture.at(509, 0), 1);
+    // A plain file too large for the file encoder: the table's reason; with the depth
+    // forced to 16 colours it converts when its indices are below 16.
+    const Bytes plain = korumi::test::make_bmp(sample(3900, 2, 8, 40));
+    EXPECT_EQ(read_variant(plain).reason,
+              "3,900 x 2 at 256 colours is more than this format's encoder takes: at most 3,852 "
+              "pixels wide at 256 colours; try 16 colours or a smaller picture");
+    in = picture_from_bmp_variant(plain.data(), plain.size(), four);
+    EXPECT_EQ(in.kind, PictureInput::Kind::failed);
+    EXPECT_NE(in.error.find("--depth 4"), std::string::npos) << in.error;
+    const Bytes plain_16 = korumi::test::make_bmp(sample(3900, 2, 8, 16));
+    in = picture_from_bmp_variant(plain_16.data(), plain_16.size(), four);
+    ASSERT_EQ(in.kind, PictureInput::Kind::picture) << in.error;
+    EXPECT_EQ(in.picture.bits, 4u);
+    EXPECT_EQ(in.picture.width, 3900u);
+}
+
 // Files written by other programs, against a plain file of the same picture.
 TEST(BmpVariants, FilesOfOtherWritersReadRight) {
     const auto variant = [](const std::string& name) {
-        const BmpVariant v =
-            read_variant(korumi::test::read_file(korumi::test::data_file("variants/" + name)));
-        EXPECT_EQ(v.kind, BmpVariant::Kind::picture) << name << ": " << v.reason;
-        return v.picture;
+        const Bytes file = korumi::test::read_file(korumi::test::data_file("variants/" + name));
+        const PictureInput in = picture_from_bmp_variant(file.data(), file.size(), {});
+        EXPECT_EQ(in.kind, PictureInput::Kind::picture) << name << ": " << in.error;
+        return in.picture;
     };
     const Picture plain =
         read_plain(korumi::test::read_file(korumi::test::data_file("variants/plain_13x9.bmp")));

@@ -110,7 +110,8 @@ const Case cases[] = {
     {"refused_24_bit_batch_goes_on",
      {"tomag", "-j", "1", "a.bmp", "rgb.bmp", "b.bmp"},
      1,
-     "korumi: rgb.bmp: the 24-bit pixels hold 3019 distinct colours (at most 256)\n"
+     "korumi: rgb.bmp: has 3019 colours; MAG holds at most 256 (--colours 16 or --colours 256 "
+     "reduces them)\n"
      "korumi: 2 converted, 0 skipped, 1 failed\n",
      {"a.mag", "b.mag"}},
     {"missing_input",

@@ -32,7 +32,9 @@ TEST(Info, DescribesTheBmpFixtures) {
                          levels + data_file("rose_70x46_24bit.bmp") +
                          ": BMP\n  width        70\n  height       46\n  bit depth    24\n"
                          "  compression  none\n  palette      0 colours\n"
-                         "  convertible  no: only 16- and 256-colour BMP files are supported\n" +
+                         "  convertible  no: only 16- and 256-colour BMP files are supported\n"
+                         "  korumi tomag refuses it: has 3019 colours; MAG holds at most 256 "
+                         "(--colours 16 or --colours 256 reduces them)\n" +
                          data_file("rose_70x46_rle8.bmp") +
                          ": BMP\n  width        70\n  height       46\n  bit depth    8\n"
                          "  compression  RLE8\n  palette      256 colours\n"

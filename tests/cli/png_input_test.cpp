@@ -597,7 +597,7 @@ TEST(PngInput, InfoDescribesPng) {
 }
 
 // BMP variants that the file encoder refuses are encoded through the memory face, and a
-// 24-bit file of more than 256 colours is reduced as a PNG file is.
+// 24- or 16-bit file of more than 256 colours is reduced as a PNG file is.
 TEST(PngInput, BmpVariantsShareTheReduction) {
     ScratchDir dir;
     const std::string rose = data_file("rose_70x46_24bit.bmp");
@@ -610,6 +610,22 @@ TEST(PngInput, BmpVariantsShareTheReduction) {
     EXPECT_EQ(mag.width, 70u);
     EXPECT_EQ(mag.height, 46u);
     EXPECT_EQ(mag.bits, 4u);
+    // 16-bit pixels (5-6-5 bit fields) of more than 256 colours, to either depth.
+    const std::string many = data_file("bmp_kinds/made_40x30_16bit_565_many.bmp");
+    const ToolResult plain = run_korumi({"tomag", "-o", dir.file("m.mag"), many});
+    EXPECT_EQ(plain.status, 1);
+    EXPECT_NE(plain.err.find("colours; MAG holds at most 256 (--colours 16 or --colours 256"),
+              std::string::npos)
+        << plain.err;
+    for (const unsigned colours : {16u, 256u}) {
+        const ToolResult m = run_korumi(
+            {"tomag", "--colours", std::to_string(colours), "-f", "-o", dir.file("m.mag"), many});
+        ASSERT_EQ(m.status, 0) << m.err;
+        const korumi::Picture p = decoded(read_file(dir.file("m.mag")));
+        EXPECT_EQ(p.width, 40u);
+        EXPECT_EQ(p.height, 30u);
+        EXPECT_EQ(1u << p.bits, colours);
+    }
 }
 
 }  // namespace

@@ -52,7 +52,8 @@ const Failure failures[] = {
     {"refused_input",
      {"tomag", "-f", "--temp", "tmp", "-o", "old.mag", "rgb.bmp"},
      0,
-     "korumi: rgb.bmp: the 24-bit pixels hold 3019 distinct colours (at most 256)\n"},
+     "korumi: rgb.bmp: has 3019 colours; MAG holds at most 256 (--colours 16 or --colours 256 "
+     "reduces them)\n"},
     {"missing_directory",
      {"tomag", "--temp", "tmp", "-o", "gone/new.mag", "big.bmp"},
      0,

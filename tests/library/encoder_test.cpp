@@ -539,6 +539,7 @@ TEST(BmpInfo, TellsTheHeaderAndTheEncodersVerdict) {
         {"rose_70x46_24bit.bmp", 70, 46, 24, 0, 0, Error::unsupported_depth},
         {"logo_64x48_1bit.bmp", 64, 48, 1, 0, 2, Error::unsupported_depth},
         {"rose_70x46_rle8.bmp", 70, 46, 8, 1, 256, Error::compressed_bmp},
+        {"variants/imagemagick_13x9_os2.bmp", 13, 9, 4, 0, 16, Error::os2_bmp},
     };
     for (const auto& c : cases) {
         BmpInfo info;

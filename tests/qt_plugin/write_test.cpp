@@ -117,6 +117,8 @@ TEST(QtPluginWrite, ImagesMagCannotHoldAreRefusedWithTheReason) {
     QImage translucent = rgb_of_colours(4).convertToFormat(QImage::Format_ARGB32);
     translucent.setPixel(2, 1, qRgba(10, 20, 30, 128));
     QImage wide = random_indexed(8000, 2, 16, 1);  // beyond the 17 lines' window
+    // 16 colours would take it, its own 20 do not.
+    QImage wide_256 = random_indexed(3900, 2, 20, 2);
     QImage control = rgb_of_colours(3);
     control.setText(QStringLiteral("Comment"), QStringLiteral("a\x1a"
                                                               "b"));
@@ -128,8 +130,11 @@ TEST(QtPluginWrite, ImagesMagCannotHoldAreRefusedWithTheReason) {
     } cases[] = {
         {rgb_of_colours(257), "257 colours"},
         {translucent, "partial transparency"},
-        {wide, "the format's limits"},
-        {control, "\"Comment\" contains the character U+001A"},
+        {wide, "8,000 x 2 is more than this format's encoder takes: at most 7,704 pixels wide"},
+        {wide_256,
+         "3,900 x 2 at 256 colours is more than this format's encoder takes: at most 3,852 "
+         "pixels wide at 256 colours; try 16 colours or a smaller picture"},
+        {control, "\"Comment\": the text contains the byte 0x1A, which would end the comment"},
         {no_cp932, "\"User\" has characters that CP932 cannot hold"},
     };
     for (const auto& c : cases) {

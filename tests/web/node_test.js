@@ -49,6 +49,18 @@ function tool(args, output) {
   return { reason, line };
 }
 
+// The tool's run of tomag: the output's bytes or the reason, and what it warned of.
+function toolRun(args, output) {
+  fs.rmSync(output, { force: true });
+  const run = spawnSync(TOOL, [...args, "-o", output], { encoding: "utf8", env: { ...process.env, LC_ALL: "C.UTF-8" } });
+  if (run.status === 0) return { bytes: new Uint8Array(fs.readFileSync(output)), warnings: run.stderr };
+  const line = run.stderr.trim().split("\n")[0];
+  return { reason: line.replace(/^korumi: (.*?): /, ""), line };
+}
+
+// What the tool adds to a refusal of too many colours: its own option, which the page has not.
+const COLOURS_REMEDY = " (--colours 16 or --colours 256 reduces them)";
+
 function toolArgs(texts) {
   const args = ["--machine", texts.machine, "--memo", texts.comment];
   if (texts.user) args.push("--user", texts.user);
@@ -93,7 +105,7 @@ function parseBmp(bytes) {
 }
 
 function fixtures() {
-  const dirs = [DATA, path.join(DATA, "variants"), path.join(DATA, "crashers")];
+  const dirs = [DATA, path.join(DATA, "variants"), path.join(DATA, "bmp_kinds"), path.join(DATA, "crashers")];
   const out = [];
   for (const dir of dirs)
     for (const name of fs.readdirSync(dir).sort())
@@ -174,6 +186,35 @@ function generated() {
           return;
         }
         assert.deepEqual(k.encodeBmp(k.decodeMag(bytes)), native);
+      });
+      continue;
+    }
+    const facts = JSON.parse(spawnSync(TOOL, ["info", "--json", file], { encoding: "utf8" }).stdout)[0];
+    if (!facts.convertible) {
+      // A BMP the library's file encoder refuses: read by the picture layer in the page as
+      // in the tool, to the same MAG bytes, or refused for the same reason.
+      check(`${name}: decodeBmp and encodeMag as tomag of a BMP it reads itself`, () => {
+        let picture, refusal;
+        try {
+          picture = k.decodeBmp(bytes);
+        } catch (error) {
+          if (error.name !== "KorumiError") throw error;
+          refusal = error.message;
+        }
+        for (const [i, texts] of TEXTS.entries()) {
+          for (const exact of [false, true]) {
+            const args = ["tomag", ...toolArgs(texts), ...(exact ? ["--exact-levels"] : []), file];
+            const native = toolRun(args, path.join(WORK, "v.mag"));
+            if (refusal !== undefined) {
+              assert.ok(native.reason, "the tool refuses it too");
+              assert.equal(refusal, native.reason.replace(COLOURS_REMEDY, ""));
+              continue;
+            }
+            assert.ok(!native.reason, native.line);
+            assert.deepEqual(k.encodeMag(picture, { ...texts, exactLevels: exact }), native.bytes, `texts ${i}, exact ${exact}`);
+            assert.equal(picture.transparent, native.warnings.includes("transparent pixels"));
+          }
+        }
       });
       continue;
     }
@@ -305,6 +346,17 @@ function generated() {
     assert.throws(() => k.encodeBmp({ ...p, bits: 5 }), { name: "KorumiError", message: deep.reason });
     assert.throws(() => k.encodeMag({ ...p, palette: new Uint8Array(3 * 17) }), { name: "KorumiError" });
     assert.throws(() => k.encodeMag({ ...p, width: 0, indices: new Uint8Array(0) }), { name: "KorumiError" });
+    // The table of limits, with the tool's words: before the colours are counted at the
+    // depth that takes the most, and at the picture's own depth.
+    const wide = { width: 3900, height: 2, bits: 8, palette: new Uint8Array(3 * 20), indices: new Uint8Array(7800).map((_, i) => i % 20) };
+    const tooWide = "3,900 x 2 at 256 colours is more than this format's encoder takes: at most 3,852 pixels wide at 256 colours; try 16 colours or a smaller picture";
+    assert.throws(() => k.encodeMag(wide), { name: "KorumiError", message: tooWide });
+    const rgba = new Uint8Array(4 * 7800).map((_, i) => (i % 4 === 3 ? 255 : ((i >> 2) % 20) * 12));
+    assert.throws(() => k.pictureFromRgba(rgba, 3900, 2), { name: "KorumiError", message: tooWide });
+    assert.throws(() => k.pictureFromRgba(new Uint8Array(4 * 8000), 8000, 1), {
+      name: "KorumiError",
+      message: "8,000 x 1 is more than this format's encoder takes: at most 7,704 pixels wide, even at 16 colours; try a smaller picture",
+    });
   });
 
   // ---- indices: one not below the picture's colours is refused with the library's code and

@@ -364,8 +364,9 @@ class PageTest(unittest.TestCase):
             cls.driver.find_element(By.ID, field).send_keys(text)
         # Chosen with the file input, then dropped.
         chosen = ["rose.mag", "logo.mag", "tall.mag", "wizard_61x77_4bit.bmp"]
-        dropped = ["pillow_13x9_24bit.bmp", "rose_70x46_24bit.bmp", "pillow_rgb.png",
-                   "pillow_rgba_transparent.png", "cut.mag", "notes.txt"]
+        dropped = ["pillow_13x9_24bit.bmp", "rose_70x46_24bit.bmp", "rose_70x46_rle8.bmp",
+                   "made_23x13_16bit_565.bmp", "pillow_rgb.png", "pillow_rgba_transparent.png",
+                   "cut.mag", "notes.txt"]
         cls.driver.find_element(By.ID, "files").send_keys("\n".join(cls.files[n] for n in chosen))
         cls.wait_for_cards(len(chosen))
         cls.driver.execute_script(DROP, [[n, base64.b64encode(read(cls.files[n])).decode()]
@@ -393,8 +394,10 @@ class PageTest(unittest.TestCase):
         files["tall.mag"] = write(os.path.join(WORK, "tall.mag"), bytes(mag))
         files["cut.mag"] = write(os.path.join(WORK, "cut.mag"), bytes(mag[:len(mag) // 2]))
         files["notes.txt"] = write(os.path.join(WORK, "notes.txt"), "not a picture\n".encode())
-        for name in ("wizard_61x77_4bit.bmp", "rose_70x46_24bit.bmp"):
+        for name in ("wizard_61x77_4bit.bmp", "rose_70x46_24bit.bmp", "rose_70x46_rle8.bmp"):
             files[name] = os.path.join(DATA, name)
+        files["made_23x13_16bit_565.bmp"] = os.path.join(DATA, "bmp_kinds",
+                                                         "made_23x13_16bit_565.bmp")
         files["pillow_13x9_24bit.bmp"] = os.path.join(DATA, "variants", "pillow_13x9_24bit.bmp")
         for name in ("pillow_rgb.png", "pillow_rgba_transparent.png"):
             files[name] = os.path.join(DATA, "png", name)
@@ -501,8 +504,10 @@ class PageTest(unittest.TestCase):
 
     def test_saved_mag_is_the_tools(self):
         texts = ["--machine", MACHINE, "--user", USER, "--memo", COMMENT]
-        for name in ("wizard_61x77_4bit.bmp", "pillow_13x9_24bit.bmp", "pillow_rgb.png",
-                     "pillow_rgba_transparent.png"):
+        # The BMP variants by the codec's own reader, never the browser's: RLE8 keeps the
+        # file's palette, 16-bit pixels get the tool's.
+        for name in ("wizard_61x77_4bit.bmp", "pillow_13x9_24bit.bmp", "rose_70x46_rle8.bmp",
+                     "made_23x13_16bit_565.bmp", "pillow_rgb.png", "pillow_rgba_transparent.png"):
             with self.subTest(name):
                 saved_name, mag = self.save(name, "Save MAG")
                 self.assertEqual(saved_name, os.path.splitext(name)[0] + ".mag")
@@ -563,8 +568,8 @@ class PageTest(unittest.TestCase):
     def test_refused_files_say_why(self):
         cases = (("cut.mag", tool_reason("tobmp", "-o", os.path.join(WORK, "x.bmp"),
                                          self.files["cut.mag"])),
-                 # The colours of the browser's pixels, as many as the tool counts.
-                 ("rose_70x46_24bit.bmp", "has %s colours" % re.search(r"(\d+) distinct", tool_reason(
+                 # As many colours as the tool counts.
+                 ("rose_70x46_24bit.bmp", "has %s colours" % re.search(r"has (\d+) colours", tool_reason(
                      "tomag", "-o", os.path.join(WORK, "x.mag"),
                      self.files["rose_70x46_24bit.bmp"])).group(1)),
                  ("notes.txt", "not a MAG, BMP or PNG file"))

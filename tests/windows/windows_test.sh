@@ -114,6 +114,8 @@ done
 # ---- pictures: the fixtures, generated ones, and one under a name in kanji
 mkdir -p in lin/mag lin/bmp win/mag win/bmp expect out temp
 cp "$DATA"/*.bmp in/
+# Every kind of BMP file the picture layer reads, and some it refuses.
+cp "$DATA"/bmp_kinds/*.bmp in/
 python3 "$SOURCE_DIR/tests/windows/make_pictures.py" in
 cp in/wizard_61x77_4bit.bmp in/魔法使い.bmp
 header=(--machine PC98 --user KORUMI --memo "ウィンドウズ test")

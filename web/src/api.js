@@ -171,6 +171,9 @@
     return withBlocks((alloc) => takePicture(_korumi_web_decode_mag(alloc(data), data.length)));
   };
 
+  // A BMP file of any kind `korumi tomag` reads (plain 4 and 8 bits, RLE, OS/2 headers,
+  // 1-, 2-, 16-, 24- and 32-bit pixels) to a palette picture, as the tool makes it; direct
+  // colours of more than 256 are refused (the page does not reduce colours).
   Module.decodeBmp = function (bytes) {
     const data = asBytes(bytes, "decodeBmp");
     return withBlocks((alloc) => takePicture(_korumi_web_read_bmp(alloc(data), data.length)));

@@ -154,13 +154,6 @@ async function browserPixels(file) {
   }
 }
 
-// A picture file that the browser decodes, indexed by the tool's rules for true-colour
-// files.
-async function pictureByBrowser(k, file) {
-  const pixels = await browserPixels(file);
-  return pixels && k.pictureFromRgba(pixels.rgba, pixels.width, pixels.height);
-}
-
 // The background the PNG files read now are put onto, as --background takes it; "" none.
 function backgroundOption() {
   return $("flatten").checked ? $("background").value : "";
@@ -180,18 +173,9 @@ async function pngPicture(k, file, bytes) {
 async function readPicture(k, file, bytes) {
   const kind = kindOf(bytes);
   if (kind === "mag") return { kind, picture: k.decodeMag(bytes) };
-  if (kind === "bmp") {
-    try {
-      return { kind, picture: k.decodeBmp(bytes) };
-    } catch (error) {
-      // The BMP files the library does not read (24 bits, RLE, top-down...), as the
-      // browser reads them; its own reason when the browser cannot either.
-      if (error.name !== "KorumiError") throw error;
-      const picture = await pictureByBrowser(k, file);
-      if (!picture) throw error;
-      return { kind, picture };
-    }
-  }
+  // Every BMP kind `korumi tomag` reads (RLE, OS/2, 16-, 24- and 32-bit...), by the
+  // codec's own reader: the same palette as the tool's, never the browser's decoding.
+  if (kind === "bmp") return { kind, picture: k.decodeBmp(bytes) };
   if (kind === "png") return { kind, picture: await pngPicture(k, file, bytes) };
   throw new Error(T.unknownKind);
 }

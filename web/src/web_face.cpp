@@ -9,7 +9,6 @@
 #include <emscripten/heap.h>
 
 #include <cstdint>
-#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,6 +19,7 @@
 #include "display_text.hpp"
 #include "korumi/mag_format.hpp"
 #include "korumi/mag_info.hpp"
+#include "korumi/mag_limits.hpp"
 #include "korumi/picture.hpp"
 #include "picture_input.hpp"
 #include "png_chunk_reader.hpp"
@@ -84,9 +84,6 @@ bool memory_allows(std::uint64_t bytes) {
     const std::uint64_t used = emscripten_get_heap_size();
     return used < max && bytes <= max - used;
 }
-
-// The format's sides are 16-bit numbers.
-constexpr std::uint32_t max_side = std::numeric_limits<std::uint16_t>::max();
 
 constexpr std::string_view too_large_for_memory = "the picture is too large for the page's memory";
 
@@ -200,12 +197,30 @@ EMSCRIPTEN_KEEPALIVE Picture* korumi_web_decode_mag(const std::uint8_t* data, st
     return finished(std::move(p));
 }
 
+// Every BMP kind the picture layer reads, as `korumi tomag` reads it: the files the
+// library's file encoder takes through the library's own reader, the others through the
+// layer's (palette files as they are, direct colours by the rules for PNG files).
 EMSCRIPTEN_KEEPALIVE Picture* korumi_web_read_bmp(const std::uint8_t* data, std::size_t size) {
     if (!memory_allows(4 * std::uint64_t{size})) return refuse<Picture>(too_large_for_memory);
+    korumi::picture::InputOptions options;
+    options.more_colours_remedy = {};  // the page does not reduce colours
+    korumi::picture::PictureInput input =
+        korumi::picture::picture_from_bmp_variant(data, size, options);
     auto p = std::make_unique<Picture>();
-    if (korumi::Result r = korumi::read_bmp(korumi::InputSource::memory(data, size), p->picture);
-        !r)
-        return refuse<Picture>(r);
+    switch (input.kind) {
+        case korumi::picture::PictureInput::Kind::failed:
+            return refuse<Picture>(input.error);
+        case korumi::picture::PictureInput::Kind::picture:
+            p->picture = std::move(input.picture);
+            p->transparent = input.transparent;
+            break;
+        case korumi::picture::PictureInput::Kind::file_encoder:
+            if (korumi::Result r =
+                    korumi::read_bmp(korumi::InputSource::memory(data, size), p->picture);
+                !r)
+                return refuse<Picture>(r);
+            break;
+    }
     return finished(std::move(p));
 }
 
@@ -215,7 +230,11 @@ EMSCRIPTEN_KEEPALIVE Picture* korumi_web_read_bmp(const std::uint8_t* data, std:
 EMSCRIPTEN_KEEPALIVE Picture* korumi_web_index_rgba(const std::uint8_t* rgba, std::uint32_t width,
                                                     std::uint32_t height) {
     if (width == 0 || height == 0) return refuse<Picture>(korumi::Error::bad_dimensions);
-    if (width > max_side || height > max_side) return refuse<Picture>(korumi::Error::too_large);
+    // Before the colours are counted, at the depth that takes the most.
+    if (std::string why =
+            korumi::encoder_size_refusal(width, height, korumi::most_permissive_bits, false);
+        !why.empty())
+        return refuse<Picture>(why);
     const std::size_t pixels = std::size_t{width} * height;
     if (!memory_allows(6 * std::uint64_t{pixels})) return refuse<Picture>(too_large_for_memory);
     korumi::picture::IndexedColours colours = korumi::picture::index_colours(
@@ -229,6 +248,9 @@ EMSCRIPTEN_KEEPALIVE Picture* korumi_web_index_rgba(const std::uint8_t* rgba, st
     p->transparent = colours.transparent;
     if (std::string e = korumi::picture::settle_depth(p->picture, 0); !e.empty())
         return refuse<Picture>(e);
+    if (std::string why = korumi::encoder_size_refusal(width, height, p->picture.bits);
+        !why.empty())
+        return refuse<Picture>(why);
     return finished(std::move(p));
 }
 
@@ -238,7 +260,10 @@ EMSCRIPTEN_KEEPALIVE Picture* korumi_web_picture_new(std::uint32_t width, std::u
                                                      unsigned screen_mode) {
     if (bits != 4 && bits != 8) return refuse<Picture>(korumi::Error::unsupported_depth);
     if (width == 0 || height == 0) return refuse<Picture>(korumi::Error::bad_dimensions);
-    if (width > max_side || height > max_side) return refuse<Picture>(korumi::Error::too_large);
+    // The format's sides; the encoder's limits are encodeMag's (a decoded picture may be
+    // saved as a BMP whatever they say).
+    if (width > korumi::mag_max_side || height > korumi::mag_max_side)
+        return refuse<Picture>(korumi::Error::too_large);
     if (colours > (1u << bits)) return refuse<Picture>(korumi::Error::colour_table_too_large);
     if (!memory_allows(codec_memory(width, height))) return refuse<Picture>(too_large_for_memory);
     auto p = std::make_unique<Picture>();
@@ -276,6 +301,10 @@ EMSCRIPTEN_KEEPALIVE void korumi_web_picture_free(Picture* p) {
 
 EMSCRIPTEN_KEEPALIVE Bytes* korumi_web_encode_mag(const Picture* p, const std::uint8_t* header,
                                                   std::size_t header_size, unsigned flags) {
+    const korumi::Picture& pic = p->picture;
+    if (std::string why = korumi::encoder_size_refusal(pic.width, pic.height, pic.bits);
+        !why.empty())
+        return refuse<Bytes>(why);
     auto out = std::make_unique<Bytes>();
     korumi::OutputSink sink = korumi::OutputSink::memory(out->bytes);
     korumi::PictureEncodeOptions options;
@@ -400,7 +429,7 @@ EMSCRIPTEN_KEEPALIVE Bytes* korumi_web_header_text(const std::uint8_t* machine,
         const char* name = composed.refused == Field::machine_code ? "machine"
                            : composed.refused == Field::user_name  ? "user"
                                                                    : "comment";
-        return refuse<Bytes>(std::string(name) + ": " + std::string(korumi::comment_end_in_field));
+        return refuse<Bytes>(korumi::comment_end_refusal(name));
     }
     return bytes_of(composed.text);
 }

@@ -1,8 +1,9 @@
 // The Windows bitmap file as this system reads and writes it: a BITMAPFILEHEADER (14
 // bytes) and an information header (the 40-byte BITMAPINFOHEADER; readers also meet the
-// 108-byte V4 and 124-byte V5 headers, which begin with the same fields, and the 12-byte
-// OS/2 one, whose fields are of other sizes), little-endian, then the colour table, then
-// the rows, bottom line first, each padded to a multiple of 4 bytes.
+// 52-, 56-, 108- and 124-byte ones and the OS/2 2.x ones of 16 to 64 bytes, which begin
+// with the same fields, and the 12-byte OS/2 1.x one, whose fields are of other sizes:
+// bmp_header.hpp), little-endian, then the colour table, then the rows, bottom line first,
+// each padded to a multiple of 4 bytes.
 //
 //   off size field            meaning
 //    0   2   bfType           "BM" (0x4D42)
@@ -28,12 +29,16 @@
 
 namespace korumi {
 
-inline constexpr std::uint16_t bmp_signature = 0x4D42;     // "BM"
-inline constexpr std::uint32_t bmp_file_header_size = 14;  // BITMAPFILEHEADER
-inline constexpr std::uint32_t bmp_info_v3 = 40;           // BITMAPINFOHEADER
-inline constexpr std::uint32_t bmp_info_v4 = 108;          // BITMAPV4HEADER
-inline constexpr std::uint32_t bmp_info_v5 = 124;          // BITMAPV5HEADER
-inline constexpr std::uint32_t bmp_info_os2 = 12;          // BITMAPCOREHEADER
+inline constexpr std::uint16_t bmp_signature = 0x4D42;       // "BM"
+inline constexpr std::uint32_t bmp_file_header_size = 14;    // BITMAPFILEHEADER
+inline constexpr std::uint32_t bmp_info_v3 = 40;             // BITMAPINFOHEADER
+inline constexpr std::uint32_t bmp_info_v3_rgb_masks = 52;   // with the red, green, blue masks
+inline constexpr std::uint32_t bmp_info_v3_rgba_masks = 56;  // and the alpha mask
+inline constexpr std::uint32_t bmp_info_v4 = 108;            // BITMAPV4HEADER
+inline constexpr std::uint32_t bmp_info_v5 = 124;            // BITMAPV5HEADER
+inline constexpr std::uint32_t bmp_info_os2 = 12;            // BITMAPCOREHEADER (OS/2 1.x)
+inline constexpr std::uint32_t bmp_info_os2_v2_min = 16;     // OS/2 2.x: 16 to 64 bytes
+inline constexpr std::uint32_t bmp_info_os2_v2 = 64;
 inline constexpr std::uint32_t bmp_header_size = bmp_file_header_size + bmp_info_v3;  // 54
 inline constexpr std::uint32_t bmp_table_entry_size = 4;                              // RGBQUAD
 
@@ -50,6 +55,11 @@ inline constexpr std::uint32_t bit_count = 28;
 inline constexpr std::uint32_t compression = 30;
 inline constexpr std::uint32_t size_image = 34;
 inline constexpr std::uint32_t clr_used = 46;
+// The OS/2 1.x header's fields.
+inline constexpr std::uint32_t core_width = 18;
+inline constexpr std::uint32_t core_height = 20;
+inline constexpr std::uint32_t core_planes = 22;
+inline constexpr std::uint32_t core_bit_count = 24;
 }  // namespace bmp_field
 
 // Colour table entries (blue, green, red, 0) from MAG palette entries (green, red, blue),

@@ -145,6 +145,9 @@ PreambleField field_with_comment_end(const MagPreambleFields& fields);
 // Why a field holding 0x1A is refused.
 inline constexpr std::string_view comment_end_in_field =
     "the text contains the byte 0x1A, which would end the comment";
+// The one message of that refusal, under the name each front end gives the field
+// ("--memo", "comment", "\"Comment\""): "NAME: the text contains the byte 0x1A, ...".
+std::string comment_end_refusal(std::string_view field);
 
 // The user name that the command-line tool and the page write when none is given.
 inline constexpr std::string_view default_user_name = "KAPRONE";
