@@ -4,8 +4,8 @@
 #include "display_text.hpp"
 #include "help_text.hpp"
 #include "info_command.hpp"
-#include "interrupt_cleanup.hpp"
 #include "reporter.hpp"
+#include "system.hpp"
 
 namespace korumi::cli {
 
@@ -13,7 +13,7 @@ int run_command(const ParsedCommandLine& parsed, mode_t umask) {
     if (!parsed.usage_error.empty()) return usage_error(text::shown_name(parsed.usage_error));
     switch (parsed.line.command) {
         case Command::help:
-            return write_standard_output(help_text) ? exit_ok : exit_failed;
+            return write_standard_output(help_text()) ? exit_ok : exit_failed;
         case Command::version:
             return write_standard_output(version_text()) ? exit_ok : exit_failed;
         case Command::info:

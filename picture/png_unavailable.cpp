@@ -26,4 +26,8 @@ std::string write_png(const Picture& /*picture*/, const PngWriteOptions& /*optio
     return std::string(png_unavailable);
 }
 
+std::string write_rgb_png(const RgbImage& /*image*/, std::vector<std::uint8_t>& /*png*/) {
+    return std::string(png_unavailable);
+}
+
 }  // namespace korumi::picture

@@ -159,14 +159,14 @@ cmp -s lin/info.json win/info.json || fail "info --json differs: $(diff lin/info
 printf '\x89PNG\r\n\x1a\n' >in/picture.png
 png=$("$wine" "$exe" tomag in/picture.png 2>&1) && fail "a PNG input was converted"
 case "$png" in
-*"PNG files are not part of the Windows build"*) ;;
+*"PNG files are not part of this build"*) ;;
 *) fail "a PNG input: $png" ;;
 esac
 # A thumbnail is a PNG file too: refused, and nothing (no BMP either) under its name.
 png=$("$wine" "$exe" thumbnail -s 64 lin/mag/plasma_640x400_8bit.mag win/thumb.png 2>&1) &&
     fail "a thumbnail was written"
 case "$png" in
-*"PNG files are not part of the Windows build"*) ;;
+*"PNG files are not part of this build"*) ;;
 *) fail "a thumbnail: $png" ;;
 esac
 [ ! -e win/thumb.png ] || fail "the refused thumbnail left a file"
