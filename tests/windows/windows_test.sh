@@ -24,6 +24,11 @@ unset DISPLAY
 wine=/usr/lib/wine/wine64
 [ -x "$wine" ] || wine=$(command -v wine64)
 
+# A Linux name as Windows programs see it (Z:\...).
+winepath_of() {
+    echo "Z:$(realpath "$1" | tr / '\\')"
+}
+
 failures=0
 fail() {
     echo "FAIL: $*"
@@ -156,6 +161,16 @@ cmp -s lin/info.json win/info.json || fail "info --json differs: $(diff lin/info
 "$wine" "$exe" tomag - -o - <in/plasma_640x400_8bit.bmp >stdout.mag || fail "standard output: $?"
 "$KORUMI" tomag - -o - <in/plasma_640x400_8bit.bmp | cmp -s - stdout.mag ||
     fail "standard input to standard output gave other bytes"
+# NUL is a character device but no terminal: binary output may go there.
+"$wine" cmd /c "$(winepath_of "$exe") tomag - -o - < in\\plasma_640x400_8bit.bmp > NUL" ||
+    fail "standard output into NUL: exit status $?"
+# One tool: the commands and options of --help are those of Linux.
+commands_and_options() {
+    sed -n -e 's/^\(usage:\| \{7\}\)\(korumi [a-z]*\).*/\2/p' -e 's/^  \(-.\{1,20\}\).*/\1/p'
+}
+[ "$("$wine" "$exe" --help | commands_and_options)" = "$("$KORUMI" --help | commands_and_options)" ] ||
+    fail "--help: $(diff <("$KORUMI" --help | commands_and_options) \
+        <("$wine" "$exe" --help | commands_and_options) | tr '\n' ' ')"
 printf '\x89PNG\r\n\x1a\n' >in/picture.png
 png=$("$wine" "$exe" tomag in/picture.png 2>&1) && fail "a PNG input was converted"
 case "$png" in
