@@ -231,6 +231,12 @@ private:
             case Opt::dither:
                 c.dither = true;
                 break;
+            case Opt::background:
+                c.background = picture::parse_colour(value);
+                if (!c.background)
+                    fail("option " + shown + " needs a colour: #rrggbb, rrggbb or one of " +
+                         std::string(picture::background_names));
+                break;
             case Opt::exact_levels:
                 c.exact_levels = true;
                 break;

@@ -2,8 +2,11 @@
 // list of --files-from, which is read later by the job list.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "background.hpp"
 
 namespace korumi::cli {
 
@@ -30,16 +33,17 @@ struct ConvertOptions {
     Verbosity verbosity = Verbosity::normal;
     unsigned jobs = 0;  // 0: one per processor
     std::string temp_parent;
-    bool preserve = false;      // --preserve: outputs get their input's modification time
-    bool dry_run = false;       // --dry-run: say what would be written, write nothing
-    bool has_report = false;    // --report FILE
-    std::string report;         // one JSON line per input goes there
-    std::string header_text;    // tomag: the complete header text, CP932
-    unsigned depth = 0;         // tomag --depth: 4 or 8; 0 chooses by the indices used
-    unsigned colours = 0;       // tomag --colours: 16 or 256 reduces pictures of more
-    bool dither = false;        // tomag --dither: Floyd-Steinberg while reducing
-    bool exact_levels = false;  // tomag --exact-levels: palette levels as given
-    bool aspect = false;        // topng --aspect: a 200-line picture's lines doubled
+    bool preserve = false;    // --preserve: outputs get their input's modification time
+    bool dry_run = false;     // --dry-run: say what would be written, write nothing
+    bool has_report = false;  // --report FILE
+    std::string report;       // one JSON line per input goes there
+    std::string header_text;  // tomag: the complete header text, CP932
+    unsigned depth = 0;       // tomag --depth: 4 or 8; 0 chooses by the indices used
+    unsigned colours = 0;     // tomag --colours: 16 or 256 reduces pictures of more
+    bool dither = false;      // tomag --dither: Floyd-Steinberg while reducing
+    std::optional<picture::Rgb> background;  // tomag --background: transparency put onto it
+    bool exact_levels = false;               // tomag --exact-levels: palette levels as given
+    bool aspect = false;                     // topng --aspect: a 200-line picture's lines doubled
     unsigned thumbnail_size = default_thumbnail_size;  // thumbnail -s: the larger side
 };
 

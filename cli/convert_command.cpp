@@ -45,6 +45,7 @@ int run_convert(const CommandLine& line, mode_t umask) {
     settings.input.depth = options.depth;
     settings.input.colours = options.colours;
     settings.input.dither = options.dither;
+    settings.input.background = options.background;
     settings.input.reducer = build_colour_reducer();
     // The processors are shared among the conversions that run at once: libimagequant
     // gets its share of them in each.

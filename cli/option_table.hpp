@@ -28,6 +28,7 @@ enum class Opt {
     depth,
     colours,
     dither,
+    background,
     exact_levels,
     aspect,
     size,
@@ -56,7 +57,7 @@ struct OptionEntry {
     bool takes_value() const { return !value.empty(); }
 };
 
-inline constexpr std::array<OptionEntry, 27> option_table = {{
+inline constexpr std::array<OptionEntry, 28> option_table = {{
     {Opt::output, "output", 'o', "FILE", Scope::convert,
      "the output of the one input; '-' writes standard output\n"},
     {Opt::directory, "directory", 'd', "DIR", Scope::convert, "put the outputs into DIR\n"},
@@ -94,6 +95,10 @@ inline constexpr std::array<OptionEntry, 27> option_table = {{
     {Opt::colours, "colors", 0, "N", Scope::tomag, ""},
     {Opt::dither, "dither", 0, "", Scope::tomag,
      "Floyd-Steinberg dithering while reducing (with --colours)\n"},
+    {Opt::background, "background", 0, "COLOUR", Scope::tomag,
+     "put transparent pixels of PNG files onto COLOUR (#rrggbb,\n"
+     "rrggbb, black, white, grey, red, green, blue); otherwise\n"
+     "partly transparent pixels are refused\n"},
     {Opt::exact_levels, "exact-levels", 0, "", Scope::tomag,
      "keep the palette levels as given (otherwise the low four\n"
      "bits of each level are filled)\n"},

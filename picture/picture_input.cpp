@@ -51,11 +51,9 @@ PictureInput ready(Picture picture, const InputOptions& options,
     return out;
 }
 
-}  // namespace
-
-PictureInput picture_from_png(const std::uint8_t* bytes, std::size_t size,
-                              const InputOptions& options) {
-    PngImage image = read_png(bytes, size);
+// The palette picture of a read PNG file: its own indices, or its colours indexed (or
+// reduced).
+PictureInput indexed_png(PngImage& image, const InputOptions& options) {
     if (!image.error.empty()) return failure(std::move(image.error), std::move(image.warnings));
     if (image.indexed) return ready(std::move(image.picture), options, std::move(image.warnings));
     IndexedColours colours = index_colours(image.rgba, image.width, image.height);
@@ -77,6 +75,22 @@ PictureInput picture_from_png(const std::uint8_t* bytes, std::size_t size,
     }
     if (!colours.fits) return failure(too_many(colours.distinct), std::move(image.warnings));
     return ready(std::move(colours.picture), options, std::move(image.warnings));
+}
+
+}  // namespace
+
+PictureInput picture_from_png(const std::uint8_t* bytes, std::size_t size,
+                              const InputOptions& options) {
+    return picture_from_png_pixels(decode_png(bytes, size), options);
+}
+
+PictureInput picture_from_png_pixels(PngPixels decoded, const InputOptions& options) {
+    PngReadOptions read_options;
+    read_options.background = options.background;
+    PngImage image = png_image(std::move(decoded), read_options);
+    PictureInput out = indexed_png(image, options);
+    out.picture.two_hundred_lines = image.two_hundred_lines;
+    return out;
 }
 
 PictureInput picture_from_bmp_variant(const std::uint8_t* bytes, std::size_t size,

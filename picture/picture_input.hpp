@@ -5,11 +5,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "background.hpp"
 #include "colour_reduction.hpp"
 #include "korumi/picture.hpp"
+#include "png_codec.hpp"
 
 namespace korumi::picture {
 
@@ -19,6 +22,9 @@ struct InputOptions {
     bool dither = false;   // --dither
     unsigned threads = 1;  // the reducer's threads for one conversion
     const ColourReducer* reducer = nullptr;  // none: --colours is refused
+    // --background: transparent pixels of PNG files put onto it; none: partial alpha is
+    // refused and fully transparent pixels take entry 0, black.
+    std::optional<Rgb> background;
 };
 
 struct PictureInput {
@@ -32,9 +38,11 @@ struct PictureInput {
     std::string error;
 };
 
-// `bytes`: the whole PNG file.
+// `bytes`: the whole PNG file, decoded by this build's back end.
 PictureInput picture_from_png(const std::uint8_t* bytes, std::size_t size,
                               const InputOptions& options);
+// A PNG file as a back end outside this build decoded it (the page's browser).
+PictureInput picture_from_png_pixels(PngPixels decoded, const InputOptions& options);
 // `bytes`: a whole BMP file that the library's file encoder refuses.
 PictureInput picture_from_bmp_variant(const std::uint8_t* bytes, std::size_t size,
                                       const InputOptions& options);

@@ -1,16 +1,27 @@
-// PNG files read for the MAG encoder. Palette files (1, 2, 4 or 8 bits) and greyscale
-// files of up to 8 bits come out as palette indices with their palette (a greyscale
-// file's palette is its ramp of levels, index = level); every other kind (16-bit
-// greyscale, greyscale with alpha, RGB, RGBA, any tRNS of a non-palette file) as RGBA
-// pixels for true_colour.hpp.
+// PNG files read for the MAG encoder, from what a back end of png_codec.hpp gives. Palette
+// files (1, 2, 4 or 8 bits) and greyscale files of up to 8 bits come out as palette
+// indices with their palette (a greyscale file's palette is its ramp of levels,
+// index = level); every other kind (16-bit greyscale, greyscale with alpha, RGB, RGBA, any
+// tRNS of a non-palette file) as RGBA pixels for true_colour.hpp.
+//
+// A palette file may come as its stored indices or only as RGBA pixels (a browser gives
+// no more), and both give the same picture: each pixel takes the first PLTE entry of its
+// colour and alpha, an RGBA pixel that matches no entry is refused. Colours are compared
+// as their alpha weighs them (each level times the alpha, over 255, rounded), which is
+// what survives the premultiplied pixels of a browser's canvas exactly; of opaque entries
+// that is the colour itself, and all fully transparent entries are one. A file whose
+// entries all differ keeps its indices as stored.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "background.hpp"
 #include "korumi/picture.hpp"
+#include "png_codec.hpp"
 
 namespace korumi::picture {
 
@@ -20,18 +31,22 @@ struct PngImage {
     std::uint32_t width = 0;
     std::uint32_t height = 0;
     unsigned bit_depth = 0;          // as the file stores it
-    unsigned colour_type = 0;        // 0 grey, 2 RGB, 3 palette, 4 grey + alpha, 6 RGBA
+    unsigned colour_type = 0;        // png_grey ... png_rgba
     bool indexed = false;            // `picture` holds the indices and the palette
     Picture picture;                 // indexed: bits not yet chosen, colours = palette entries
     std::vector<std::uint8_t> rgba;  // not indexed: 4 bytes a pixel, top line first
+    bool two_hundred_lines = false;  // of its pHYs
 };
 
-// The larger pictures cannot become MAG files, and would take gigabytes in memory.
-inline constexpr std::uint32_t png_max_side = 65536;
-inline constexpr std::uint64_t png_max_pixels = std::uint64_t{1} << 26;
+struct PngReadOptions {
+    std::optional<Rgb> background;  // transparent pixels put onto it
+};
 
-// `bytes`: the whole file. A PNG that ends early or fails its checks is refused.
-PngImage read_png(const std::uint8_t* bytes, std::size_t size);
+// The layer's decisions on a decoded file: the same for every back end.
+PngImage png_image(PngPixels decoded, const PngReadOptions& options = {});
+
+// `bytes`: the whole file, decoded by this build's back end.
+PngImage read_png(const std::uint8_t* bytes, std::size_t size, const PngReadOptions& options = {});
 
 // "palette", "greyscale", "RGB", ... for messages and info.
 const char* png_colour_type_name(unsigned colour_type);

@@ -1,7 +1,7 @@
-// PNG where the build has no PNG codec (Debian builds no libspng for MinGW): each entry
-// point says so, and the commands and inputs that need it fail with that reason.
-#include "png_reader.hpp"
-#include "png_writer.hpp"
+// PNG where the build has no PNG codec of its own (Debian builds no libspng for MinGW; the
+// page decodes and writes PNG files in JavaScript and hands the layer what they hold):
+// the back end says so, and the commands and inputs that need it fail with that reason.
+#include "png_codec.hpp"
 
 namespace korumi::picture {
 namespace {
@@ -11,23 +11,14 @@ constexpr const char* png_unavailable =
 
 }  // namespace
 
-PngImage read_png(const std::uint8_t* /*bytes*/, std::size_t /*size*/) {
-    PngImage image;
-    image.error = png_unavailable;
-    return image;
+PngPixels decode_png(const std::uint8_t* /*bytes*/, std::size_t /*size*/) {
+    PngPixels out;
+    out.error = png_unavailable;
+    return out;
 }
 
-const char* png_colour_type_name(unsigned /*colour_type*/) {
-    return "unknown";
-}
-
-std::string write_png(const Picture& /*picture*/, const PngWriteOptions& /*options*/,
-                      std::vector<std::uint8_t>& /*png*/) {
-    return std::string(png_unavailable);
-}
-
-std::string write_rgb_png(const RgbImage& /*image*/, std::vector<std::uint8_t>& /*png*/) {
-    return std::string(png_unavailable);
+std::string encode_png(const PngToWrite& /*picture*/, std::vector<std::uint8_t>& /*png*/) {
+    return png_unavailable;
 }
 
 }  // namespace korumi::picture

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <vector>
 
+#include "pixel_shape.hpp"
+#include "png_codec.hpp"
 #include "true_colour.hpp"
 
 namespace korumi::qt {
@@ -92,11 +94,11 @@ QString picture_of(const QImage& image, Picture& picture) {
 }
 
 bool two_hundred_lines_of(const QImage& image) {
-    const qint64 across = image.dotsPerMeterX();
-    const qint64 down = image.dotsPerMeterY();
-    if (down <= 0) return false;
-    const qint64 twice = 2 * down;
-    return 20 * (across > twice ? across - twice : twice - across) <= twice;
+    const int across = image.dotsPerMeterX();
+    const int down = image.dotsPerMeterY();
+    if (across <= 0 || down <= 0) return false;
+    return picture::pixels_twice_as_tall(static_cast<std::uint32_t>(across),
+                                         static_cast<std::uint32_t>(down), picture::png_unit_metre);
 }
 
 }  // namespace korumi::qt

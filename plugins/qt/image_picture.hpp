@@ -6,8 +6,9 @@
 // Pixels of a 200-line picture are twice as tall as wide. Its image keeps the stored lines
 // and says so by its resolution: 5,670 dots per metre across and 2,835 (Qt's default,
 // 72 dots per inch) down, exactly 2:1, so that programs that honour the resolution show it
-// at its shape; other pictures keep Qt's default. An image whose dots per metre across are
-// within a twentieth of twice those down is written as a 200-line picture.
+// at its shape; other pictures keep Qt's default. An image whose dots per metre say its pixels
+// are twice as tall as wide, by the rule that tomag applies to a PNG's pHYs in metres
+// (pixel_shape.hpp: twice those down within a dot), is written as a 200-line picture.
 #pragma once
 
 #include <QImage>

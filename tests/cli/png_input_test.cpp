@@ -197,6 +197,154 @@ TEST(PngInput, AcceptedKinds) {
     }
 }
 
+// Entries of one colour and alpha are one: each pixel takes the first of them, so that a
+// back end that gives only the pixels' colours gives the same MAG file.
+TEST(PngInput, DuplicatePaletteEntriesAreOne) {
+    ScratchDir dir;
+    PngContent content = content_of(3, 4, 6, 1, [](std::uint32_t x, std::uint32_t, unsigned) {
+        return static_cast<std::uint16_t>(x);
+    });
+    content.palette = {{1, 2, 3}, {9, 9, 9}, {1, 2, 3}, {7, 7, 7}, {9, 9, 9}, {9, 9, 9}};
+    content.palette_alpha = {255, 255, 255, 255, 255, 128};
+    write_file(dir.file("a.png"), make_png(content));
+    ASSERT_EQ(run_korumi({"tomag", "-o", dir.file("a.mag"), dir.file("a.png")}).status, 0);
+    const korumi::Picture mag = decoded(read_file(dir.file("a.mag")));
+    const std::uint8_t want[] = {0, 1, 0, 3, 1, 5};
+    for (std::uint32_t x = 0; x < 6; ++x) EXPECT_EQ(mag.at(x, 0), want[x]) << x;
+}
+
+// A level of alpha `a` over the background level `b`: straight alpha, each term rounded.
+std::uint8_t over(unsigned level, unsigned a, unsigned b) {
+    return static_cast<std::uint8_t>((level * a + 127) / 255 + (b * (255 - a) + 127) / 255);
+}
+
+// --background puts every pixel onto the colour by its alpha: RGBA and grey with alpha
+// (8 and 16 bits: the high byte), a greyscale tRNS key and the entries of a palette tRNS.
+TEST(PngInput, BackgroundTakesTheTransparency) {
+    const unsigned alphas[] = {0, 1, 77, 128, 254, 255};
+    const auto rgba = [&](std::uint8_t type, std::uint8_t depth) {
+        return content_of(type, depth, 6, 2, [&](std::uint32_t x, std::uint32_t y, unsigned c) {
+            const unsigned v = c + 1 == png_channels(type) ? alphas[x] : 40 + 90 * y + 50 * c;
+            return static_cast<std::uint16_t>(depth == 16 ? v * 257 + 3 : v);
+        });
+    };
+    PngContent keyed = content_of(0, 8, 6, 1, [](std::uint32_t x, std::uint32_t, unsigned) {
+        return static_cast<std::uint16_t>(x * 40);
+    });
+    keyed.grey_key = 80;
+    PngContent palette = content_of(3, 8, 6, 1, [](std::uint32_t x, std::uint32_t, unsigned) {
+        return static_cast<std::uint16_t>(x);
+    });
+    palette.palette = ramp_palette(6);
+    palette.palette_alpha = {0, 1, 77, 128, 254};
+    const struct {
+        const char* name;
+        PngContent content;
+    } kinds[] = {{"RGBA", rgba(6, 8)},
+                 {"RGBA 16 bits", rgba(6, 16)},
+                 {"grey with alpha 16 bits", rgba(4, 16)},
+                 {"grey with a key", keyed},
+                 {"palette with tRNS", palette}};
+    const struct {
+        const char* given;
+        Rgb colour;
+    } backgrounds[] = {{"#204080", {0x20, 0x40, 0x80}},
+                       {"a0B0c0", {0xA0, 0xB0, 0xC0}},
+                       {"White", {255, 255, 255}},
+                       {"black", {0, 0, 0}}};
+    for (const auto& kind : kinds) {
+        for (const auto& background : backgrounds) {
+            SCOPED_TRACE(std::string(kind.name) + " onto " + background.given);
+            ScratchDir dir;
+            write_file(dir.file("in.png"), make_png(kind.content));
+            const ToolResult r = run_korumi(
+                {"tomag", "--exact-levels", "--background", background.given, dir.file("in.png")});
+            ASSERT_EQ(r.status, 0) << r.err;
+            EXPECT_EQ(r.err, "");
+            const korumi::Picture mag = decoded(read_file(dir.file("in.mag")));
+            const PngContent& c = kind.content;
+            const unsigned channels = png_channels(c.colour_type);
+            for (std::uint32_t y = 0; y < c.height; ++y) {
+                for (std::uint32_t x = 0; x < c.width; ++x) {
+                    const std::uint16_t* s = &c.samples[(y * c.width + x) * channels];
+                    const auto high = [&](unsigned i) -> unsigned {
+                        return c.bit_depth == 16 ? s[i] >> 8 : s[i];
+                    };
+                    Rgb level{};
+                    unsigned alpha = 255;
+                    if (c.colour_type == 3) {
+                        level = c.palette[s[0]];
+                        if (s[0] < c.palette_alpha.size()) alpha = c.palette_alpha[s[0]];
+                    } else if (c.colour_type == 0) {
+                        level.fill(static_cast<std::uint8_t>(s[0]));
+                        if (s[0] == *c.grey_key) alpha = 0;
+                    } else {
+                        for (unsigned k = 0; k < 3; ++k)
+                            level[k] = static_cast<std::uint8_t>(high(channels == 2 ? 0 : k));
+                        alpha = high(channels - 1);
+                    }
+                    Rgb want{};
+                    for (unsigned k = 0; k < 3; ++k)
+                        want[k] = over(level[k], alpha, background.colour[k]);
+                    ASSERT_EQ(mag.palette[mag.at(x, y)], want) << x << "," << y;
+                    if (c.colour_type == 3) {
+                        EXPECT_EQ(mag.at(x, y), s[0]);
+                    }
+                }
+            }
+        }
+    }
+    // What is no colour is a usage error.
+    for (const char* wrong : {"", "#12345", "1234567", "12345g", "#", "purple", "0x102030"}) {
+        SCOPED_TRACE(wrong);
+        ScratchDir dir;
+        write_file(dir.file("in.png"), make_png(palette));
+        const ToolResult r = run_korumi({"tomag", "--background", wrong, dir.file("in.png")});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find("option --background needs a colour: #rrggbb, rrggbb or one of "),
+                  std::string::npos)
+            << r.err;
+        EXPECT_EQ(tree_files(dir.path().string()), std::set<std::string>{"in.png"});
+    }
+}
+
+// A pHYs of pixels twice as tall as wide (as topng writes it, or in metres as other
+// writers do) makes a 200-line MAG file; any other shape, or none, does not.
+TEST(PngInput, PhysOfTallPixelsMakesTwoHundredLines) {
+    using Phys = PngContent::Phys;
+    const struct {
+        std::optional<Phys> phys;
+        bool two_hundred;
+    } cases[] = {
+        {Phys{2, 1, 0}, true},       {Phys{4, 2, 0}, true},        {Phys{5669, 2835, 1}, true},
+        {Phys{5670, 2835, 1}, true}, {Phys{5671, 2835, 1}, true},  {Phys{7559, 3780, 1}, true},
+        {Phys{5, 2, 0}, false},      {Phys{5672, 2835, 1}, false}, {Phys{5668, 2835, 1}, false},
+        {Phys{1, 2, 0}, false},      {Phys{2835, 2835, 1}, false}, {Phys{2835, 5670, 1}, false},
+        {Phys{2, 0, 0}, false},      {std::nullopt, false}};
+    PngContent palette = content_of(3, 8, 5, 3, [](std::uint32_t x, std::uint32_t y, unsigned) {
+        return static_cast<std::uint16_t>((x + y) % 4);
+    });
+    palette.palette = ramp_palette(4);
+    const PngContent rgb = content_of(2, 8, 5, 3, [](std::uint32_t x, std::uint32_t, unsigned c) {
+        return static_cast<std::uint16_t>(x * 30 + c);
+    });
+    for (const auto& c : cases) {
+        for (PngContent content : {palette, rgb}) {
+            SCOPED_TRACE(c.phys
+                             ? std::to_string(c.phys->across) + ":" + std::to_string(c.phys->down) +
+                                   " unit " + std::to_string(c.phys->unit) + " type " +
+                                   std::to_string(content.colour_type)
+                             : std::string("no pHYs"));
+            content.phys = c.phys;
+            ScratchDir dir;
+            write_file(dir.file("in.png"), make_png(content));
+            const ToolResult r = run_korumi({"tomag", dir.file("in.png")});
+            ASSERT_EQ(r.status, 0) << r.err;
+            EXPECT_EQ(decoded(read_file(dir.file("in.mag"))).two_hundred_lines, c.two_hundred);
+        }
+    }
+}
+
 // The levels have their low four bits filled unless --exact-levels keeps them.
 TEST(PngInput, LevelsFilledUnlessExact) {
     ScratchDir dir;

@@ -67,6 +67,10 @@ Bytes make_png(const PngContent& content) {
         if (content.grey_key) trns.gray = *content.grey_key;
         if (spng_set_trns(ctx.get(), &trns)) throw std::runtime_error("spng_set_trns");
     }
+    if (content.phys) {
+        spng_phys phys{content.phys->across, content.phys->down, content.phys->unit};
+        if (spng_set_phys(ctx.get(), &phys)) throw std::runtime_error("spng_set_phys");
+    }
     if (int e = spng_encode_image(ctx.get(), rows.data(), rows.size(), SPNG_FMT_PNG,
                                   SPNG_ENCODE_FINALIZE))
         throw std::runtime_error(std::string("spng_encode_image: ") + spng_strerror(e));

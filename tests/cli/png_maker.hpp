@@ -20,6 +20,11 @@ struct PngContent {
     std::vector<std::array<std::uint8_t, 3>> palette;
     std::vector<std::uint8_t> palette_alpha;  // not empty: a tRNS for the palette
     std::optional<std::uint16_t> grey_key;    // a tRNS for a greyscale file
+    struct Phys {
+        std::uint32_t across, down;
+        std::uint8_t unit;  // 0 unknown, 1 the metre
+    };
+    std::optional<Phys> phys;
 };
 
 Bytes make_png(const PngContent& content);

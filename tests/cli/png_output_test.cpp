@@ -104,6 +104,9 @@ TEST(PngOutput, TwoHundredLinesAsStoredOrDoubled) {
     ASSERT_NE(phys, nullptr);
     EXPECT_EQ(phys->data, (Bytes{0, 0, 0, 2, 0, 0, 0, 1, 0}));
     EXPECT_EQ(load(stored, "PNG").height(), 6);
+    // ... which tomag reads back as a 200-line picture: the same MAG file.
+    ASSERT_EQ(run_korumi({"tomag", "-o", dir.file("back.mag"), dir.file("stored.png")}).status, 0);
+    EXPECT_EQ(read_file(dir.file("back.mag")), mag);
 
     const ToolResult r =
         run_korumi({"topng", "--aspect", "-o", dir.file("doubled.png"), dir.file("tall.mag")});

@@ -209,15 +209,14 @@ TEST(QtPluginWrite, LongTextsAreCutAtWholeCharacters) {
     }
 }
 
+// Twice the dots across within a dot, by the rule tomag applies to a PNG's pHYs in metres.
 TEST(QtPluginWrite, TwiceTheDotsAcrossSetTheTwoHundredLineFlag) {
     const struct {
         int across, down;
         bool two_hundred;
-    } cases[] = {{5670, 2835, true},
-                 {7559, 3780, true},
-                 {2835, 2835, false},
-                 {2835, 5670, false},
-                 {6500, 2835, false}};
+    } cases[] = {{5670, 2835, true},  {7559, 3780, true},  {5669, 2835, true},
+                 {2835, 2835, false}, {2835, 5670, false}, {6500, 2835, false},
+                 {5672, 2835, false}, {5900, 2835, false}, {5500, 2835, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.across);
         QImage image = rgb_of_colours(3);
