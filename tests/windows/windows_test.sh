@@ -119,7 +119,8 @@ done
 # ---- pictures: the fixtures, generated ones, and one under a name in kanji
 mkdir -p in lin/mag lin/bmp win/mag win/bmp expect out temp
 cp "$DATA"/*.bmp in/
-python3 "$SOURCE_DIR/tests/windows/make_pictures.py" in
+mkdir -p other
+python3 "$SOURCE_DIR/tests/windows/make_pictures.py" in other
 cp in/wizard_61x77_4bit.bmp in/魔法使い.bmp
 header=(--machine PC98 --user KORUMI --memo "ウィンドウズ test")
 
@@ -171,20 +172,61 @@ commands_and_options() {
 [ "$("$wine" "$exe" --help | commands_and_options)" = "$("$KORUMI" --help | commands_and_options)" ] ||
     fail "--help: $(diff <("$KORUMI" --help | commands_and_options) \
         <("$wine" "$exe" --help | commands_and_options) | tr '\n' ' ')"
-printf '\x89PNG\r\n\x1a\n' >in/picture.png
-png=$("$wine" "$exe" tomag in/picture.png 2>&1) && fail "a PNG input was converted"
-case "$png" in
-*"PNG files are not part of this build"*) ;;
-*) fail "a PNG input: $png" ;;
-esac
-# A thumbnail is a PNG file too: refused, and nothing (no BMP either) under its name.
-png=$("$wine" "$exe" thumbnail -s 64 lin/mag/plasma_640x400_8bit.mag win/thumb.png 2>&1) &&
-    fail "a thumbnail was written"
-case "$png" in
-*"PNG files are not part of this build"*) ;;
-*) fail "a thumbnail: $png" ;;
-esac
-[ ! -e win/thumb.png ] || fail "the refused thumbnail left a file"
+
+# ---- the pictures the tool reads itself: PNG files of every colour type and 24-bit BMP
+# files become the same MAG files as on Linux, and are refused for the same reasons.
+mkdir -p lin/other win/other lin/png win/png lin/thumb win/thumb
+cp "$DATA"/png/*.png other/
+lin_status=0
+"$KORUMI" tomag -j1 "${header[@]}" -d lin/other other/* 2>lin/other.err || lin_status=$?
+win_status=0
+"$wine" "$exe" tomag -j1 "${header[@]}" -d win/other other/* 2>win/other.err || win_status=$?
+[ "$lin_status" = "$win_status" ] || fail "tomag of PNG and 24-bit BMP files: exit status $win_status, on Linux $lin_status"
+cmp -s lin/other.err win/other.err ||
+    fail "tomag of PNG and 24-bit BMP files said: $(diff lin/other.err win/other.err | head -6)"
+[ "$(ls lin/other)" = "$(ls win/other)" ] ||
+    fail "MAG files of PNG and 24-bit BMP files: $(ls win/other | tr '\n' ' ')"
+for f in lin/other/*; do
+    cmp -s "$f" "win/other/${f##*/}" || fail "korumi.exe wrote other bytes: other/${f##*/}"
+done
+grep -q "_tall.mag" <(ls lin/other) || fail "no 200-line picture among the PNG files"
+"$KORUMI" info --json other/*.png >lin/other.json 2>/dev/null || true
+"$wine" "$exe" info --json other/*.png >win/other.json 2>/dev/null || true
+cmp -s lin/other.json win/other.json ||
+    fail "info --json of PNG files differs: $(diff lin/other.json win/other.json | head -5)"
+
+# ---- PNG output: topng (16 and 256 colours, 200-line pictures with pHYs and with --aspect)
+# and thumbnails hold what the Linux build's files hold: the same PLTE, no tRNS and the
+# same pixels; a pHYs of 2:1 is written in metres, 5,669 and 2,835.
+mags=(lin/mag/wizard_61x77_4bit.mag lin/mag/plasma_640x400_8bit.mag lin/other/*_tall.mag)
+"$KORUMI" topng -q -d lin/png "${mags[@]}"
+"$wine" "$exe" topng -q -d win/png "${mags[@]}" || fail "topng: exit status $?"
+"$KORUMI" topng -q --aspect -o lin/png/aspect.png lin/other/palette_4bit_trns_tall.mag
+"$wine" "$exe" topng -q --aspect -o win/png/aspect.png lin/other/palette_4bit_trns_tall.mag ||
+    fail "topng --aspect: exit status $?"
+for size in 128 16; do
+    "$KORUMI" thumbnail -s $size lin/mag/plasma_640x400_8bit.mag lin/thumb/$size.png
+    "$wine" "$exe" thumbnail -s $size lin/mag/plasma_640x400_8bit.mag win/thumb/$size.png ||
+        fail "thumbnail -s $size: exit status $?"
+done
+for f in lin/png/*.png lin/thumb/*.png; do
+    theirs=win/${f#lin/}
+    [ -s "$theirs" ] || { fail "no $theirs"; continue; }
+    expected=$(python3 "$SOURCE_DIR/tests/windows/png_summary.py" "$f" |
+        sed 's/^pHYs 2 1 unit 0$/pHYs 5669 2835 unit 1/')
+    [ "$(python3 "$SOURCE_DIR/tests/windows/png_summary.py" "$theirs")" = "$expected" ] ||
+        fail "$theirs: $(diff <(echo "$expected") \
+            <(python3 "$SOURCE_DIR/tests/windows/png_summary.py" "$theirs") | tr '\n' ' ')"
+done
+grep -q "^pHYs 5669 2835 unit 1$" <(python3 "$SOURCE_DIR/tests/windows/png_summary.py" \
+    win/png/palette_4bit_trns_tall.png) || fail "the 200-line picture's PNG has no pHYs"
+# And back: the Linux build reads korumi.exe's PNG files as its own, 200 lines and all.
+for f in win/png/*_tall.png; do
+    name=${f##*/}
+    "$KORUMI" tomag -q "${header[@]}" -o "win/png/${name%.png}.mag" "$f"
+    cmp -s "win/png/${name%.png}.mag" "lin/other/${name%.png}.mag" ||
+        fail "$f does not give its MAG file back"
+done
 [ -z "$(ls -A "$WINEPREFIX/drive_c/users/"*/Temp 2>/dev/null)" ] || fail "%TEMP% holds leftovers"
 [ -z "$(find win -name '.*korumi-*')" ] || fail "pending outputs were left"
 
