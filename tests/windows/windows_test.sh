@@ -44,12 +44,14 @@ python3 -m zipfile -e "$out/korumi-windows-$VERSION.zip" .
 pkg=$work/korumi-windows-$VERSION
 
 # ---- the zip
-expected="LICENSE.txt README-Windows.txt include/korumi.h win32/korumi.dll win32/korumi.lib
-win64/korumi.dll win64/korumi.exe win64/korumi.lib"
+expected="LICENSE.txt LICENSE-libimagequant.txt README-Windows.txt include/korumi.h
+win32/korumi.dll win32/korumi.lib win64/korumi.dll win64/korumi.exe win64/korumi.lib"
 listed=$(cd "$pkg" && find . -type f | sed 's|^\./||' | sort | tr '\n' ' ')
 [ "$listed" = "$(echo $expected | tr ' ' '\n' | sort | tr '\n' ' ')" ] ||
     fail "the zip holds: $listed"
 grep -q $'\r$' "$pkg/README-Windows.txt" || fail "README-Windows.txt has no CR LF line ends"
+grep -q "GNU GENERAL PUBLIC LICENSE" "$pkg/LICENSE-libimagequant.txt" ||
+    fail "the zip does not carry the GPL that korumi.exe is under"
 for f in win32/korumi.dll win64/korumi.dll win64/korumi.exe; do
     dlls=$(x86_64-w64-mingw32-objdump -p "$pkg/$f" | sed -n 's/^\s*DLL Name: //p' | sort -f |
         tr '\n' ' ')
@@ -229,6 +231,31 @@ for f in win/png/*_tall.png; do
 done
 [ -z "$(ls -A "$WINEPREFIX/drive_c/users/"*/Temp 2>/dev/null)" ] || fail "%TEMP% holds leftovers"
 [ -z "$(find win -name '.*korumi-*')" ] || fail "pending outputs were left"
+
+# ---- --colours: libimagequant built for Windows from Debian's source of the version the
+# Linux build links, with the same settings. The bytes are the same unless the two C
+# libraries' pow() and powf() round a gamma level differently (compare_reduced.py tells
+# why); then the pictures must still be the same reduction.
+"$wine" "$exe" --version | grep -q "links libimagequant and is under the GPL-3.0-or-later" ||
+    fail "korumi.exe --version: $("$wine" "$exe" --version | tr '\n' ' ')"
+mkdir -p lin/colours win/colours
+for input in other/rgb_24bit_photo.bmp "$DATA/rose_70x46_24bit.bmp"; do
+    for colours in 16 256; do
+        for dither in "" --dither; do
+            name=$(basename "$input" .bmp)-$colours$dither
+            "$KORUMI" tomag -q --colours $colours $dither -o "lin/colours/$name.mag" "$input"
+            "$wine" "$exe" tomag -q --colours $colours $dither -o "win/colours/$name.mag" \
+                "$input" || { fail "tomag --colours $colours $dither $input: exit status $?"; continue; }
+            cmp -s "lin/colours/$name.mag" "win/colours/$name.mag" && continue
+            "$KORUMI" tobmp -q -o "lin/colours/$name.bmp" "lin/colours/$name.mag"
+            "$KORUMI" tobmp -q -o "win/colours/$name.bmp" "win/colours/$name.mag"
+            python3 "$SOURCE_DIR/tests/windows/compare_reduced.py" "lin/colours/$name.bmp" \
+                "win/colours/$name.bmp" $colours >/dev/null || fail "--colours: $name: $(
+                python3 "$SOURCE_DIR/tests/windows/compare_reduced.py" "lin/colours/$name.bmp" \
+                    "win/colours/$name.bmp" $colours 2>&1)"
+        done
+    done
+done
 
 # ---- the DLL, loaded by name: the pictures its file encoder takes
 for f in in/*.bmp; do
