@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The Windows build, made from this machine by scripts/windows and checked from here:
-#   - the zip holds what it should, and nothing needs a MinGW DLL;
+#   - the zip holds what it should (libimagequant's licence among it), and nothing needs a
+#     MinGW DLL;
 #   - both korumi.dll export exactly the expected names, undecorated, CNV_TOMAG, CNV_TOBMP
 #     and WEP at ordinals 1 to 3; the 32-bit ones are __stdcall (every return of the
 #     function behind each name pops its arguments); korumi.lib links a program that
@@ -9,8 +10,15 @@
 #     the same bytes as the Linux build (a batch each way, a header text with kana, a
 #     file name with kanji, a tree with -r -d, standard input to standard output),
 #     refuses an existing output and replaces it with -f, describes the files with
-#     info --json as Linux does, and refuses PNG with its reason; dll_probe.exe loads korumi.dll by name and checks its conversions against
-#     the Linux build, a missing source and a call while another conversion runs.
+#     info --json as Linux does, writes into NUL, and lists the commands and options of
+#     the Linux --help;
+#   - it converts PNG files of every colour type and 24-bit BMP files into the MAG files of
+#     the Linux build, and refuses the same ones for the same reasons; its topng, --aspect
+#     and thumbnail files hold the Linux build's PLTE and pixels (pHYs 2:1 in metres), and
+#     read back as the same MAG files; --colours 16 and 256 give the Linux bytes or the
+#     same reduction (compare_reduced.py);
+#   - dll_probe.exe loads korumi.dll by name and checks its conversions against the Linux
+#     build, a missing source and a call while another conversion runs.
 # The 32-bit DLL is not run: 32-bit Wine needs a second architecture on this machine.
 #
 # Environment: SOURCE_DIR, BUILD_DIR (the Linux build), KORUMI (its korumi), DATA (the
