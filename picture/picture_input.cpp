@@ -74,7 +74,9 @@ PictureInput indexed_png(PngImage& image, const InputOptions& options) {
         return reduced(colours.rgb, image.width, image.height, options, std::move(image.warnings));
     }
     if (!colours.fits) return failure(too_many(colours.distinct), std::move(image.warnings));
-    return ready(std::move(colours.picture), options, std::move(image.warnings));
+    PictureInput out = ready(std::move(colours.picture), options, std::move(image.warnings));
+    out.transparent = colours.transparent;
+    return out;
 }
 
 }  // namespace

@@ -34,6 +34,7 @@ struct PictureInput {
         failed,        // `error` says why
     } kind = Kind::failed;
     Picture picture;
+    bool transparent = false;  // entry 0 stands for the fully transparent pixels
     std::vector<std::string> warnings;
     std::string error;
 };

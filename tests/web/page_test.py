@@ -1,8 +1,10 @@
 #!/usr/bin/python3
 """The page in Chromium (headless, driven by chromedriver): files given as a user gives
 them (the file input and a drop), the pictures it draws against the native decoder, the
-MAG, PNG and BMP files it saves against the native tool's, the messages of refused files,
-keyboard use, both languages, and no request after the page has loaded.
+MAG, PNG and BMP files it saves against the native tool's (a table of PNG files of every
+kind, with and without a background, each giving the tool's MAG file or refusal), the
+messages of refused files, keyboard use, both languages, and no request after the page
+has loaded.
 
 Environment: DIST (web/dist), KORUMI_TOOL, KORUMI_TEST_DATA, OUT (where the screenshot
 and the scratch files go).
@@ -21,6 +23,8 @@ import tempfile
 import threading
 import time
 import unittest
+import struct
+import zlib
 
 from PIL import Image
 from selenium import webdriver
@@ -74,6 +78,147 @@ def expected_rgba(bmp_path):
     """The pixels of a BMP the native decoder wrote, as RGBA."""
     image = Image.open(bmp_path)
     return image.convert("RGBA").tobytes(), image.size
+
+
+# ---- PNG files written here, chunk by chunk (zlib compresses the rows).
+
+def png_chunk(kind, data):
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+
+def png_file(width, height, depth, colour_type, rows, before_idat=(), cut=None):
+    """rows: one list of samples a row (channels of each pixel in turn), packed here at
+    `depth` (16-bit samples big-endian); before_idat: (type, data) chunks after IHDR."""
+    raw = b""
+    for row in rows:
+        if depth == 16:
+            packed = b"".join(struct.pack(">H", v) for v in row)
+        elif depth == 8:
+            packed = bytes(row)
+        else:
+            bits = "".join(format(v, "0%db" % depth) for v in row)
+            bits += "0" * (-len(bits) % 8)
+            packed = bytes(int(bits[i:i + 8], 2) for i in range(0, len(bits), 8))
+        raw += b"\0" + packed
+    out = b"\x89PNG\r\n\x1a\n" + png_chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, depth,
+                                                                   colour_type, 0, 0, 0))
+    out += b"".join(png_chunk(kind, data) for kind, data in before_idat)
+    out += png_chunk(b"IDAT", zlib.compress(raw)) + png_chunk(b"IEND", b"")
+    return out[:cut] if cut else out
+
+
+def phys(across, down, unit):
+    return (b"pHYs", struct.pack(">IIB", across, down, unit))
+
+
+def plte(*colours):
+    return (b"PLTE", bytes(level for colour in colours for level in colour))
+
+
+def icc_profile():
+    """An RGB display profile (ICC 2.1) whose primaries are sRGB's turned round (red where
+    blue was, ...) with linear curves: a decoder that honours it changes every colour."""
+    def s15(v):
+        return struct.pack(">i", round(v * 65536))
+
+    def xyz(x, y, z):
+        return b"XYZ " + bytes(4) + s15(x) + s15(y) + s15(z)
+
+    curve = b"curv" + bytes(4) + struct.pack(">IH", 1, 0x0100) + bytes(2)
+    tags = [(b"wtpt", xyz(0.9642, 1.0, 0.8249)), (b"rXYZ", xyz(0.1431, 0.0606, 0.7141)),
+            (b"gXYZ", xyz(0.4361, 0.2225, 0.0139)), (b"bXYZ", xyz(0.3851, 0.7169, 0.0971)),
+            (b"rTRC", curve), (b"gTRC", curve), (b"bTRC", curve)]
+    at = 128 + 4 + 12 * len(tags)
+    table, data = b"", b""
+    for sig, body in tags:
+        table += sig + struct.pack(">II", at + len(data), len(body))
+        data += body
+    body = struct.pack(">I", len(tags)) + table + data
+    header = struct.pack(">I", 128 + len(body)) + bytes(4) + struct.pack(">I", 0x02100000)
+    header += b"mntrRGB XYZ " + bytes(12) + b"acsp" + bytes(24) + struct.pack(">I", 0)
+    header += s15(0.9642) + s15(1.0) + s15(0.8249)
+    return header + bytes(128 - len(header)) + body
+
+
+def png_fixtures():
+    """name -> bytes: the kinds of PNG file the layer takes and refuses."""
+    ramp = [((i * 5 + 3) % 256, 255 - i, (i * 77) % 256) for i in range(256)]
+    w, h = 13, 5
+
+    def grid(f, channels=1):
+        return [[f(x, y, c) for x in range(w) for c in range(channels)] for y in range(h)]
+
+    files = {}
+    for depth, entries in ((1, 2), (2, 4), (4, 16), (8, 200)):
+        files["palette_%d.png" % depth] = png_file(
+            w, h, depth, 3, grid(lambda x, y, c: (x * 7 + y * 3) % entries), [plte(*ramp[:entries])])
+    files["palette_duplicates.png"] = png_file(
+        w, h, 4, 3, grid(lambda x, y, c: (x + y) % 6),
+        [plte((1, 2, 3), (9, 9, 9), (1, 2, 3), (7, 7, 7), (9, 9, 9), (9, 9, 9))])
+    trns = (b"tRNS", bytes([0, 77, 128, 254, 0]))
+    files["palette_trns.png"] = png_file(w, h, 8, 3, grid(lambda x, y, c: (x + 2 * y) % 7),
+                                         [plte(*ramp[100:107]), trns])
+    files["palette_phys.png"] = png_file(w, h, 4, 3, grid(lambda x, y, c: (x * y) % 16),
+                                         [plte(*ramp[:16]), phys(2, 1, 0)])
+    for depth in (1, 2, 4, 8):
+        top = (1 << depth) - 1
+        files["grey_%d.png" % depth] = png_file(w, h, depth, 0, grid(lambda x, y, c: (x * 3 + y) % (top + 1)))
+    files["grey_16.png"] = png_file(w, h, 16, 0, grid(lambda x, y, c: (x % 4) * 20000 + y * 37))
+    files["grey_key.png"] = png_file(w, h, 8, 0, grid(lambda x, y, c: (x % 5) * 40),
+                                     [(b"tRNS", struct.pack(">H", 80))])
+    files["grey_alpha.png"] = png_file(w, h, 8, 4, grid(lambda x, y, c: 255 if c else x * 19, 2))
+    files["grey_alpha_16_partial.png"] = png_file(
+        w, h, 16, 4, grid(lambda x, y, c: [0, 0x1234, 0x80ff, 0xfe00, 0xffff][x % 5] if c else x * 5000, 2))
+    rgb = lambda x, y, c: ((x * 13 + y * 7) % 10) * (c + 3) * 7 % 256
+    files["rgb.png"] = png_file(w, h, 8, 2, grid(rgb, 3))
+    files["rgb_16.png"] = png_file(w, h, 16, 2, grid(lambda x, y, c: rgb(x, y, c) * 256 + (x * 31 + c) % 256, 3))
+    files["rgb_300_colours.png"] = png_file(20, 15, 8, 2, [[v for x in range(20) for v in (x, y, 7)]
+                                                          for y in range(15)])
+    files["rgb_gama.png"] = png_file(w, h, 8, 2, grid(rgb, 3), [(b"gAMA", struct.pack(">I", 30000))])
+    files["rgb_chrm_gama.png"] = png_file(
+        w, h, 8, 2, grid(rgb, 3),
+        [(b"cHRM", struct.pack(">8I", 31270, 32900, 64000, 33000, 30000, 60000, 15000, 6000)),
+         (b"gAMA", struct.pack(">I", 100000))])
+    files["rgb_iccp.png"] = png_file(w, h, 8, 2, grid(rgb, 3),
+                                     [(b"iCCP", b"turned\0\0" + zlib.compress(icc_profile()))])
+    files["rgb_phys_metres.png"] = png_file(w, h, 8, 2, grid(rgb, 3), [phys(5669, 2835, 1)])
+    files["rgb_phys_3_1.png"] = png_file(w, h, 8, 2, grid(rgb, 3), [phys(3, 1, 0)])
+    alpha = lambda x: [255, 0, 255, 255][x % 4]
+    files["rgba_opaque.png"] = png_file(w, h, 8, 6, grid(lambda x, y, c: 255 if c == 3 else rgb(x, y, c), 4))
+    # Colours under alpha 0 differ: they are all one transparent pixel.
+    files["rgba_transparent.png"] = png_file(
+        w, h, 8, 6, grid(lambda x, y, c: alpha(x) if c == 3 else (rgb(x, y, c) if alpha(x) else x * 9 + c), 4))
+    partial = lambda x: [255, 0, 1, 77, 128, 254][x % 6]
+    files["rgba_partial.png"] = png_file(
+        w, h, 8, 6, grid(lambda x, y, c: partial(x) if c == 3 else (x * 37 + y * 11 + c * 50) % 256, 4))
+    files["rgba_16_partial.png"] = png_file(
+        w, h, 16, 6, grid(lambda x, y, c: partial(x) * 256 + (x * 17) % 256 if c == 3 else ((x * 37 + c * 50) % 256) * 256 + y * 40, 4))
+    files["broken_crc.png"] = bytearray(files["rgb.png"])
+    files["broken_crc.png"][20] ^= 0x40
+    files["broken_crc.png"] = bytes(files["broken_crc.png"])
+    files["cut.png"] = files["rgb_300_colours.png"][:120]
+    files["unknown_critical.png"] = png_file(w, h, 8, 2, grid(rgb, 3), [(b"ABCD", b"")])
+    # Files of other writers.
+    for name in sorted(os.listdir(os.path.join(DATA, "png"))):
+        files["data_" + name] = read(os.path.join(DATA, "png", name))
+    return files
+
+
+def chunks_but_idat(png):
+    """The (type, data) of every chunk of a PNG file but IDAT, in order."""
+    out, at = [], 8
+    while at + 12 <= len(png):
+        length, = struct.unpack(">I", png[at:at + 4])
+        kind = png[at + 4:at + 8]
+        if kind != b"IDAT":
+            out.append((kind, png[at + 8:at + 8 + length]))
+        at += 12 + length
+    return out
+
+
+def reason_kind(reason):
+    """What kind of refusal a reason tells: the part before the first ':' or ' ('."""
+    return re.split(r":| \(", reason, maxsplit=1)[0]
 
 
 class Server:
@@ -138,6 +283,51 @@ const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.hei
 let s = ""; for (let i = 0; i < data.length; i++) s += String.fromCharCode(data[i]);
 const style = getComputedStyle(canvas);
 return [canvas.width, canvas.height, btoa(s), style.width, style.height, style.imageRendering];
+"""
+
+# The pixels of the PNG file arguments[0] (base64) as createImageBitmap gives them with the
+# browser's colour conversion and without it, each as base64.
+BITMAP_PIXELS = """
+const done = arguments[arguments.length - 1];
+const bytes = Uint8Array.from(atob(arguments[0]), (c) => c.charCodeAt(0));
+const pixels = async (conversion) => {
+  const bitmap = await createImageBitmap(new Blob([bytes]),
+      { premultiplyAlpha: "none", colorSpaceConversion: conversion });
+  const canvas = document.createElement("canvas");
+  canvas.width = bitmap.width;
+  canvas.height = bitmap.height;
+  const context = canvas.getContext("2d");
+  context.drawImage(bitmap, 0, 0);
+  const data = context.getImageData(0, 0, bitmap.width, bitmap.height).data;
+  let s = ""; for (let i = 0; i < data.length; i++) s += String.fromCharCode(data[i]);
+  return btoa(s);
+};
+Promise.all([pixels("default"), pixels("none")]).then(done, (e) => done([String(e), ""]));
+"""
+
+# Every card's name, state and message, in one call.
+CARDS = """
+return [...document.querySelectorAll('.card')].map((c) =>
+    [c.dataset.name, c.dataset.state || '', c.querySelector('.message').textContent]);
+"""
+
+# Presses the button arguments[1] of the card arguments[0] and gives the bytes saved.
+SAVE_FROM_CARD = """
+const [name, label, done] = arguments;
+const card = [...document.querySelectorAll('.card')].find((c) => c.dataset.name === name);
+const button = [...card.querySelectorAll('button')].find((b) => b.textContent === label);
+const before = window.saved.length;
+button.click();
+const wait = () => {
+  const entry = window.saved[before];
+  if (!entry || !entry.name) return setTimeout(wait, 5);
+  entry.blob.arrayBuffer().then((b) => {
+    let s = ""; const u = new Uint8Array(b);
+    for (let i = 0; i < u.length; i++) s += String.fromCharCode(u[i]);
+    done(btoa(s));
+  });
+};
+wait();
 """
 
 DROP = """
@@ -251,7 +441,7 @@ class PageTest(unittest.TestCase):
             self.assertIn(text, facts)
 
     def test_saved_png_and_bmp_are_the_tools(self):
-        for name in ("rose.mag", "logo.mag", "tall.mag"):
+        for name, tall in (("rose.mag", False), ("logo.mag", False), ("tall.mag", True)):
             with self.subTest(name):
                 saved_name, png = self.save(name, "Save PNG")
                 self.assertEqual(saved_name, name[:-4] + ".png")
@@ -263,6 +453,18 @@ class PageTest(unittest.TestCase):
                 self.assertEqual(mine.tobytes(), theirs.tobytes())
                 self.assertEqual(png[24], read(native)[24], "bit depth")
                 self.assertEqual(mine.info.get("dpi") is None, theirs.info.get("dpi") is None)
+                # The chunks but the pixel data are the tool's: IHDR, PLTE and pHYs.
+                self.assertEqual(chunks_but_idat(png), chunks_but_idat(read(native)))
+                # Read back by the tool: the picture it came from, 200 lines and all.
+                back = os.path.join(WORK, name + ".back.mag")
+                tool("tomag", "-f", "-o", back, write(os.path.join(WORK, name + ".page.png"), png))
+                facts = [json.loads(tool("info", "--json", mag).stdout)[0]
+                         for mag in (back, self.files[name])]
+                self.assertEqual(facts[0]["two_hundred_lines"], tall)
+                self.assertEqual(facts[0]["two_hundred_lines"], facts[1]["two_hundred_lines"])
+                for mag in (back, self.files[name]):
+                    tool("tobmp", "-f", "-o", mag + ".bmp", mag)
+                self.assertEqual(expected_rgba(back + ".bmp"), expected_rgba(self.files[name] + ".bmp"))
 
                 saved_name, bmp = self.save(name, "Save BMP")
                 self.assertEqual(saved_name, name[:-4] + ".bmp")
@@ -281,6 +483,55 @@ class PageTest(unittest.TestCase):
                 tool("tomag", "-f", "-q", *texts, "-o", native, self.files[name])
                 self.assertEqual(after_comment(mag), after_comment(read(native)))
                 self.assertEqual(mag, read(native), "the same typed texts")
+
+    def test_colour_chunks_change_no_pixel(self):
+        # The browser honours the profile and gAMA where asked to; the page does not ask.
+        files = png_fixtures()
+        for name in ("rgb_iccp.png", "rgb_gama.png"):
+            with self.subTest(name):
+                converted, raw = self.driver.execute_async_script(BITMAP_PIXELS,
+                                                                  base64.b64encode(files[name]).decode())
+                self.assertNotEqual(converted, raw)
+                pixels = Image.open(io.BytesIO(files[name])).convert("RGBA").tobytes()
+                self.assertEqual(base64.b64decode(raw), pixels)
+
+    def test_png_files_give_the_tools_mag_and_refusals(self):
+        files = png_fixtures()
+        texts = ["--machine", MACHINE, "--user", USER, "--memo", COMMENT]
+        background = "#336699"
+        runs = [("", []), ("bg-", ["--background", background])]
+        for prefix, options in runs:
+            self.driver.execute_script(
+                "document.getElementById('flatten').checked = arguments[0];"
+                "document.getElementById('background').value = arguments[1];",
+                bool(options), background)
+            before = len(self.driver.find_elements(By.CSS_SELECTOR, ".card[data-state]"))
+            self.driver.execute_script(DROP, [[prefix + name, base64.b64encode(data).decode()]
+                                              for name, data in files.items()])
+            self.wait_for_cards(before + len(files))
+        self.driver.execute_script("document.getElementById('flatten').checked = false")
+        cards = {name: (state, message) for name, state, message in self.driver.execute_script(CARDS)}
+        for prefix, options in runs:
+            for name, data in files.items():
+                with self.subTest(prefix + name):
+                    source = write(os.path.join(WORK, prefix + name), data)
+                    native = os.path.join(WORK, prefix + name + ".mag")
+                    run = subprocess.run([TOOL, "tomag", "-f", "-q", *texts, *options, "-o", native, source],
+                                         capture_output=True, env={**os.environ, "LC_ALL": "C.UTF-8"})
+                    state, shown = cards[prefix + name]
+                    if run.returncode == 0:
+                        self.assertEqual(state, "shown", shown)
+                        mag = base64.b64decode(self.driver.execute_async_script(
+                            SAVE_FROM_CARD, prefix + name, "Save MAG"))
+                        self.assertEqual(mag, read(native))
+                        continue
+                    reason = run.stderr.decode().strip().splitlines()[0].split(": ", 2)[2]
+                    self.assertEqual(state, "refused", reason)
+                    self.assertTrue(shown.startswith("Refused: "), shown)
+                    shown = shown[len("Refused: "):]
+                    self.assertEqual(reason_kind(shown), reason_kind(reason), (shown, reason))
+                    if reason.startswith("partial transparency"):
+                        self.assertEqual(shown, reason)
 
     def test_refused_files_say_why(self):
         cases = (("cut.mag", tool_reason("tobmp", "-o", os.path.join(WORK, "x.bmp"),

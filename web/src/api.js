@@ -78,6 +78,30 @@
     }
   }
 
+  // A PNG file to write of the module (a handle) as a plain object, freed: { width,
+  // height, bitDepth, colourType, plte (3 bytes an entry), phys ({ x, y, unit } or
+  // absent), rows (packed at the bit depth, without filter bytes) }.
+  function takePng(handle) {
+    if (!handle) throw refusal(lastReason());
+    try {
+      const facts = JSON.parse(cString(_korumi_web_png_facts(handle)));
+      const rows = _korumi_web_png_rows(handle);
+      const plte = _korumi_web_png_plte(handle);
+      const png = {
+        width: facts.width,
+        height: facts.height,
+        bitDepth: facts.bitDepth,
+        colourType: facts.colourType,
+        plte: HEAPU8.slice(plte, plte + 3 * facts.plteEntries),
+        rows: HEAPU8.slice(rows, rows + facts.rowsSize),
+      };
+      if (facts.phys) png.phys = facts.phys;
+      return png;
+    } finally {
+      _korumi_web_png_free(handle);
+    }
+  }
+
   // Calls use(handle) with the given picture copied into the module, and frees it.
   function withPicture(picture, use) {
     const { width, height } = picture;
@@ -144,6 +168,44 @@
     if (data.length !== 4 * width * height)
       throw refusal("rgba: " + data.length + " bytes for " + width + " x " + height + " pixels");
     return withBlocks((alloc) => takePicture(_korumi_web_index_rgba(alloc(data), width, height)));
+  };
+
+  // What a PNG file's chunks say of its size ({ width, height }), read before the
+  // browser decodes it; a file the picture layer refuses from its chunks throws.
+  Module.pngHeader = function (bytes) {
+    const data = asBytes(bytes, "pngHeader");
+    return withBlocks((alloc) =>
+      JSON.parse(fromUtf8.decode(takeBytes(_korumi_web_png_header(alloc(data), data.length)))),
+    );
+  };
+
+  // A PNG file and the pixels the browser decoded of it (RGBA as an ImageData holds them,
+  // not premultiplied and without colour conversion) to the palette picture `korumi tomag`
+  // makes of the file. options.background: a colour as --background takes it.
+  Module.pictureFromPng = function (bytes, rgba, width, height, options = {}) {
+    const data = asBytes(bytes, "pictureFromPng");
+    const pixels = asBytes(rgba, "pictureFromPng");
+    const background = utf8.encode(options.background || "");
+    return withBlocks((alloc) =>
+      takePicture(
+        _korumi_web_picture_from_png(
+          alloc(data),
+          data.length,
+          alloc(pixels),
+          pixels.length,
+          width,
+          height,
+          alloc(background),
+          background.length,
+        ),
+      ),
+    );
+  };
+
+  // The PNG file `korumi topng` makes of a picture, as takePng gives it, for the page to
+  // write.
+  Module.pngToWrite = function (picture) {
+    return withPicture(picture, (handle) => takePng(_korumi_web_png_to_write(handle)));
   };
 
   Module.encodeMag = function (picture, options = {}) {

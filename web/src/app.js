@@ -14,6 +14,8 @@ const TEXTS = {
     user: "User (18 bytes)",
     comment: "Comment",
     exactLevels: "Keep the palette levels exactly (otherwise each non-zero level gets its low four bits set)",
+    flatten: "Put the transparent pixels of PNG files read from now on onto this colour:",
+    background: "Background",
     zoom: "Zoom",
     picturesHeading: "Pictures",
     loading: "Starting the converter…",
@@ -40,6 +42,7 @@ const TEXTS = {
     refused: "Refused: ",
     unknownKind: "not a MAG, BMP or PNG file (by its first bytes)",
     unreadable: "the browser cannot read this picture",
+    unreadablePng: "not a readable PNG file: the browser cannot decode it",
     transparent: "Transparent pixels become palette entry 0, black: MAG has no transparency.",
     crashed: "the converter failed and was restarted: ",
   },
@@ -53,6 +56,8 @@ const TEXTS = {
     user: "ユーザ名 (18 バイト)",
     comment: "コメント",
     exactLevels: "パレットの値をそのまま保つ (保たないときは 0 でない値の下位 4 ビットを立てます)",
+    flatten: "これから読む PNG ファイルの透明な画素をこの色の上に置く:",
+    background: "背景色",
     zoom: "拡大",
     picturesHeading: "画像",
     loading: "変換器を起動しています…",
@@ -79,6 +84,7 @@ const TEXTS = {
     refused: "扱えません: ",
     unknownKind: "MAG・BMP・PNG のどれでもありません (先頭のバイトによる)",
     unreadable: "ブラウザがこの画像を読めません",
+    unreadablePng: "読めない PNG ファイルです: ブラウザが復号できません",
     transparent: "透明な画素はパレット 0 番 (黒) になります。MAG に透明はありません。",
     crashed: "変換器が失敗したので起動し直しました: ",
   },
@@ -121,9 +127,10 @@ function kindOf(bytes) {
 
 // ---- reading pictures
 
-// The pixels of a picture file as the browser decodes it (no colour conversion), indexed
-// by the tool's rules for true-colour files.
-async function pictureByBrowser(k, file) {
+// The pixels of a picture file as the browser decodes it: RGBA as stored, without colour
+// conversion (gAMA, iCCP and the like leave them as they are) and not premultiplied; null
+// when the browser cannot decode it.
+async function browserPixels(file) {
   let bitmap;
   try {
     bitmap = await createImageBitmap(file, { premultiplyAlpha: "none", colorSpaceConversion: "none" });
@@ -136,11 +143,34 @@ async function pictureByBrowser(k, file) {
     canvas.height = bitmap.height;
     const context = canvas.getContext("2d", { willReadFrequently: true });
     context.drawImage(bitmap, 0, 0);
-    const data = context.getImageData(0, 0, bitmap.width, bitmap.height).data;
-    return k.pictureFromRgba(data, bitmap.width, bitmap.height);
+    const rgba = context.getImageData(0, 0, bitmap.width, bitmap.height).data;
+    return { width: bitmap.width, height: bitmap.height, rgba };
   } finally {
     bitmap.close();
   }
+}
+
+// A picture file that the browser decodes, indexed by the tool's rules for true-colour
+// files.
+async function pictureByBrowser(k, file) {
+  const pixels = await browserPixels(file);
+  return pixels && k.pictureFromRgba(pixels.rgba, pixels.width, pixels.height);
+}
+
+// The background the PNG files read now are put onto, as --background takes it; "" none.
+function backgroundOption() {
+  return $("flatten").checked ? $("background").value : "";
+}
+
+// A PNG file: its chunks are checked by the codec before the browser decodes its pixels,
+// and the codec makes of both the picture `korumi tomag` makes of the file.
+async function pngPicture(k, file, bytes) {
+  k.pngHeader(bytes);
+  const pixels = await browserPixels(file);
+  if (!pixels) throw new Error(T.unreadablePng);
+  return k.pictureFromPng(bytes, pixels.rgba, pixels.width, pixels.height, {
+    background: backgroundOption(),
+  });
 }
 
 async function readPicture(k, file, bytes) {
@@ -158,11 +188,7 @@ async function readPicture(k, file, bytes) {
       return { kind, picture };
     }
   }
-  if (kind === "png") {
-    const picture = await pictureByBrowser(k, file);
-    if (!picture) throw new Error(T.unreadable);
-    return { kind, picture };
-  }
+  if (kind === "png") return { kind, picture: await pngPicture(k, file, bytes) };
   throw new Error(T.unknownKind);
 }
 
@@ -307,7 +333,10 @@ async function addFile(file) {
       addFact(facts, T.infoMachine, picture.info.machine);
       addFact(facts, T.infoUser, picture.info.user);
       addFact(facts, T.infoComment, picture.info.comment);
-      button(card, T.savePng, async () => download(await KorumiPng.encode(picture), base + ".png", "image/png"));
+      button(card, T.savePng, async () => {
+        const png = await KorumiPng.encode((await codec()).pngToWrite(picture));
+        return download(png, base + ".png", "image/png");
+      });
       button(card, T.saveBmp, async () => download((await codec()).encodeBmp(picture), base + ".bmp", "image/bmp"));
     } else {
       if (picture.transparent) showMessage(card, T.transparent, "note");

@@ -1,8 +1,7 @@
-// Indexed PNG files of palette pictures, as `korumi topng` writes them: bit depth 4 for 16
-// colours and 8 for 256, a PLTE of the whole 16- or 256-entry palette with exactly the
-// picture's levels, no tRNS, and of a 200-line picture a pHYs of 2 pixels a unit across
-// and 1 down (pixels twice as tall as wide). The pixel data is compressed by the browser's
-// CompressionStream("deflate"), which writes the zlib stream that IDAT holds.
+// The page's PNG writer: the file the picture layer decided (korumi.js pngToWrite: bit
+// depth, colour type, PLTE and pHYs, the rows packed), written as chunks. The pixel data is
+// compressed by the browser's CompressionStream("deflate"), which writes the zlib stream
+// that IDAT holds.
 "use strict";
 
 const KorumiPng = (() => {
@@ -40,20 +39,15 @@ const KorumiPng = (() => {
     return out;
   }
 
-  // Each row: filter type 0, then the indices (two a byte at depth 4, left pixel high).
-  function rows(picture, depth) {
-    const { width, height, indices } = picture;
-    const rowBytes = depth === 4 ? Math.ceil(width / 2) : width;
-    const out = new Uint8Array((rowBytes + 1) * height);
-    for (let y = 0; y < height; y++) {
-      const at = y * (rowBytes + 1) + 1;
-      const line = indices.subarray(y * width, (y + 1) * width);
-      if (depth === 8) {
-        out.set(line, at);
-        continue;
-      }
-      for (let x = 0; x < width; x++) out[at + (x >> 1)] |= (line[x] & 0x0f) << (x & 1 ? 0 : 4);
-    }
+  const CHANNELS = { 0: 1, 2: 3, 3: 1, 4: 2, 6: 4 };
+
+  // Each row: filter type 0, then the row as packed.
+  function filtered(png) {
+    const rowBytes = Math.ceil((png.width * png.bitDepth * CHANNELS[png.colourType]) / 8);
+    if (png.rows.length !== rowBytes * png.height) throw new Error("the rows do not fill the picture");
+    const out = new Uint8Array((rowBytes + 1) * png.height);
+    for (let y = 0; y < png.height; y++)
+      out.set(png.rows.subarray(y * rowBytes, (y + 1) * rowBytes), y * (rowBytes + 1) + 1);
     return out;
   }
 
@@ -62,21 +56,15 @@ const KorumiPng = (() => {
     return new Uint8Array(await new Response(stream).arrayBuffer());
   }
 
-  // A picture ({width, height, bits, palette, indices, twoHundredLines}) to PNG bytes.
-  async function encode(picture) {
-    const depth = picture.bits === 4 ? 4 : 8;
-    const palette = new Uint8Array(3 * (1 << depth));
-    palette.set(picture.palette.subarray(0, palette.length));
+  // A file as korumi.js pngToWrite gives it to PNG bytes.
+  async function encode(png) {
     const header = new Uint8Array(13);
-    header.set(u32s(picture.width, picture.height));
-    header.set([depth, 3, 0, 0, 0], 8); // colour type 3: palette; deflate; filters; no interlace
-    const parts = [
-      new Uint8Array([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
-      chunk("IHDR", header),
-      chunk("PLTE", palette),
-    ];
-    if (picture.twoHundredLines) parts.push(chunk("pHYs", new Uint8Array([...u32s(2, 1), 0])));
-    parts.push(chunk("IDAT", await deflate(rows(picture, depth))));
+    header.set(u32s(png.width, png.height));
+    header.set([png.bitDepth, png.colourType, 0, 0, 0], 8); // deflate; filters; no interlace
+    const parts = [new Uint8Array([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]), chunk("IHDR", header)];
+    if (png.colourType === 3) parts.push(chunk("PLTE", png.plte));
+    if (png.phys) parts.push(chunk("pHYs", new Uint8Array([...u32s(png.phys.x, png.phys.y), png.phys.unit])));
+    parts.push(chunk("IDAT", await deflate(filtered(png))));
     parts.push(chunk("IEND", new Uint8Array(0)));
     return new Uint8Array(await new Blob(parts).arrayBuffer());
   }

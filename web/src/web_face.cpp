@@ -1,6 +1,8 @@
-// The codec for the page: the library's memory face and the project's CP932 module behind
-// a few C functions that the JavaScript layer (api.js) calls. Pictures and byte strings
-// cross as handles that JavaScript frees; what a picture says of itself crosses as one
+// The codec for the page: the library's memory face, the project's CP932 module and the
+// picture layer behind a few C functions that the JavaScript layer (api.js) calls. The
+// page's PNG back end is here and in the page: the browser decodes the pixels and the page
+// writes the files; the chunks' facts are read here, and the layer decides the rest. Pictures and
+// byte strings cross as handles that JavaScript frees; what a picture says of itself crosses as one
 // JSON text. A call that fails returns no handle and leaves its reason in
 // korumi_web_reason().
 #include <emscripten/emscripten.h>
@@ -19,6 +21,9 @@
 #include "korumi/mag_format.hpp"
 #include "korumi/mag_info.hpp"
 #include "korumi/picture.hpp"
+#include "picture_input.hpp"
+#include "png_chunk_reader.hpp"
+#include "png_writer.hpp"
 #include "true_colour.hpp"
 
 struct korumi_web_picture {
@@ -32,10 +37,19 @@ struct korumi_web_bytes {
     std::vector<std::uint8_t> bytes;
 };
 
+// A PNG file to write, as the layer decided it: its facts as JSON, its PLTE and its rows.
+struct korumi_web_png {
+    korumi::picture::PngToWrite file;
+    std::vector<std::uint8_t> rows;
+    std::vector<std::uint8_t> plte;  // 3 bytes an entry
+    std::string facts;
+};
+
 namespace {
 
 using Picture = korumi_web_picture;
 using Bytes = korumi_web_bytes;
+using Png = korumi_web_png;
 
 std::string& last_reason() {
     static std::string reason;
@@ -264,6 +278,92 @@ EMSCRIPTEN_KEEPALIVE Bytes* korumi_web_write_bmp(const Picture* p) {
     korumi::OutputSink sink = korumi::OutputSink::memory(out->bytes);
     if (korumi::Result r = korumi::write_bmp(p->picture, sink); !r) return refuse<Bytes>(r);
     return out.release();
+}
+
+// What a PNG file's chunks say of its size, or why it is refused, before the browser
+// decodes it: {"width", "height"}.
+EMSCRIPTEN_KEEPALIVE Bytes* korumi_web_png_header(const std::uint8_t* data, std::size_t size) {
+    korumi::picture::PngChunks chunks;
+    if (std::string e = korumi::picture::read_png_chunks(data, size, chunks); !e.empty())
+        return refuse<Bytes>(e);
+    if (!memory_allows(8 * std::uint64_t{chunks.width} * chunks.height))
+        return refuse<Bytes>(too_large_for_memory);
+    return bytes_of("{\"width\":" + json_number(chunks.width) +
+                    ",\"height\":" + json_number(chunks.height) + "}");
+}
+
+// A PNG file (`data`) with the pixels the browser decoded of it (RGBA, not premultiplied,
+// no colour conversion, `width` x `height`) to a palette picture by the picture layer's
+// rules, as `korumi tomag` makes it. `background`: "#rrggbb" or a name, as --background
+// takes it; empty: none.
+EMSCRIPTEN_KEEPALIVE Picture* korumi_web_picture_from_png(
+    const std::uint8_t* data, std::size_t size, const std::uint8_t* rgba, std::size_t rgba_size,
+    std::uint32_t width, std::uint32_t height, const std::uint8_t* background,
+    std::size_t background_size) {
+    korumi::picture::PngPixels decoded;
+    if (std::string e = korumi::picture::read_png_chunks(data, size, decoded.chunks); !e.empty())
+        return refuse<Picture>(e);
+    const korumi::picture::PngChunks& c = decoded.chunks;
+    if (width != c.width || height != c.height || rgba_size != 4 * std::size_t{width} * height)
+        return refuse<Picture>("not a readable PNG file: the browser gave " + json_number(width) +
+                               " x " + json_number(height) + " pixels of a picture of " +
+                               json_number(c.width) + " x " + json_number(c.height));
+    if (!memory_allows(8 * std::uint64_t{rgba_size})) return refuse<Picture>(too_large_for_memory);
+    korumi::picture::InputOptions options;
+    if (background_size) {
+        options.background = korumi::picture::parse_colour(view(background, background_size));
+        if (!options.background)
+            return refuse<Picture>("background: not a colour (#rrggbb, rrggbb or one of " +
+                                   std::string(korumi::picture::background_names) + ")");
+    }
+    decoded.rgba.assign(rgba, rgba + rgba_size);
+    korumi::picture::PictureInput input =
+        korumi::picture::picture_from_png_pixels(std::move(decoded), options);
+    if (input.kind != korumi::picture::PictureInput::Kind::picture)
+        return refuse<Picture>(input.error);
+    auto p = std::make_unique<Picture>();
+    p->picture = std::move(input.picture);
+    p->transparent = input.transparent;
+    return finished(std::move(p));
+}
+
+// The PNG file of a picture as the layer decides it (`korumi topng` without --aspect):
+// the page writes it.
+EMSCRIPTEN_KEEPALIVE Png* korumi_web_png_to_write(const Picture* p) {
+    auto out = std::make_unique<Png>();
+    out->file = korumi::picture::png_to_write(p->picture, {}, out->rows);
+    out->file.rows = &out->rows;
+    for (const auto& entry : out->file.plte)
+        out->plte.insert(out->plte.end(), entry.begin(), entry.end());
+    const korumi::picture::PngToWrite& f = out->file;
+    std::string facts = "{\"width\":" + json_number(f.width);
+    facts += ",\"height\":" + json_number(f.height);
+    facts += ",\"bitDepth\":" + json_number(f.bit_depth);
+    facts += ",\"colourType\":" + json_number(f.colour_type);
+    facts += ",\"plteEntries\":" + json_number(f.plte.size());
+    facts += ",\"rowsSize\":" + json_number(out->rows.size());
+    if (f.has_phys)
+        facts += ",\"phys\":{\"x\":" + json_number(f.phys_x) + ",\"y\":" + json_number(f.phys_y) +
+                 ",\"unit\":" + json_number(f.phys_unit) + "}";
+    out->facts = facts + "}";
+    return out.release();
+}
+
+EMSCRIPTEN_KEEPALIVE const char* korumi_web_png_facts(const Png* png) {
+    return png->facts.c_str();
+}
+
+// The rows packed at the bit depth, top line first, without filter bytes.
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* korumi_web_png_rows(const Png* png) {
+    return png->rows.data();
+}
+
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* korumi_web_png_plte(const Png* png) {
+    return png->plte.data();
+}
+
+EMSCRIPTEN_KEEPALIVE void korumi_web_png_free(Png* png) {
+    delete png;
 }
 
 // The header text that `korumi tomag --machine --user --memo` writes of the same texts
