@@ -1,12 +1,12 @@
 // The PNG back end of the Windows build: Windows Imaging Component. WIC decodes and
 // encodes the image data; the facts of IHDR, PLTE, tRNS and pHYs, which its decoder does
 // not give as stored (its metadata readers know neither tRNS nor pHYs, and its resolution
-// has no unit for "unknown"), are read from the file's uncompressed chunks
-// (png_chunks.hpp). Pixels are taken in the decoder's own format and turned into what
-// png_codec.hpp asks for here, so that no colour conversion of WIC's can change them:
-// palette files (and greyscale ones of up to 8 bits without tRNS) as their indices,
-// everything else as RGBA of 8 bits a sample, not premultiplied, 16-bit samples by their
-// high byte.
+// has no unit for "unknown"), are read from the file's uncompressed chunks as the page's
+// back end reads them (png_chunk_reader.hpp). Pixels are taken in the decoder's own format
+// and turned into what png_codec.hpp asks for here, so that no colour conversion of WIC's
+// can change them: palette files (and greyscale ones of up to 8 bits without tRNS) as
+// their indices, everything else as RGBA of 8 bits a sample, not premultiplied, 16-bit
+// samples by their high byte.
 //
 // The encoder writes what the layer decided: indexed files of 4 or 8 bits with exactly
 // the PLTE given and no tRNS, RGB files of 8 bits a sample. It stores a resolution in
@@ -23,7 +23,7 @@
 #include <cstdio>
 #include <utility>
 
-#include "png_chunks.hpp"
+#include "png_chunk_reader.hpp"
 #include "png_codec.hpp"
 
 namespace korumi::picture {
@@ -380,13 +380,6 @@ PngPixels decode_png(const std::uint8_t* bytes, std::size_t size) {
     PngPixels out;
     if (std::string e = read_png_chunks(bytes, size, out.chunks); !e.empty()) {
         out.error = std::move(e);
-        return out;
-    }
-    const PngChunks& c = out.chunks;
-    if (c.width > png_max_side || c.height > png_max_side ||
-        std::uint64_t{c.width} * c.height > png_max_pixels) {
-        out.error = "the picture is too large (" + std::to_string(c.width) + " x " +
-                    std::to_string(c.height) + " pixels)";
         return out;
     }
     if (size > UINT_MAX) {
