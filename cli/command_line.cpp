@@ -1,7 +1,5 @@
 #include "command_line.hpp"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -13,6 +11,8 @@
 #include "display_text.hpp"
 #include "korumi/mag_format.hpp"
 #include "locale_cp932.hpp"
+#include "option_table.hpp"
+#include "system.hpp"
 
 namespace korumi::cli {
 namespace {
@@ -20,77 +20,6 @@ namespace {
 // More workers than this could not all be busy on any machine we run on; the limit keeps
 // a mistyped number from asking for millions of threads.
 constexpr unsigned max_jobs = 1024;
-
-enum class Opt {
-    output,
-    directory,
-    recursive,
-    files_from,
-    null,
-    force,
-    no_clobber,
-    jobs,
-    quiet,
-    verbose,
-    temp,
-    preserve,
-    dry_run,
-    report,
-    machine,
-    user,
-    memo,
-    depth,
-    colours,
-    dither,
-    background,
-    exact_levels,
-    aspect,
-    size,
-    json,
-    help,
-    version
-};
-// convert: tomag, tobmp and topng; messages: those and thumbnail.
-enum class Scope { convert, messages, tomag, topng, thumbnail, info, all };
-
-struct OptionEntry {
-    Opt opt;
-    std::string_view long_name;
-    char short_name;  // 0: none
-    bool takes_value;
-    Scope scope;
-};
-
-constexpr std::array<OptionEntry, 28> option_table = {{
-    {Opt::output, "output", 'o', true, Scope::convert},
-    {Opt::directory, "directory", 'd', true, Scope::convert},
-    {Opt::recursive, "recursive", 'r', false, Scope::convert},
-    {Opt::files_from, "files-from", 0, true, Scope::convert},
-    {Opt::null, "null", '0', false, Scope::convert},
-    {Opt::force, "force", 'f', false, Scope::convert},
-    {Opt::no_clobber, "no-clobber", 'n', false, Scope::convert},
-    {Opt::jobs, "jobs", 'j', true, Scope::convert},
-    {Opt::quiet, "quiet", 'q', false, Scope::messages},
-    {Opt::verbose, "verbose", 'v', false, Scope::messages},
-    {Opt::temp, "temp", 0, true, Scope::convert},
-    {Opt::preserve, "preserve", 'p', false, Scope::convert},
-    {Opt::dry_run, "dry-run", 0, false, Scope::convert},
-    {Opt::report, "report", 0, true, Scope::convert},
-    {Opt::machine, "machine", 0, true, Scope::tomag},
-    {Opt::user, "user", 0, true, Scope::tomag},
-    {Opt::memo, "memo", 0, true, Scope::tomag},
-    {Opt::depth, "depth", 0, true, Scope::tomag},
-    {Opt::colours, "colours", 0, true, Scope::tomag},
-    {Opt::colours, "colors", 0, true, Scope::tomag},
-    {Opt::dither, "dither", 0, false, Scope::tomag},
-    {Opt::background, "background", 0, true, Scope::tomag},
-    {Opt::exact_levels, "exact-levels", 0, false, Scope::tomag},
-    {Opt::aspect, "aspect", 0, false, Scope::topng},
-    {Opt::size, "size", 's', true, Scope::thumbnail},
-    {Opt::json, "json", 0, false, Scope::info},
-    {Opt::help, "help", 'h', false, Scope::all},
-    {Opt::version, "version", 0, false, Scope::all},
-}};
 
 bool applies(Scope scope, Command command) {
     switch (scope) {
@@ -183,7 +112,7 @@ private:
             fail("unknown option " + shown);
             return i;
         }
-        if (!entry->takes_value) {
+        if (!entry->takes_value()) {
             if (eq != std::string_view::npos) fail("option " + shown + " takes no value");
             apply(*entry, shown, {});
             return i;
@@ -203,7 +132,7 @@ private:
             const std::string shown = std::string("-") + cluster[k];
             if (entry == option_table.end()) {
                 fail("unknown option " + shown);
-            } else if (!entry->takes_value) {
+            } else if (!entry->takes_value()) {
                 apply(*entry, shown, {});
             } else if (k + 1 < cluster.size()) {
                 apply(*entry, shown, cluster.substr(k + 1));
@@ -435,7 +364,7 @@ std::string check_convert(const ConvertOptions& c) {
         return "standard input can be read only once";
     if (stdin_inputs == 1 && !c.has_output)
         return "the input - (standard input) needs -o FILE or -o -";
-    if (c.has_output && c.output == "-" && ::isatty(STDOUT_FILENO))
+    if (c.has_output && c.output == "-" && is_terminal(1))
         return "will not write binary output to a terminal";
     return {};
 }

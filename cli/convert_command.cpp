@@ -1,7 +1,5 @@
 #include "convert_command.hpp"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -11,8 +9,8 @@
 #include "build_features.hpp"
 #include "job_list.hpp"
 #include "job_runner.hpp"
-#include "private_temp_dir.hpp"
 #include "reporter.hpp"
+#include "system.hpp"
 
 namespace korumi::cli {
 
@@ -57,8 +55,7 @@ int run_convert(const CommandLine& line, mode_t umask) {
     settings.input.threads = std::max(1u, processors / static_cast<unsigned>(at_once));
     settings.file_mode = 0666 & ~umask;
 
-    Reporter reporter(options.verbosity, list.jobs.size(),
-                      ::isatty(STDERR_FILENO) == 1 && !options.dry_run);
+    Reporter reporter(options.verbosity, list.jobs.size(), is_terminal(2) && !options.dry_run);
     if (options.dry_run) reporter.set_dry_run();
     int error = 0;
     if (options.has_report && !reporter.open_report(options.report, error)) {

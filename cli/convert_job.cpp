@@ -1,11 +1,7 @@
+// One conversion, the same on every system: the system's calls are those of system.hpp.
 #include "convert_job.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <array>
-#include <cstring>
+#include <cerrno>
 #include <filesystem>
 #include <optional>
 #include <vector>
@@ -16,12 +12,10 @@
 #include "korumi/convert.hpp"
 #include "korumi/mag_info.hpp"
 #include "korumi/picture.hpp"
-#include "output_commit.hpp"
 #include "png_signature.hpp"
 #include "png_writer.hpp"
-#include "private_temp_dir.hpp"
 #include "stdin_input.hpp"
-#include "stream_copy.hpp"
+#include "system.hpp"
 #include "thumbnail_scale.hpp"
 #include "unique_fd.hpp"
 
@@ -35,45 +29,26 @@ struct Destination {
     std::string name;
 };
 
-// The names of this process's own descriptors. Opening them by name would reopen (or,
-// renamed over, replace) the link instead of writing what the descriptor leads to.
-std::optional<int> standard_stream(const std::string& name) {
-    if (name == "/dev/stdout") return STDOUT_FILENO;
-    if (name == "/dev/stderr") return STDERR_FILENO;
-    if (name == "/dev/stdin") return STDIN_FILENO;
-    for (const char* prefix : {"/dev/fd/", "/proc/self/fd/"}) {
-        const std::size_t n = std::strlen(prefix);
-        if (name.compare(0, n, prefix) != 0 || name.size() == n || name.size() > n + 9) continue;
-        const std::string digits = name.substr(n);
-        if (digits.find_first_not_of("0123456789") != std::string::npos) continue;
-        return std::stoi(digits);
-    }
-    return std::nullopt;
-}
-
 // Decides where the output goes, or refuses it before anything is read. An existing
 // name is refused (or skipped with -n) whatever it is; -f replaces only a regular file or
 // a link to one; only an explicit -o writes a device or a pipe directly.
 std::optional<JobResult> place_output(const Job& job, const ConvertSettings& settings,
                                       Destination& out) {
     out.name = job.to_stdout ? stdout_name : job.output;
-    std::optional<int> stream =
-        job.to_stdout ? std::optional<int>(STDOUT_FILENO) : standard_stream(job.output);
+    const std::optional<int> stream =
+        job.to_stdout ? std::optional<int>(1) : own_stream(job.output);
     if (stream) {
         out.kind = Destination::stream;
         out.fd = *stream;
-        if (!job.to_stdout && ::isatty(*stream) == 1)
+        if (!job.to_stdout && is_terminal(*stream))
             return job_failed(job.output, "will not write binary output to a terminal");
-        if (::fcntl(*stream, F_GETFD) < 0)
-            return job_failed(job.output, errno_reason("cannot write", errno));
+        if (const int e = stream_error(*stream))
+            return job_failed(job.output, errno_reason("cannot write", e));
         return std::nullopt;
     }
-    struct stat st {};
-    if (::lstat(job.output.c_str(), &st) != 0) return std::nullopt;  // a new name
-    struct stat target {};
-    const bool resolved = ::stat(job.output.c_str(), &target) == 0;
-    if (settings.explicit_output && resolved &&
-        (S_ISCHR(target.st_mode) || S_ISFIFO(target.st_mode))) {
+    const Standing standing = stand(job.output);
+    if (!standing.exists) return std::nullopt;  // a new name
+    if (settings.explicit_output && standing.kind == Standing::Kind::device) {
         out.kind = Destination::device;
         return std::nullopt;
     }
@@ -82,9 +57,10 @@ std::optional<JobResult> place_output(const Job& job, const ConvertSettings& set
     if (settings.clobber == Clobber::skip)
         return JobResult{Outcome::skipped, job.output, "exists", {}, 0, 0, {}};
     if (settings.clobber == Clobber::refuse) return job_failed(job.output, exists_reason);
-    if (resolved && S_ISREG(target.st_mode)) return std::nullopt;
-    return job_failed(job.output, resolved && S_ISDIR(target.st_mode) ? "is a directory"
-                                                                      : "is not a regular file");
+    if (standing.kind == Standing::Kind::regular) return std::nullopt;
+    return job_failed(job.output, standing.kind == Standing::Kind::directory
+                                      ? "is a directory"
+                                      : "is not a regular file");
 }
 
 JobResult commit(const Job& job, PendingOutput& pending, Clobber clobber) {
@@ -113,14 +89,20 @@ class Conversion {
 public:
     Conversion(const Job& job, const ConvertSettings& settings) : job_(job), settings_(settings) {}
 
-    // Takes standard input into memory, reads what the tool converts itself, and makes
-    // the private temporary directory of the library's file encoder.
+    // Opens the input (standard input is taken into memory), reads what the tool converts
+    // itself, and makes the private temporary directory of the library's file encoder.
     std::optional<JobResult> prepare() {
         const bool to_mag = settings_.target == Target::mag;
         if (job_.from_stdin) {
             if (std::optional<JobResult> refused = read_job_stdin(to_mag, bytes_)) return refused;
             stdin_size_ = bytes_.size();
             source_ = InputSource::memory(bytes_.data(), bytes_.size());
+        } else {
+            input_ = open_input(job_.input);
+            if (std::optional<JobResult> refused = input_refusal(job_, input_)) return refused;
+            source_ = InputSource::descriptor(input_.fd.get());
+            // -p: the times as they were before the input is read.
+            if (settings_.preserve) times_ = file_times(input_.fd.get());
         }
         if (writes_png(settings_.target)) return prepare_png();
         if (settings_.target == Target::bmp) return std::nullopt;
@@ -130,9 +112,7 @@ public:
         if (!picture_ && !job_.from_stdin) {
             temp_dir_.emplace(settings_.temp_parent);
             if (!temp_dir_->created())
-                return job_failed(
-                    settings_.temp_parent,
-                    errno_reason("cannot create a temporary directory", temp_dir_->error()));
+                return job_failed(settings_.temp_parent, temp_dir_->failure());
         }
         return std::nullopt;
     }
@@ -154,6 +134,7 @@ public:
 
     std::vector<std::string> take_warnings() { return std::move(warnings_); }
     std::size_t stdin_size() const { return stdin_size_; }
+    const std::optional<FileTimes>& input_times() const { return times_; }
 
 private:
     Result call_library(OutputSink& sink) {
@@ -162,7 +143,7 @@ private:
             options.exact_levels = settings_.exact_levels;
             return encode_mag(*picture_, settings_.header_text, sink, options);
         }
-        const InputSource* source = source_ ? &*source_ : nullptr;
+        const InputSource* source = &*source_;
         if (settings_.target == Target::mag) {
             EncodeRequest request{job_.input, job_.output, settings_.header_text,
                                   temp_dir_ ? temp_dir_->path() : std::string()};
@@ -182,18 +163,15 @@ private:
 
     // tomag: a PNG (by its signature) or a BMP that the file encoder refuses becomes a
     // picture here; everything else goes to the file encoder as it always has, which
-    // also gives the reasons for what is neither (pipes, devices, other files).
+    // also gives the reasons for what is neither.
     std::optional<JobResult> look_at_input() {
         if (!job_.from_stdin) {
-            InputFile in = open_input(job_.input);
-            if (!in.fd || !in.regular) return std::nullopt;
             std::vector<std::uint8_t> head;
-            if (read_prefix(in.fd.get(), picture::png_signature.size(), head) != 0)
+            if (read_prefix(input_.fd.get(), picture::png_signature.size(), head) != 0)
                 return std::nullopt;
             const bool png = picture::is_png(head.data(), head.size());
-            if (!png && !bmp_needs_variant(InputSource::descriptor(in.fd.get())))
-                return std::nullopt;
-            if (const int e = read_whole(in.fd.get(), input_limit, bytes_))
+            if (!png && !bmp_needs_variant(*source_)) return std::nullopt;
+            if (const int e = read_whole(input_.fd.get(), input_limit, bytes_))
                 return job_failed(job_.input,
                                   e == EFBIG ? too_large() : errno_reason("read error", e));
         } else if (!picture::is_png(bytes_.data(), bytes_.size()) && !bmp_needs_variant(*source_)) {
@@ -233,23 +211,12 @@ private:
     // topng and thumbnail: the MAG file decoded and the PNG made, before any output is
     // created.
     std::optional<JobResult> prepare_png() {
-        InputFile in;
-        if (!job_.from_stdin) {
-            in = open_input(job_.input);
-            if (!in.fd)
-                return job_failed(job_.input,
-                                  Result(Error::cannot_open_source, in.error).message());
-            if (!in.regular)
-                return job_failed(job_.input, Result(Error::source_not_a_file).message());
-            source_ = InputSource::descriptor(in.fd.get());
-        }
         if (std::optional<JobResult> refused = refuse_huge_thumbnail()) return refused;
         Picture picture;
         if (Result r = decode_mag(*source_, picture); !r)
             return job_failed(display_input(job_), r.message());
         if (std::string e = make_png(picture); !e.empty())
             return job_failed(display_input(job_), e);
-        source_.reset();
         return std::nullopt;
     }
 
@@ -281,6 +248,8 @@ private:
 
     const Job& job_;
     const ConvertSettings& settings_;
+    InputFile input_;
+    std::optional<FileTimes> times_;
     std::vector<std::uint8_t> bytes_;
     std::optional<InputSource> source_;
     std::optional<PrivateTempDir> temp_dir_;
@@ -299,8 +268,9 @@ JobResult convert_to_stream(const Job& job, const Destination& destination,
     UniqueFd device;
     int fd = destination.fd;
     if (destination.kind == Destination::device) {
-        device = UniqueFd(::open(job.output.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC));
-        if (!device) return job_failed(job.output, errno_reason("cannot open", errno));
+        int e = 0;
+        device = open_device(job.output, e);
+        if (!device) return job_failed(job.output, errno_reason("cannot open", e));
         fd = device.get();
     }
     if (const int e = write_all(fd, bytes.data(), bytes.size()))
@@ -311,13 +281,11 @@ JobResult convert_to_stream(const Job& job, const Destination& destination,
     return done;
 }
 
-// `times`: the input's access and modification times, for -p.
 JobResult convert_to_file(const Job& job, const ConvertSettings& settings,
-                          const Destination& destination, Conversion& conversion,
-                          const std::optional<std::array<timespec, 2>>& times) {
+                          const Destination& destination, Conversion& conversion) {
     if (job.make_parent) {
         std::error_code ec;
-        std::filesystem::create_directories(std::filesystem::path(job.output).parent_path(), ec);
+        std::filesystem::create_directories(path_of(job.output).parent_path(), ec);
     }
     PendingOutput pending(job.output, settings.file_mode);
     if (!pending.created())
@@ -325,24 +293,17 @@ JobResult convert_to_file(const Job& job, const ConvertSettings& settings,
                           Result(Error::cannot_create_destination, pending.error()).message());
     OutputSink sink = OutputSink::descriptor(pending.fd());
     if (std::optional<JobResult> refused = conversion.run(sink, destination)) return *refused;
-    struct stat written {};
-    if (::fstat(pending.fd(), &written) != 0)
-        return job_failed(job.output, errno_reason("cannot look at the output", errno));
-    if (times) {
-        if (::futimens(pending.fd(), times->data()) != 0)
-            return job_failed(job.output, errno_reason("cannot set the modification time", errno));
+    std::uint64_t written = 0;
+    if (const int e = descriptor_size(pending.fd(), written))
+        return job_failed(job.output, errno_reason("cannot look at the output", e));
+    if (const std::optional<FileTimes>& times = conversion.input_times()) {
+        if (const int e = set_file_times(pending.fd(), *times))
+            return job_failed(job.output, errno_reason("cannot set the modification time", e));
     }
+    if (interrupted()) return job_failed(job.output, "interrupted");
     JobResult result = commit(job, pending, settings.clobber);
-    if (result.outcome == Outcome::converted)
-        result.bytes_out = static_cast<std::uint64_t>(written.st_size);
+    if (result.outcome == Outcome::converted) result.bytes_out = written;
     return result;
-}
-
-// The size of a named input, 0 where it has none.
-std::uint64_t input_size(const Job& job) {
-    struct stat st {};
-    if (job.from_stdin || ::stat(job.input.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return 0;
-    return static_cast<std::uint64_t>(st.st_size);
 }
 
 // A dry run: the checks that need no conversion, and what a real run would then do.
@@ -356,7 +317,7 @@ JobResult dry_run(const Job& job, const ConvertSettings& settings) {
             return refused_plan(std::move(*r));
     }
     return planned(destination.name,
-                   destination.kind == Destination::file && name_exists(job.output));
+                   destination.kind == Destination::file && stand(job.output).exists);
 }
 
 JobResult convert(const Job& job, const ConvertSettings& settings) {
@@ -364,14 +325,6 @@ JobResult convert(const Job& job, const ConvertSettings& settings) {
     Destination destination;
     if (std::optional<JobResult> refused = place_output(job, settings, destination))
         return *refused;
-
-    // -p: the times as they were before the input is read.
-    std::optional<std::array<timespec, 2>> times;
-    if (settings.preserve && !job.from_stdin && destination.kind == Destination::file) {
-        struct stat input {};
-        if (::stat(job.input.c_str(), &input) == 0)
-            times = std::array<timespec, 2>{input.st_atim, input.st_mtim};
-    }
     Conversion conversion(job, settings);
     JobResult result;
     if (std::optional<JobResult> refused = conversion.prepare())
@@ -379,7 +332,7 @@ JobResult convert(const Job& job, const ConvertSettings& settings) {
     else if (destination.kind != Destination::file)
         result = convert_to_stream(job, destination, conversion);
     else
-        result = convert_to_file(job, settings, destination, conversion, times);
+        result = convert_to_file(job, settings, destination, conversion);
     result.warnings = conversion.take_warnings();
     result.bytes_in = conversion.stdin_size();
     return result;
@@ -388,9 +341,10 @@ JobResult convert(const Job& job, const ConvertSettings& settings) {
 }  // namespace
 
 JobResult convert_job(const Job& job, const ConvertSettings& settings) {
+    const RunningConversion running;
     if (settings.dry_run) return dry_run(job, settings);
     JobResult result = convert(job, settings);
-    result.bytes_in = job.from_stdin ? result.bytes_in : input_size(job);
+    result.bytes_in = job.from_stdin ? result.bytes_in : regular_size(job.input);
     return result;
 }
 

@@ -1,10 +1,15 @@
 #include "help_text.hpp"
 
+#include <string_view>
+
 #include "build_features.hpp"
+#include "option_table.hpp"
+#include "system.hpp"
 
 namespace korumi::cli {
+namespace {
 
-const char* const help_text =
+constexpr const char* usage =
     "usage: korumi tomag [OPTIONS] BMP...   BMP files (16 or 256 colours) to MAG\n"
     "       korumi tomag [OPTIONS] PNG...   PNG files (at most 256 colours) to MAG\n"
     "       korumi tobmp [OPTIONS] MAG...   MAG files to BMP\n"
@@ -16,67 +21,119 @@ const char* const help_text =
     "       korumi tobmp MAG BMP            the same as: korumi tobmp -o BMP MAG\n"
     "       korumi topng MAG PNG            the same as: korumi topng -o PNG MAG\n"
     "\n"
-    "Each output goes beside its input with the extension changed (.mag / .bmp / .png).\n"
-    "  -o, --output FILE     the output of the one input; '-' writes standard output\n"
-    "  -d, --directory DIR   put the outputs into DIR\n"
-    "  -r, --recursive       convert the matching files below the directories given,\n"
-    "                        keeping their layout under -d DIR\n"
-    "  --files-from LIST     take the inputs from LIST, one a line ('-': standard input)\n"
-    "  -0, --null            the names of LIST end with NUL bytes, not lines\n"
-    "  -f, --force           replace existing outputs\n"
-    "  -n, --no-clobber      skip files whose output exists\n"
-    "  -j, --jobs N          convert N files at a time (default: one per processor)\n"
-    "  -q, --quiet           print nothing but errors\n"
-    "  -v, --verbose         name every file\n"
-    "  --temp DIR            directory for temporary files\n"
-    "                        (default: $TMPDIR, else /dev/shm where it exists, else /tmp)\n"
-    "  -p, --preserve        give each output file its input's modification time\n"
-    "  --dry-run             print what each input would become, write nothing\n"
-    "  --report FILE         write one JSON line per input to FILE (not with --dry-run)\n"
-    "  --                    the end of the options\n"
-    "tomag only:\n"
-    "  --machine TEXT        machine code of the header (at most 4 bytes)\n"
-    "  --user TEXT           user name of the header (at most 17 bytes; default\n"
-    "                        KAPRONE); a longer text is cut at a whole character,\n"
-    "                        with a warning\n"
-    "  --memo TEXT           comment of the header\n"
-    "  --depth 4|8           16 or 256 colours (default: 16 when every index used is\n"
-    "                        below 16)\n"
-    "  --colours N, --colors N\n"
-    "                        reduce pictures of more than N colours to N (16 or 256)\n"
-    "  --dither              Floyd-Steinberg dithering while reducing (with --colours)\n"
-    "  --background COLOUR   put transparent pixels of PNG files onto COLOUR (#rrggbb,\n"
-    "                        rrggbb, black, white, grey, red, green, blue); otherwise\n"
-    "                        partly transparent pixels are refused\n"
-    "  --exact-levels        keep the palette levels as given (otherwise the low four\n"
-    "                        bits of each level are filled)\n"
-    "topng only:\n"
-    "  --aspect              double every line of a 200-line picture (otherwise a pHYs\n"
-    "                        chunk gives its pixels' 1:2 shape)\n"
-    "thumbnail only (PNG is replaced if it exists; -q and -v apply too):\n"
-    "  -s, --size SIZE       the thumbnail's larger side at most, 1 to 4096 (default 128);\n"
-    "                        a smaller picture keeps its size, a 200-line one is shown\n"
-    "                        at twice its height\n"
-    "info only:\n"
-    "  --json                one JSON array for scripts\n"
-    "any command:\n"
-    "  -h, --help            this text\n"
-    "  --version             the version of the tool and of its library\n"
+    "Each output goes beside its input with the extension changed (.mag / .bmp / .png).\n";
+
+constexpr const char* end_of_options = "  --                    the end of the options\n";
+
+constexpr const char* closing =
     "\n"
-    "An input '-' reads standard input and needs -o; 'info -' describes standard input.\n"
-    "Texts are taken in the locale's encoding and written as CP932. Exit status: 0 every\n"
-    "file converted or skipped, 1 a file failed, 2 a usage error.\n"
+    "An input '-' reads standard input and needs -o; 'info -' describes standard input.\n";
+
+constexpr const char* exit_status =
+    "Exit status: 0 every file converted or skipped, 1 a file failed, 2 a usage error,\n"
+    "130 interrupted (Ctrl+C).\n"
     "\n"
     "examples: korumi tomag --user TARO --memo \"first try\" picture.bmp\n"
-    "          korumi tobmp -r -d bmp/ mag/\n"
+    "          korumi tobmp -r -d bmp mag\n"
     "          korumi tomag - -o - < a.bmp > a.mag\n"
     "          korumi tomag --colours 256 --dither photo.png\n"
-    "          korumi topng --aspect -d png/ *.mag\n"
+    "          korumi topng --aspect -d png picture.mag\n"
     "          korumi thumbnail -s 256 picture.mag picture-thumb.png\n";
 
+// The descriptions start in this column; a longer name stands on a line of its own.
+constexpr std::size_t description_column = 24;
+
+// The heading of each scope's options; the options of every conversion have none.
+const char* heading(Scope scope) {
+    switch (scope) {
+        case Scope::convert:
+        case Scope::messages:
+            return nullptr;
+        case Scope::tomag:
+            return "tomag only:\n";
+        case Scope::topng:
+            return "topng only:\n";
+        case Scope::thumbnail:
+            return "thumbnail only (PNG is replaced if it exists; -q and -v apply too):\n";
+        case Scope::info:
+            return "info only:\n";
+        case Scope::all:
+            return "any command:\n";
+    }
+    return nullptr;
+}
+
+bool same_section(Scope a, Scope b) {
+    return heading(a) == heading(b);
+}
+
+// "-o, --output FILE".
+std::string shown_name(const OptionEntry& entry) {
+    std::string name;
+    if (entry.short_name) name.append("-").append(1, entry.short_name).append(", ");
+    name.append("--").append(entry.long_name);
+    if (entry.takes_value()) name.append(" ").append(entry.value);
+    return name;
+}
+
+const char* note_text(SystemNote note) {
+    switch (note) {
+        case SystemNote::none:
+            return "";
+        case SystemNote::temp_default:
+            return system_texts.temp_default;
+        case SystemNote::list_names:
+            return system_texts.list_names;
+    }
+    return "";
+}
+
+// The names (a second name of the same option beside the first) and the description of
+// the option at `i`; `i` moves past its entries.
+std::string option_lines(std::size_t& i) {
+    const OptionEntry& entry = option_table[i++];
+    std::string names = shown_name(entry);
+    while (i < option_table.size() && option_table[i].opt == entry.opt)
+        names += ", " + shown_name(option_table[i++]);
+    std::string description(entry.help);
+    if (const std::string_view note = note_text(entry.note); !note.empty())
+        description += std::string(note) + "\n";
+    std::string text = "  " + names;
+    if (text.size() < description_column)
+        text.append(description_column - text.size(), ' ');
+    else
+        text += "\n" + std::string(description_column, ' ');
+    for (std::size_t start = 0; start < description.size();) {
+        const std::size_t end = description.find('\n', start);
+        if (start > 0) text.append(description_column, ' ');
+        text += description.substr(start, end - start + 1);
+        start = end + 1;
+    }
+    return text;
+}
+
+}  // namespace
+
+std::string help_text() {
+    std::string text = usage;
+    for (std::size_t i = 0; i < option_table.size();) {
+        const Scope scope = option_table[i].scope;
+        if (i > 0 && !same_section(option_table[i - 1].scope, scope)) {
+            if (!heading(option_table[i - 1].scope)) text += end_of_options;
+            text += heading(scope);
+        }
+        text += option_lines(i);
+    }
+    text += closing;
+    text += system_texts.header_encoding;
+    text += "\n";
+    text += exit_status;
+    return text;
+}
+
 std::string version_text() {
-    return std::string("korumi " KORUMI_PROGRAM_VERSION " (library " KORUMI_LIBRARY_VERSION ")\n") +
-           build_licence_text();
+    return std::string("korumi " KORUMI_PROGRAM_VERSION " (library " KORUMI_LIBRARY_VERSION) +
+           system_texts.name_in_version + ")\n" + build_licence_text();
 }
 
 }  // namespace korumi::cli

@@ -5,7 +5,9 @@
 
 namespace korumi::cli {
 
-extern const char* const help_text;
+// The usage, every option of the option table (option_table.hpp) with its description,
+// and what holds for them all.
+std::string help_text();
 // "korumi 2.12 (library 0.1)", the licence, each with a newline.
 std::string version_text();
 

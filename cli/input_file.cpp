@@ -1,5 +1,4 @@
-// Reading an input file: the same on every system, over read_at (input_file_posix.cpp,
-// windows/input_file_windows.cpp).
+// Reading an input file: the same on every system, over read_at (system.hpp).
 #include "input_file.hpp"
 
 #include <algorithm>

@@ -1,22 +1,13 @@
 #include "job_list.hpp"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <map>
-#include <memory>
 #include <system_error>
 
 #include "display_text.hpp"
-#include "job_list_parts.hpp"
-#include "unique_fd.hpp"
+#include "system.hpp"
 
 namespace korumi::cli {
 namespace fs = std::filesystem;
@@ -37,103 +28,90 @@ std::string errno_text(int error) {
     return std::strerror(error);
 }
 
-// An open directory stream, closed when done.
-struct DirCloser {
-    void operator()(DIR* dir) const { ::closedir(dir); }
-};
-using DirStream = std::unique_ptr<DIR, DirCloser>;
-
-// What -r looks at below a directory: its subdirectories (symbolic links to directories
-// are not followed) and the files with the input extension (a symbolic link to a regular
-// file counts as one).
-struct Child {
-    std::string name;
-    bool directory = false;
-};
-
-bool links_to_regular_file(int dir_fd, const char* name) {
-    struct stat st {};
-    return ::fstatat(dir_fd, name, &st, 0) == 0 && S_ISREG(st.st_mode);
+Job stdin_job(const ConvertOptions& options) {
+    return Job{"-", true, options.output, options.output == "-", false, {}};
 }
 
-// The children of `path` worth a look, in name order; 0 or the errno of the failure.
-int read_children(const std::string& path, Direction direction, std::vector<Child>& children) {
-    const DirStream dir(::opendir(path.c_str()));
-    if (!dir) return errno;
-    const int dir_fd = ::dirfd(dir.get());
-    for (;;) {
-        errno = 0;
-        const dirent* entry = ::readdir(dir.get());
-        if (!entry) {
-            if (errno != 0) return errno;
-            break;
-        }
-        const char* name = entry->d_name;
-        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
-        unsigned char type = entry->d_type;
-        if (type == DT_UNKNOWN) {
-            struct stat st {};
-            if (::fstatat(dir_fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-            type = S_ISDIR(st.st_mode)   ? DT_DIR
-                   : S_ISLNK(st.st_mode) ? DT_LNK
-                   : S_ISREG(st.st_mode) ? DT_REG
-                                         : DT_UNKNOWN;
-        }
-        if (type == DT_DIR) {
-            children.push_back({name, true});
-        } else if ((has_extension(name, direction.input_extension) ||
-                    has_extension(name, direction.other_input_extension)) &&
-                   (type == DT_REG || (type == DT_LNK && links_to_regular_file(dir_fd, name)))) {
-            children.push_back({name, false});
-        }
+// The names of a --files-from list's text: one a line or each ended by `separator`;
+// empty names are skipped, a name is taken as it stands (a CR stays part of it).
+std::vector<std::string> split_names(std::string_view text, char separator) {
+    std::vector<std::string> names;
+    for (std::size_t start = 0; start < text.size();) {
+        std::size_t end = text.find(separator, start);
+        if (end == std::string_view::npos) end = text.size();
+        if (end > start) names.emplace_back(text.substr(start, end - start));
+        start = end + 1;
     }
-    std::sort(children.begin(), children.end(),
-              [](const Child& a, const Child& b) { return a.name < b.name; });
-    return 0;
+    return names;
 }
 
-// `base` and a name below it, with one separator.
-std::string joined(const std::string& base, const std::string& name) {
-    if (base.empty()) return name;
-    return base.back() == '/' ? base + name : base + "/" + name;
-}
-
-class Builder : public JobBuilder<Builder> {
+// The jobs of the operands and of the names of a list, in their order.
+class Builder {
 public:
-    using JobBuilder::JobBuilder;
-    static fs::path path_of(const std::string& name) { return fs::path(name); }
-    static std::string name_of(const fs::path& path) { return path.string(); }
+    Builder(const ConvertOptions& options, Direction direction)
+        : options_(options), direction_(direction) {}
+
+    void operand(const std::string& name) {
+        if (name == "-" && !from_list_) return jobs_.push_back(stdin_job(options_));
+        std::error_code ec;
+        const fs::path path = path_of(name);
+        if (!fs::is_directory(path, ec)) return add_file(name, path.filename());
+        if (!options_.recursive)
+            return add_failed(name, "is a directory; -r converts the files below it");
+        walk(name);
+    }
+    void from_list(bool on) { from_list_ = on; }
+    std::vector<Job> take() { return std::move(jobs_); }
 
 private:
-    friend class JobBuilder<Builder>;
+    // `relative`: where the output goes below -d DIR.
+    void add_file(const std::string& name, const fs::path& relative) {
+        Job job;
+        job.input = name;
+        if (options_.has_output) {
+            job.output = options_.output;
+            job.to_stdout = options_.output == "-";
+        } else if (options_.directory.empty()) {
+            job.output = output_name(path_of(name));
+        } else {
+            job.output = output_name(path_of(options_.directory) / relative);
+            job.make_parent = relative.has_parent_path();
+        }
+        if (!job.to_stdout) check_duplicate(job);
+        jobs_.push_back(std::move(job));
+    }
+    void add_failed(const std::string& name, std::string problem) {
+        Job job;
+        job.input = name;
+        job.problem = std::move(problem);
+        jobs_.push_back(std::move(job));
+    }
+
+    std::string output_name(fs::path path) const {
+        return name_of(path.replace_extension(path_of(direction_.output_extension)));
+    }
 
     // Two inputs that would write the same output: the second fails instead of replacing
     // the first one's result. Names that differ can still be one file (a symbolic link to
-    // a directory, "./a.mag", "d/../a.mag"), so the output is known by its directory's
-    // device and inode and its own name; a directory that does not exist yet (-r with -d)
-    // by its nearest existing ancestor and the names below that.
+    // a directory, "./a.mag", "d/../a.mag"): the system knows the output's identity.
     void check_duplicate(Job& job) {
         const auto [it, fresh] = outputs_.emplace(output_identity(job.output), job.input);
         if (!fresh)
             job.problem = "its output " + job.output + " is also the output of " + it->second;
     }
 
-    std::string output_identity(const std::string& output) {
-        const fs::path path(output);
-        fs::path below = path.filename();
-        fs::path dir = path.parent_path();
-        for (;;) {
-            const std::string tried = dir.empty() ? "." : dir.string();
-            struct stat st {};
-            if (::stat(tried.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-                return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + "/" +
-                       below.lexically_normal().string();
-            if (dir.empty() || !dir.has_relative_path()) break;
-            below = dir.filename() / below;
-            dir = dir.parent_path();
-        }
-        std::error_code ec;
-        return fs::absolute(output, ec).lexically_normal().string();
+    // The entries of `path` worth a look, in name order; 0 or the errno of the failure.
+    int read_children(const std::string& path, std::vector<DirEntry>& children) const {
+        const int e = read_directory(
+            path,
+            [this](std::string_view name) {
+                return has_extension(name, direction_.input_extension) ||
+                       has_extension(name, direction_.other_input_extension);
+            },
+            children);
+        std::sort(children.begin(), children.end(),
+                  [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
+        return e;
     }
 
     // The matching files below `root`, in name order, each directory's files in its place
@@ -142,7 +120,7 @@ private:
     // directory is read whole and closed before the walk goes down into it.
     void walk(const std::string& root) {
         struct Level {
-            std::vector<Child> children;
+            std::vector<DirEntry> children;
             std::size_t next = 0;
             std::size_t path_size = 0;      // `path` and `relative` before this level's name
             std::size_t relative_size = 0;  // was added
@@ -152,7 +130,7 @@ private:
         std::vector<Level> levels;
         const auto enter = [&](std::size_t path_size, std::size_t relative_size) {
             Level level{{}, 0, path_size, relative_size};
-            if (const int e = read_children(path, direction_, level.children)) {
+            if (const int e = read_children(path, level.children)) {
                 add_failed(path, "cannot read the directory: " + errno_text(e));
                 path.resize(path_size);
                 relative.resize(relative_size);
@@ -169,9 +147,9 @@ private:
                 levels.pop_back();
                 continue;
             }
-            const Child child = std::move(level.children[level.next++]);
+            const DirEntry child = std::move(level.children[level.next++]);
             if (!child.directory) {
-                add_file(joined(path, child.name), fs::path(joined(relative, child.name)));
+                add_file(joined(path, child.name), path_of(joined(relative, child.name)));
                 continue;
             }
             const std::size_t path_size = path.size();
@@ -182,38 +160,64 @@ private:
         }
     }
 
+    const ConvertOptions& options_;
+    Direction direction_;
+    bool from_list_ = false;
+    std::vector<Job> jobs_;
     std::map<std::string, std::string> outputs_;  // output identity -> the input that writes it
 };
 
 // The text of a --files-from list ("-": standard input).
 bool read_list(const std::string& list, std::string& text, std::string& error) {
     UniqueFd own;
-    int fd = STDIN_FILENO;
+    int fd = 0;
     if (list != "-") {
-        own = UniqueFd(::open(list.c_str(), O_RDONLY | O_CLOEXEC));
+        int e = 0;
+        own = open_list(list, e);
         if (!own) {
-            error = list + ": " + errno_text(errno);
+            error = list + ": " + errno_text(e);
             return false;
         }
         fd = own.get();
     }
-    char buffer[65536];
+    std::uint8_t buffer[65536];
     for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
+        int e = 0;
+        const long long n = read_some(fd, buffer, sizeof buffer, e);
         if (n < 0) {
-            error = (list == "-" ? std::string("standard input") : list) + ": " + errno_text(errno);
+            error = (list == "-" ? std::string("standard input") : list) + ": " + errno_text(e);
             return false;
         }
         if (n == 0) return true;
-        text.append(buffer, static_cast<std::size_t>(n));
+        text.append(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(n));
     }
 }
 
 }  // namespace
 
 JobList build_job_list(const ConvertOptions& options, Direction direction) {
-    return assemble_job_list<Builder>(options, direction, read_list);
+    JobList list;
+    std::error_code ec;
+    if (!options.directory.empty() && !fs::is_directory(path_of(options.directory), ec)) {
+        list.usage_error = "-d " + text::shown_name(options.directory) + ": no such directory";
+        return list;
+    }
+    std::vector<std::string> listed;
+    if (options.has_files_from) {
+        std::string text;
+        if (!read_list(options.files_from, text, list.usage_error)) {
+            list.usage_error = text::shown_name(list.usage_error);
+            return list;
+        }
+        listed = split_names(text, options.null_separated ? '\0' : '\n');
+    }
+    Builder builder(options, direction);
+    for (const std::string& name : options.operands) builder.operand(name);
+    builder.from_list(true);
+    for (const std::string& name : listed) builder.operand(name);
+    list.jobs = builder.take();
+    list.batch = list.jobs.size() > 1 || options.recursive || options.has_files_from;
+    return list;
 }
 
 }  // namespace korumi::cli

@@ -1,5 +1,4 @@
-// The texts of a conversion's result, the same on every system (convert_job.cpp,
-// windows/convert_job_windows.cpp).
+// The texts of a conversion's result.
 #pragma once
 
 #include <cstdint>

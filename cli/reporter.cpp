@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "display_text.hpp"
-#include "report_file.hpp"
+#include "system.hpp"
 
 namespace korumi::cli {
 

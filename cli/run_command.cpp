@@ -6,8 +6,8 @@
 #include "display_text.hpp"
 #include "help_text.hpp"
 #include "info_command.hpp"
-#include "interrupt_cleanup.hpp"
 #include "reporter.hpp"
+#include "system.hpp"
 
 namespace korumi::cli {
 
@@ -18,7 +18,7 @@ int run_command(const ParsedCommandLine& parsed, mode_t umask) {
             std::fprintf(stderr, "korumi: warning: %s\n", warning.c_str());
     switch (parsed.line.command) {
         case Command::help:
-            return write_standard_output(help_text) ? exit_ok : exit_failed;
+            return write_standard_output(help_text()) ? exit_ok : exit_failed;
         case Command::version:
             return write_standard_output(version_text()) ? exit_ok : exit_failed;
         case Command::info:

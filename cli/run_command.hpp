@@ -1,5 +1,5 @@
-// What korumi does with a parsed command line, once the process is set up (main.cpp on
-// POSIX, windows/main_windows.cpp on Windows).
+// What korumi does with a parsed command line, once the process is set up (by the
+// system's main.cpp).
 #pragma once
 
 #include <sys/types.h>

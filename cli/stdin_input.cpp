@@ -1,12 +1,11 @@
 #include "stdin_input.hpp"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 #include "korumi/error.hpp"
+#include "system.hpp"
 
 namespace korumi::cli {
 namespace {
@@ -60,11 +59,10 @@ StdinBytes read_stdin_input(int fd, const std::vector<std::string_view>& signatu
         // Past the limit by one byte at most: that byte says there was more.
         const std::size_t room = std::min(read_block, stdin_limit + 1 - had);
         bytes.resize(had + room);
-        const ssize_t n = ::read(fd, bytes.data() + had, static_cast<unsigned>(room));
+        int e = 0;
+        const long long n = read_some(fd, bytes.data() + had, room, e);
         if (n < 0) {
-            const int e = errno;
             bytes.resize(had);
-            if (e == EINTR) continue;
             return refuse(std::string("read error: ") + std::strerror(e));
         }
         bytes.resize(had + static_cast<std::size_t>(n));

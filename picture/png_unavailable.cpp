@@ -1,6 +1,6 @@
-// PNG where the build has no PNG codec of its own (Debian builds no libspng for MinGW; the
-// page decodes and writes PNG files in JavaScript and hands the layer what they hold):
-// the back end says so, and the commands and inputs that need it fail with that reason.
+// PNG where the build has no PNG codec of its own (the page decodes and writes PNG files
+// in JavaScript and hands the layer what they hold): the back end says so, and the
+// commands and inputs that need it fail with that reason.
 #include "png_codec.hpp"
 
 namespace korumi::picture {

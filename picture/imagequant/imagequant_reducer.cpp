@@ -1,9 +1,10 @@
 #include "imagequant_reducer.hpp"
 
-#include <dlfcn.h>
 #include <libimagequant.h>
 
 #include <memory>
+
+#include "openmp_threads.hpp"
 
 namespace korumi::picture {
 namespace {
@@ -20,17 +21,6 @@ struct ResultDeleter {
 using LiqAttr = std::unique_ptr<liq_attr, AttrDeleter>;
 using LiqImage = std::unique_ptr<liq_image, ImageDeleter>;
 using LiqResult = std::unique_ptr<liq_result, ResultDeleter>;
-
-// libimagequant spreads its work over OpenMP threads when it was built with OpenMP. The
-// OpenMP runtime keeps the thread count per calling thread, so setting it here bounds this
-// worker's calls only. Looked up in the running process: the runtime is the one the
-// library brought, and a build without OpenMP has none to bound.
-void limit_threads(unsigned threads) {
-    using SetThreads = void (*)(int);
-    static const auto set_threads =
-        reinterpret_cast<SetThreads>(::dlsym(RTLD_DEFAULT, "omp_set_num_threads"));
-    if (set_threads) set_threads(static_cast<int>(threads < 1 ? 1 : threads));
-}
 
 std::string liq_reason(const char* step, liq_error e) {
     const char* what = e == LIQ_OUT_OF_MEMORY        ? "out of memory"
@@ -49,7 +39,7 @@ public:
 }  // namespace
 
 std::string ImagequantReducer::reduce(const ReductionRequest& request, Picture& picture) const {
-    limit_threads(request.threads);
+    limit_openmp_threads(request.threads);
     const std::size_t pixels = std::size_t{request.width} * request.height;
     std::vector<std::uint8_t> rgba(pixels * 4);
     for (std::size_t i = 0; i < pixels; ++i) {

@@ -19,8 +19,7 @@
 #include "fault_platform.hpp"
 #include "korumi.h"
 #include "korumi/convert.hpp"
-#include "output_commit.hpp"
-#include "private_temp_dir.hpp"
+#include "system.hpp"
 
 namespace korumi::test {
 namespace {

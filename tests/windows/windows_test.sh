@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The Windows build, made from this machine by scripts/windows and checked from here:
-#   - the zip holds what it should, and nothing needs a MinGW DLL;
+#   - the zip holds what it should (libimagequant's licence among it), and nothing needs a
+#     MinGW DLL;
 #   - both korumi.dll export exactly the expected names, undecorated, CNV_TOMAG, CNV_TOBMP
 #     and WEP at ordinals 1 to 3; the 32-bit ones are __stdcall (every return of the
 #     function behind each name pops its arguments); korumi.lib links a program that
@@ -9,8 +10,15 @@
 #     the same bytes as the Linux build (a batch each way, a header text with kana, a
 #     file name with kanji, a tree with -r -d, standard input to standard output),
 #     refuses an existing output and replaces it with -f, describes the files with
-#     info --json as Linux does, and refuses PNG with its reason; dll_probe.exe loads korumi.dll by name and checks its conversions against
-#     the Linux build, a missing source and a call while another conversion runs.
+#     info --json as Linux does, writes into NUL, and lists the commands and options of
+#     the Linux --help;
+#   - it converts PNG files of every colour type and 24-bit BMP files into the MAG files of
+#     the Linux build, and refuses the same ones for the same reasons; its topng, --aspect
+#     and thumbnail files hold the Linux build's PLTE and pixels (pHYs 2:1 in metres), and
+#     read back as the same MAG files; --colours 16 and 256 give the Linux bytes or the
+#     same reduction (compare_reduced.py);
+#   - dll_probe.exe loads korumi.dll by name and checks its conversions against the Linux
+#     build, a missing source and a call while another conversion runs.
 # The 32-bit DLL is not run: 32-bit Wine needs a second architecture on this machine.
 #
 # Environment: SOURCE_DIR, BUILD_DIR (the Linux build), KORUMI (its korumi), DATA (the
@@ -23,6 +31,11 @@ export WINEPREFIX=$BUILD_DIR/wine-prefix WINEDEBUG=-all LC_ALL=C.UTF-8
 unset DISPLAY
 wine=/usr/lib/wine/wine64
 [ -x "$wine" ] || wine=$(command -v wine64)
+
+# A Linux name as Windows programs see it (Z:\...).
+winepath_of() {
+    echo "Z:$(realpath "$1" | tr / '\\')"
+}
 
 failures=0
 fail() {
@@ -39,12 +52,14 @@ python3 -m zipfile -e "$out/korumi-windows-$VERSION.zip" .
 pkg=$work/korumi-windows-$VERSION
 
 # ---- the zip
-expected="LICENSE.txt README-Windows.txt include/korumi.h win32/korumi.dll win32/korumi.lib
-win64/korumi.dll win64/korumi.exe win64/korumi.lib"
+expected="LICENSE.txt LICENSE-libimagequant.txt README-Windows.txt include/korumi.h
+win32/korumi.dll win32/korumi.lib win64/korumi.dll win64/korumi.exe win64/korumi.lib"
 listed=$(cd "$pkg" && find . -type f | sed 's|^\./||' | sort | tr '\n' ' ')
 [ "$listed" = "$(echo $expected | tr ' ' '\n' | sort | tr '\n' ' ')" ] ||
     fail "the zip holds: $listed"
 grep -q $'\r$' "$pkg/README-Windows.txt" || fail "README-Windows.txt has no CR LF line ends"
+grep -q "GNU GENERAL PUBLIC LICENSE" "$pkg/LICENSE-libimagequant.txt" ||
+    fail "the zip does not carry the GPL that korumi.exe is under"
 for f in win32/korumi.dll win64/korumi.dll win64/korumi.exe; do
     dlls=$(x86_64-w64-mingw32-objdump -p "$pkg/$f" | sed -n 's/^\s*DLL Name: //p' | sort -f |
         tr '\n' ' ')
@@ -116,7 +131,8 @@ mkdir -p in lin/mag lin/bmp win/mag win/bmp expect out temp
 cp "$DATA"/*.bmp in/
 # Every kind of BMP file the picture layer reads, and some it refuses.
 cp "$DATA"/bmp_kinds/*.bmp in/
-python3 "$SOURCE_DIR/tests/windows/make_pictures.py" in
+mkdir -p other
+python3 "$SOURCE_DIR/tests/windows/make_pictures.py" in other
 cp in/wizard_61x77_4bit.bmp in/魔法使い.bmp
 header=(--machine PC98 --user KORUMI --memo "ウィンドウズ test")
 
@@ -166,22 +182,98 @@ cut_header=(--machine "aあい" --user "あいうえおかきくけこ")
 cmp -s lin/cut.mag win/cut.mag || fail "cut header texts gave other bytes"
 cmp -s lin/cut.err win/cut.err || fail "cut header texts: $(cat win/cut.err)"
 grep -q -- "--user cut to 17 bytes: あいうえおかきく" lin/cut.err || fail "no warning: $(cat lin/cut.err)"
-printf '\x89PNG\r\n\x1a\n' >in/picture.png
-png=$("$wine" "$exe" tomag in/picture.png 2>&1) && fail "a PNG input was converted"
-case "$png" in
-*"PNG files are not part of the Windows build"*) ;;
-*) fail "a PNG input: $png" ;;
-esac
-# A thumbnail is a PNG file too: refused, and nothing (no BMP either) under its name.
-png=$("$wine" "$exe" thumbnail -s 64 lin/mag/plasma_640x400_8bit.mag win/thumb.png 2>&1) &&
-    fail "a thumbnail was written"
-case "$png" in
-*"PNG files are not part of the Windows build"*) ;;
-*) fail "a thumbnail: $png" ;;
-esac
-[ ! -e win/thumb.png ] || fail "the refused thumbnail left a file"
+# NUL is a character device but no terminal: binary output may go there.
+"$wine" cmd /c "$(winepath_of "$exe") tomag - -o - < in\\plasma_640x400_8bit.bmp > NUL" ||
+    fail "standard output into NUL: exit status $?"
+# One tool: the commands and options of --help are those of Linux.
+commands_and_options() {
+    sed -n -e 's/^\(usage:\| \{7\}\)\(korumi [a-z]*\).*/\2/p' -e 's/^  \(-.\{1,20\}\).*/\1/p'
+}
+[ "$("$wine" "$exe" --help | commands_and_options)" = "$("$KORUMI" --help | commands_and_options)" ] ||
+    fail "--help: $(diff <("$KORUMI" --help | commands_and_options) \
+        <("$wine" "$exe" --help | commands_and_options) | tr '\n' ' ')"
+
+# ---- the pictures the tool reads itself: PNG files of every colour type and 24-bit BMP
+# files become the same MAG files as on Linux, and are refused for the same reasons.
+mkdir -p lin/other win/other lin/png win/png lin/thumb win/thumb
+cp "$DATA"/png/*.png other/
+lin_status=0
+"$KORUMI" tomag -j1 "${header[@]}" -d lin/other other/* 2>lin/other.err || lin_status=$?
+win_status=0
+"$wine" "$exe" tomag -j1 "${header[@]}" -d win/other other/* 2>win/other.err || win_status=$?
+[ "$lin_status" = "$win_status" ] || fail "tomag of PNG and 24-bit BMP files: exit status $win_status, on Linux $lin_status"
+cmp -s lin/other.err win/other.err ||
+    fail "tomag of PNG and 24-bit BMP files said: $(diff lin/other.err win/other.err | head -6)"
+[ "$(ls lin/other)" = "$(ls win/other)" ] ||
+    fail "MAG files of PNG and 24-bit BMP files: $(ls win/other | tr '\n' ' ')"
+for f in lin/other/*; do
+    cmp -s "$f" "win/other/${f##*/}" || fail "korumi.exe wrote other bytes: other/${f##*/}"
+done
+grep -q "_tall.mag" <(ls lin/other) || fail "no 200-line picture among the PNG files"
+"$KORUMI" info --json other/*.png >lin/other.json 2>/dev/null || true
+"$wine" "$exe" info --json other/*.png >win/other.json 2>/dev/null || true
+cmp -s lin/other.json win/other.json ||
+    fail "info --json of PNG files differs: $(diff lin/other.json win/other.json | head -5)"
+
+# ---- PNG output: topng (16 and 256 colours, 200-line pictures with pHYs and with --aspect)
+# and thumbnails hold what the Linux build's files hold: the same PLTE, no tRNS and the
+# same pixels; a pHYs of 2:1 is written in metres, 5,669 and 2,835.
+mags=(lin/mag/wizard_61x77_4bit.mag lin/mag/plasma_640x400_8bit.mag lin/other/*_tall.mag)
+"$KORUMI" topng -q -d lin/png "${mags[@]}"
+"$wine" "$exe" topng -q -d win/png "${mags[@]}" || fail "topng: exit status $?"
+"$KORUMI" topng -q --aspect -o lin/png/aspect.png lin/other/palette_4bit_trns_tall.mag
+"$wine" "$exe" topng -q --aspect -o win/png/aspect.png lin/other/palette_4bit_trns_tall.mag ||
+    fail "topng --aspect: exit status $?"
+for size in 128 16; do
+    "$KORUMI" thumbnail -s $size lin/mag/plasma_640x400_8bit.mag lin/thumb/$size.png
+    "$wine" "$exe" thumbnail -s $size lin/mag/plasma_640x400_8bit.mag win/thumb/$size.png ||
+        fail "thumbnail -s $size: exit status $?"
+done
+for f in lin/png/*.png lin/thumb/*.png; do
+    theirs=win/${f#lin/}
+    [ -s "$theirs" ] || { fail "no $theirs"; continue; }
+    expected=$(python3 "$SOURCE_DIR/tests/windows/png_summary.py" "$f" |
+        sed 's/^pHYs 2 1 unit 0$/pHYs 5669 2835 unit 1/')
+    [ "$(python3 "$SOURCE_DIR/tests/windows/png_summary.py" "$theirs")" = "$expected" ] ||
+        fail "$theirs: $(diff <(echo "$expected") \
+            <(python3 "$SOURCE_DIR/tests/windows/png_summary.py" "$theirs") | tr '\n' ' ')"
+done
+grep -q "^pHYs 5669 2835 unit 1$" <(python3 "$SOURCE_DIR/tests/windows/png_summary.py" \
+    win/png/palette_4bit_trns_tall.png) || fail "the 200-line picture's PNG has no pHYs"
+# And back: the Linux build reads korumi.exe's PNG files as its own, 200 lines and all.
+for f in win/png/*_tall.png; do
+    name=${f##*/}
+    "$KORUMI" tomag -q "${header[@]}" -o "win/png/${name%.png}.mag" "$f"
+    cmp -s "win/png/${name%.png}.mag" "lin/other/${name%.png}.mag" ||
+        fail "$f does not give its MAG file back"
+done
 [ -z "$(ls -A "$WINEPREFIX/drive_c/users/"*/Temp 2>/dev/null)" ] || fail "%TEMP% holds leftovers"
 [ -z "$(find win -name '.*korumi-*')" ] || fail "pending outputs were left"
+
+# ---- --colours: libimagequant built for Windows from Debian's source of the version the
+# Linux build links, with the same settings. The bytes are the same unless the two C
+# libraries' pow() and powf() round a gamma level differently (compare_reduced.py tells
+# why); then the pictures must still be the same reduction.
+"$wine" "$exe" --version | grep -q "links libimagequant and is under the GPL-3.0-or-later" ||
+    fail "korumi.exe --version: $("$wine" "$exe" --version | tr '\n' ' ')"
+mkdir -p lin/colours win/colours
+for input in other/rgb_24bit_photo.bmp "$DATA/rose_70x46_24bit.bmp"; do
+    for colours in 16 256; do
+        for dither in "" --dither; do
+            name=$(basename "$input" .bmp)-$colours$dither
+            "$KORUMI" tomag -q --colours $colours $dither -o "lin/colours/$name.mag" "$input"
+            "$wine" "$exe" tomag -q --colours $colours $dither -o "win/colours/$name.mag" \
+                "$input" || { fail "tomag --colours $colours $dither $input: exit status $?"; continue; }
+            cmp -s "lin/colours/$name.mag" "win/colours/$name.mag" && continue
+            "$KORUMI" tobmp -q -o "lin/colours/$name.bmp" "lin/colours/$name.mag"
+            "$KORUMI" tobmp -q -o "win/colours/$name.bmp" "win/colours/$name.mag"
+            python3 "$SOURCE_DIR/tests/windows/compare_reduced.py" "lin/colours/$name.bmp" \
+                "win/colours/$name.bmp" $colours >/dev/null || fail "--colours: $name: $(
+                python3 "$SOURCE_DIR/tests/windows/compare_reduced.py" "lin/colours/$name.bmp" \
+                    "win/colours/$name.bmp" $colours 2>&1)"
+        done
+    done
+done
 
 # ---- the DLL, loaded by name: the pictures its file encoder takes
 for f in in/*.bmp; do

@@ -1,8 +1,8 @@
-// report_file.hpp on Windows: the name (UTF-8) opened with _wfopen; lines end with LF as
+// The file of --report on Windows: the name (UTF-8) opened with _wfopen; lines end with LF as
 // the report's JSON lines do everywhere.
 #include <cerrno>
 
-#include "report_file.hpp"
+#include "system.hpp"
 #include "wide_text.hpp"
 
 namespace korumi::cli {

@@ -1,15 +1,31 @@
-#include "private_dir_windows.hpp"
-
+// Private directories and safe outputs on Windows.
+//
+// A conversion's temporary directory is made with an access list that lets only the
+// current user in (no entry inherited from the parent), and held open without
+// FILE_SHARE_DELETE, so that nobody can rename or remove it while the conversion uses it.
+// The library is given its name in the ANSI code page (its short name where the long one
+// does not fit there).
+//
+// An output is written through the handle of a new file beside the destination
+// (".NAME.korumi-XXXXXX"), made shared with nobody but for deletion and marked for
+// deletion from the start (FileDispositionInfo), so that the system removes it whatever
+// ends the program. Committing unmarks it and renames it into place through the same
+// handle (FileRenameInfo, as MoveFileExW would by name: without replacing an existing
+// file, or, for -f, replacing it), so no name is looked up between writing and renaming,
+// and nothing that another program put under the hidden name can be renamed into place
+// instead.
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
 
 #include <cerrno>
+#include <cstring>
 #include <memory>
 #include <random>
 #include <vector>
 
-#include "private_temp_dir.hpp"
+#include "korumi/windows_handle.hpp"
+#include "system.hpp"
 #include "wide_text.hpp"
 
 namespace korumi::cli {
@@ -57,7 +73,7 @@ private:
     bool ready_ = false;
 };
 
-std::wstring joined(const std::wstring& dir, const std::wstring& name) {
+std::wstring joined_wide(const std::wstring& dir, const std::wstring& name) {
     if (dir.empty()) return name;
     const wchar_t last = dir.back();
     return last == L'\\' || last == L'/' || last == L':' ? dir + name : dir + L"\\" + name;
@@ -69,8 +85,7 @@ std::wstring parent_of(const std::wstring& path) {
     return path.substr(0, cut + 1);
 }
 
-}  // namespace
-
+// Six characters of [a-z0-9], fresh at each call.
 std::wstring random_suffix() {
     static const wchar_t letters[] = L"abcdefghijklmnopqrstuvwxyz0123456789";
     thread_local std::mt19937 generator{std::random_device{}()};
@@ -80,43 +95,102 @@ std::wstring random_suffix() {
     return suffix;
 }
 
-WindowsPrivateDir::WindowsPrivateDir(const std::wstring& parent) {
+// The name of a directory in the ANSI code page, or its short (8.3) name where the long
+// one does not fit; false when neither does.
+bool ansi_directory(const std::wstring& path, std::string& ansi) {
+    if (ansi_of(path, ansi)) return true;
+    wchar_t short_name[MAX_PATH + 1];
+    const DWORD n = GetShortPathNameW(path.c_str(), short_name, MAX_PATH + 1);
+    return n > 0 && n <= MAX_PATH && ansi_of(std::wstring(short_name, n), ansi);
+}
+
+}  // namespace
+
+struct PrivateTempDir::Parts {
+    WinHandle handle;
+    std::wstring path;
+    std::string ansi;  // the path as the library takes it
+    int error = 0;
+    bool not_ansi = false;  // made, but its name does not fit the ANSI code page
+};
+
+PrivateTempDir::PrivateTempDir(const std::string& parent) : parts_(std::make_unique<Parts>()) {
+    Parts& p = *parts_;
     OwnerOnly access;
     if (!access.get()) {
-        error_ = last_windows_errno();
+        p.error = last_windows_errno();
         return;
     }
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::wstring path = joined(parent, L"korumi." + random_suffix());
+        const std::wstring path = joined_wide(widen(parent), L"korumi." + random_suffix());
         if (!CreateDirectoryW(path.c_str(), access.get())) {
             if (GetLastError() == ERROR_ALREADY_EXISTS) continue;
-            error_ = last_windows_errno();
+            p.error = last_windows_errno();
             return;
         }
         // Held without FILE_SHARE_DELETE: it cannot be renamed or removed meanwhile.
-        handle_ = WinHandle(CreateFileW(path.c_str(), FILE_LIST_DIRECTORY,
-                                        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                        FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-        if (!handle_) {
-            error_ = last_windows_errno();
+        p.handle = WinHandle(CreateFileW(path.c_str(), FILE_LIST_DIRECTORY,
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                         FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+        if (!p.handle) {
+            p.error = last_windows_errno();
             RemoveDirectoryW(path.c_str());
             return;
         }
-        path_ = path;
+        p.path = path;
+        if (!ansi_directory(path, p.ansi)) {
+            p.not_ansi = true;
+            p.handle.reset();
+            RemoveDirectoryW(path.c_str());
+        }
         return;
     }
-    error_ = EEXIST;
+    p.error = EEXIST;
 }
 
-WindowsPrivateDir::~WindowsPrivateDir() {
-    if (!handle_) return;
-    handle_.reset();
-    RemoveDirectoryW(path_.c_str());
+// The library removed its files: the directory goes.
+PrivateTempDir::~PrivateTempDir() {
+    if (!parts_->handle) return;
+    parts_->handle.reset();
+    RemoveDirectoryW(parts_->path.c_str());
 }
 
-PendingOutputW::PendingOutputW(const std::wstring& destination) : destination_(destination) {
-    const std::wstring dir = parent_of(destination);
-    const std::wstring name = destination.substr(dir.size());
+bool PrivateTempDir::created() const {
+    return static_cast<bool>(parts_->handle);
+}
+
+std::string PrivateTempDir::failure() const {
+    if (parts_->not_ansi)
+        return "its name does not fit the ANSI code page; name another with --temp";
+    return std::string("cannot create a temporary directory: ") + std::strerror(parts_->error);
+}
+
+const std::string& PrivateTempDir::path() const {
+    return parts_->ansi;
+}
+
+// Windows opens no file relative to a directory handle: the library takes the name.
+int PrivateTempDir::fd() const {
+    return -1;
+}
+
+struct PendingOutput::Parts {
+    std::wstring destination;
+    int fd = -1;  // a C runtime descriptor of the hidden file's handle
+    int error = 0;
+    ~Parts() {
+        if (fd >= 0) _close(fd);
+    }
+};
+
+// The files get the folder's access list, as Windows programs' files do: `mode` is for
+// systems with permission bits.
+PendingOutput::PendingOutput(const std::string& destination, mode_t /*mode*/)
+    : parts_(std::make_unique<Parts>()) {
+    Parts& p = *parts_;
+    p.destination = widen(destination);
+    const std::wstring dir = parent_of(p.destination);
+    const std::wstring name = p.destination.substr(dir.size());
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::wstring path = dir + L"." + name + L".korumi-" + random_suffix();
         WinHandle handle(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
@@ -124,55 +198,67 @@ PendingOutputW::PendingOutputW(const std::wstring& destination) : destination_(d
                                      nullptr));
         if (!handle) {
             if (GetLastError() == ERROR_FILE_EXISTS) continue;
-            error_ = last_windows_errno();
+            p.error = last_windows_errno();
             return;
         }
         FILE_DISPOSITION_INFO remove{TRUE};
         if (!SetFileInformationByHandle(handle.get(), FileDispositionInfo, &remove,
                                         sizeof remove)) {
-            error_ = last_windows_errno();
+            p.error = last_windows_errno();
             return;
         }
-        fd_ = descriptor_of(handle);
-        if (fd_ < 0) error_ = EMFILE;
+        p.fd = descriptor_of(handle);
+        if (p.fd < 0) p.error = EMFILE;
         return;
     }
-    error_ = EEXIST;
+    p.error = EEXIST;
 }
 
-PendingOutputW::~PendingOutputW() {
-    if (fd_ >= 0) _close(fd_);
+// An output not committed goes with its handle.
+PendingOutput::~PendingOutput() = default;
+
+bool PendingOutput::created() const {
+    return parts_->fd >= 0;
 }
 
-PendingOutputW::Commit PendingOutputW::commit(bool replace) {
-    const HANDLE handle = handle_of(fd_);
+int PendingOutput::fd() const {
+    return parts_->fd;
+}
+
+int PendingOutput::error() const {
+    return parts_->error;
+}
+
+PendingOutput::Commit PendingOutput::commit(bool replace) {
+    Parts& p = *parts_;
+    const HANDLE handle = handle_of(p.fd);
     FILE_DISPOSITION_INFO keep{FALSE};
     if (!SetFileInformationByHandle(handle, FileDispositionInfo, &keep, sizeof keep)) {
-        error_ = last_windows_errno();
+        p.error = last_windows_errno();
         return Commit::failed;
     }
     // FILE_RENAME_INFO with the whole destination name after it.
-    const std::size_t name_bytes = destination_.size() * sizeof(wchar_t);
+    const std::size_t name_bytes = p.destination.size() * sizeof(wchar_t);
     std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFO) + name_bytes);
     auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
     rename->ReplaceIfExists = replace ? TRUE : FALSE;
     rename->RootDirectory = nullptr;
     rename->FileNameLength = static_cast<DWORD>(name_bytes);
-    std::copy(destination_.begin(), destination_.end(), rename->FileName);
+    std::copy(p.destination.begin(), p.destination.end(), rename->FileName);
     if (SetFileInformationByHandle(handle, FileRenameInfo, rename,
                                    static_cast<DWORD>(buffer.size()))) {
         return Commit::done;
     }
     const DWORD error = GetLastError();
-    error_ = errno_from_windows(error);
+    p.error = errno_from_windows(error);
     FILE_DISPOSITION_INFO remove{TRUE};
     SetFileInformationByHandle(handle, FileDispositionInfo, &remove, sizeof remove);
     return error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS ? Commit::exists
                                                                        : Commit::failed;
 }
 
-// private_temp_dir.hpp's default on Windows: %TEMP% as GetTempPathW gives it, without its
-// last separator, in UTF-8.
+// The default on Windows: %TEMP% as GetTempPathW gives it, without its last separator, in
+// UTF-8.
 std::string default_temp_parent() {
     wchar_t buffer[MAX_PATH + 2];
     const DWORD n = GetTempPathW(MAX_PATH + 2, buffer);

@@ -1,6 +1,6 @@
 // korumi: converts BMP and PNG files to MAG and MAG files to BMP or PNG from the command
 // line, one file or whole collections at a time, makes thumbnails of MAG files, and
-// describes the files.
+// describes the files. The entry point on POSIX.
 #include <sys/stat.h>
 
 #include <clocale>
@@ -9,7 +9,7 @@
 #include "command_line.hpp"
 #include "convert_command.hpp"
 #include "run_command.hpp"
-#include "standard_streams.hpp"
+#include "system.hpp"
 
 int main(int argc, char** argv) {
     using namespace korumi::cli;

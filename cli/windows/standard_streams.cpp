@@ -1,13 +1,14 @@
-// standard_streams.hpp on Windows: standard input and output carry bytes (binary mode; in
+// The standard streams on Windows: standard input and output carry bytes (binary mode; in
 // text mode the C runtime would stop reading at 0x1A, which every MAG file holds, and turn
 // each LF written into CR LF), and a stream that is not there (a program started without
 // a console) is opened on NUL.
 #include <fcntl.h>
 #include <io.h>
+#include <windows.h>
 
 #include <cstdio>
 
-#include "standard_streams.hpp"
+#include "system.hpp"
 
 namespace korumi::cli {
 
@@ -30,5 +31,12 @@ bool open_closed_standard_streams() {
 // Windows has no signals for a closed pipe or a file size limit: a failed write is always
 // only a failed write.
 void ignore_write_signals() {}
+
+// A console, not merely a character device: the C runtime's isatty() says yes to NUL too,
+// which would refuse `-o -` into NUL as binary output to a terminal.
+bool is_terminal(int fd) {
+    DWORD mode = 0;
+    return GetConsoleMode(reinterpret_cast<HANDLE>(_get_osfhandle(fd)), &mode) != 0;
+}
 
 }  // namespace korumi::cli

@@ -1,12 +1,15 @@
-// interrupt_cleanup.hpp on Windows (see interrupt_windows.hpp).
-#include "interrupt_windows.hpp"
-
+// Interruptions on Windows. The console's events (Ctrl+C, Ctrl+Break, its window closed,
+// logging off, shutting down) come to a handler (SetConsoleCtrlHandler) on a thread of
+// their own; it only marks the run interrupted. Each conversion under way then ends
+// without renaming its output into place, removing what it made, and the program ends
+// with 128 + 2 (as SIGINT on POSIX) once none is left: between two conversions, or, for a
+// closing console, in the handler itself before the system ends the process.
 #include <windows.h>
 
 #include <atomic>
 #include <cstdio>
 
-#include "interrupt_cleanup.hpp"
+#include "system.hpp"
 #include "wide_text.hpp"
 
 namespace korumi::cli {
@@ -14,6 +17,8 @@ namespace {
 
 std::atomic<bool> interrupted_flag{false};
 std::atomic<int> running{0};
+
+constexpr int exit_interrupted = 128 + 2;
 
 void wait_for_running_conversions() {
     while (running.load() > 0) Sleep(10);

@@ -1,12 +1,13 @@
-// input_file.hpp on Windows: the name (UTF-8) opened with CreateFileW, shared for reading
-// only, the handle not inheritable, given to a C runtime descriptor in binary mode.
+// Opening and reading inputs on Windows: the name (UTF-8) opened with CreateFileW, shared
+// for reading only, the handle not inheritable, given to a C runtime descriptor in binary
+// mode.
 #include <windows.h>
 
 #include <algorithm>
 #include <cerrno>
 
-#include "input_file.hpp"
 #include "korumi/windows_handle.hpp"
+#include "system.hpp"
 #include "wide_text.hpp"
 
 namespace korumi::cli {
@@ -46,6 +47,32 @@ long long read_at(int fd, std::uint8_t* out, std::size_t count, std::uint64_t at
         return -1;
     }
     return n;
+}
+
+long long read_some(int fd, std::uint8_t* out, std::size_t count, int& error) {
+    DWORD n = 0;
+    const DWORD want = static_cast<DWORD>(std::min<std::size_t>(count, 1u << 30));
+    if (!ReadFile(handle_of(fd), out, want, &n, nullptr)) {
+        const DWORD e = GetLastError();
+        // The writer of a pipe closed it: the end of the input.
+        if (e == ERROR_HANDLE_EOF || e == ERROR_BROKEN_PIPE) return 0;
+        error = errno_from_windows(e);
+        return -1;
+    }
+    return n;
+}
+
+UniqueFd open_list(const std::string& path, int& error) {
+    WinHandle handle(CreateFileW(widen(path).c_str(), GENERIC_READ,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!handle) {
+        error = last_windows_errno();
+        return UniqueFd();
+    }
+    const int fd = descriptor_of(handle);
+    if (fd < 0) error = EMFILE;
+    return UniqueFd(fd);
 }
 
 }  // namespace korumi::cli

@@ -11,6 +11,8 @@
 #include <ctime>
 #include <filesystem>
 
+#include "system.hpp"
+
 namespace korumi::cli {
 namespace {
 
@@ -130,6 +132,15 @@ void take_pending_interrupt() {
     const timespec now{0, 0};
     const int signal = ::sigtimedwait(&taken_signals, nullptr, &now);
     if (signal > 0) end_by_signal(signal);
+}
+
+// The signal thread ends the program itself, under the lock that every rename into place
+// takes: a conversion never sees an interruption, and has nothing to hold.
+RunningConversion::RunningConversion() = default;
+RunningConversion::~RunningConversion() = default;
+
+bool interrupted() {
+    return false;
 }
 
 }  // namespace korumi::cli

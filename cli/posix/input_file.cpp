@@ -1,11 +1,11 @@
-// input_file.hpp's system calls on POSIX.
+// Opening and reading inputs on POSIX.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 
-#include "input_file.hpp"
+#include "system.hpp"
 
 namespace korumi::cli {
 
@@ -30,6 +30,23 @@ long long read_at(int fd, std::uint8_t* out, std::size_t count, std::uint64_t at
             return -1;
         }
     }
+}
+
+long long read_some(int fd, std::uint8_t* out, std::size_t count, int& error) {
+    for (;;) {
+        const ssize_t n = ::read(fd, out, count);
+        if (n >= 0) return n;
+        if (errno != EINTR) {
+            error = errno;
+            return -1;
+        }
+    }
+}
+
+UniqueFd open_list(const std::string& path, int& error) {
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd) error = errno;
+    return fd;
 }
 
 }  // namespace korumi::cli

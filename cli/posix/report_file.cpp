@@ -1,9 +1,9 @@
-#include "report_file.hpp"
-
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
+
+#include "system.hpp"
 
 namespace korumi::cli {
 

@@ -1,4 +1,4 @@
-// Private directories: made new, readable by this user only, and from then on reached
+// Private directories on POSIX: made new, readable by this user only, and from then on reached
 // only through the descriptor that opened them. A conversion's temporary files live in
 // one, and every output is written in one beside its destination, so that no name the
 // tool makes can be swapped by another user before it is used: even where the parent
@@ -37,14 +37,5 @@ private:
     std::string path_;
     int error_ = 0;
 };
-
-// The private directory of one conversion's temporary files: "korumi.XXXXXX".
-class PrivateTempDir : public PrivateDir {
-public:
-    explicit PrivateTempDir(const std::string& parent) : PrivateDir(parent, "korumi.") {}
-};
-
-// $TMPDIR; when it is not set, /dev/shm where it is a writable directory, else /tmp.
-std::string default_temp_parent();
 
 }  // namespace korumi::cli

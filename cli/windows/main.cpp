@@ -10,7 +10,7 @@
 
 #include "convert_command.hpp"
 #include "run_command.hpp"
-#include "standard_streams.hpp"
+#include "system.hpp"
 #include "wide_text.hpp"
 
 int wmain(int argc, wchar_t** wargv) {

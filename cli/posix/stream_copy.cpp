@@ -1,9 +1,9 @@
-#include "stream_copy.hpp"
-
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+
+#include "system.hpp"
 
 namespace korumi::cli {
 

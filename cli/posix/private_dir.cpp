@@ -1,4 +1,4 @@
-#include "private_temp_dir.hpp"
+#include "private_dir.hpp"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -7,11 +7,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <random>
 #include <vector>
 
 #include "interrupt_cleanup.hpp"
+#include "system.hpp"
 
 namespace korumi::cli {
 namespace {
@@ -111,6 +113,34 @@ PrivateDir::~PrivateDir() {
     });
 }
 
+struct PrivateTempDir::Parts {
+    explicit Parts(const std::string& parent) : dir(parent, "korumi.") {}
+    PrivateDir dir;
+};
+
+PrivateTempDir::PrivateTempDir(const std::string& parent)
+    : parts_(std::make_unique<Parts>(parent)) {}
+
+PrivateTempDir::~PrivateTempDir() = default;
+
+bool PrivateTempDir::created() const {
+    return parts_->dir.created();
+}
+
+std::string PrivateTempDir::failure() const {
+    return std::string("cannot create a temporary directory: ") +
+           std::strerror(parts_->dir.error());
+}
+
+const std::string& PrivateTempDir::path() const {
+    return parts_->dir.path();
+}
+
+int PrivateTempDir::fd() const {
+    return parts_->dir.fd();
+}
+
+// $TMPDIR; when it is not set, /dev/shm where it is a writable directory, else /tmp.
 std::string default_temp_parent() {
     const char* tmpdir = std::getenv("TMPDIR");
     if (tmpdir && *tmpdir) return tmpdir;

@@ -1,4 +1,5 @@
-// What an interrupted run leaves behind. Every hidden temporary output and every private
+// What an interrupted run leaves behind on POSIX (install_interrupt_cleanup() and
+// take_pending_interrupt() of system.hpp). Every hidden temporary output and every private
 // temporary directory is listed here while it exists. The signals that end a program and
 // that a program may catch (SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGALRM, SIGUSR1, SIGUSR2,
 // SIGVTALRM, SIGPROF, SIGXCPU) are blocked and taken by one thread of their own, which
@@ -66,14 +67,5 @@ private:
     std::mutex list_;  // the entries, which workers change side by side
     std::vector<Entry> entries_;
 };
-
-// Blocks the signals in the calling thread (and so in every thread it starts afterwards)
-// and starts the thread that waits for them. Called once, before any worker. Returns 0,
-// or the errno of the thread that could not be started.
-int install_interrupt_cleanup();
-
-// When no signal thread runs: a signal that came since the last call ends the program
-// here, as the thread would have. Otherwise (and when none came) returns at once.
-void take_pending_interrupt();
 
 }  // namespace korumi::cli

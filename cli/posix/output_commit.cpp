@@ -1,5 +1,6 @@
-#include "output_commit.hpp"
-
+// PendingOutput of system.hpp on POSIX. The output is written through the descriptor of a
+// new file in a private directory beside the destination (".NAME.korumi-XXXXXX"), and
+// renamed from that directory's descriptor to the destination directory's.
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -7,8 +8,11 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <optional>
 
 #include "interrupt_cleanup.hpp"
+#include "private_dir.hpp"
+#include "system.hpp"
 
 namespace korumi::cli {
 namespace {
@@ -46,56 +50,67 @@ bool replaceable(int dir_fd, const std::string& name) {
 
 }  // namespace
 
-PendingOutput::PendingOutput(const std::string& destination, mode_t mode) {
+struct PendingOutput::Parts {
+    std::string name;  // the destination's file name in its directory
+    std::optional<PrivateDir> dir;
+    UniqueFd file;
+    int error = 0;
+};
+
+PendingOutput::PendingOutput(const std::string& destination, mode_t mode)
+    : parts_(std::make_unique<Parts>()) {
+    Parts& p = *parts_;
     const std::filesystem::path path(destination);
-    name_ = path.filename().string();
-    dir_.emplace(path.parent_path().string(), hidden_prefix(name_));
-    if (!dir_->created()) {
-        error_ = dir_->error();
+    p.name = path.filename().string();
+    p.dir.emplace(path.parent_path().string(), hidden_prefix(p.name));
+    if (!p.dir->created()) {
+        p.error = p.dir->error();
         return;
     }
-    file_ = UniqueFd(::openat(dir_->fd(), output_entry,
-                              O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (!file_ || ::fchmod(file_.get(), mode) != 0) {
-        error_ = errno;
-        file_ = UniqueFd();
+    p.file = UniqueFd(::openat(p.dir->fd(), output_entry,
+                               O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!p.file || ::fchmod(p.file.get(), mode) != 0) {
+        p.error = errno;
+        p.file = UniqueFd();
     }
 }
 
-PendingOutput::~PendingOutput() = default;  // the private directory takes the file with it
+// The private directory takes the file with it.
+PendingOutput::~PendingOutput() = default;
+
+bool PendingOutput::created() const {
+    return parts_->file.get() >= 0;
+}
+
+int PendingOutput::fd() const {
+    return parts_->file.get();
+}
+
+int PendingOutput::error() const {
+    return parts_->error;
+}
 
 PendingOutput::Commit PendingOutput::commit(bool replace) {
+    Parts& p = *parts_;
     Leftovers& leftovers = Leftovers::process();
     // The descriptor is closed first: a write error that only shows at close fails the
     // output before it takes the destination's name.
-    if (!file_.close()) {
-        error_ = errno;
+    if (!p.file.close()) {
+        p.error = errno;
         return Commit::failed;
     }
-    const int parent = dir_->parent_fd();
-    if (replace && !replaceable(parent, name_)) return Commit::not_regular;
+    const int parent = p.dir->parent_fd();
+    if (replace && !replaceable(parent, p.name)) return Commit::not_regular;
     const int e = leftovers.locked([&] {
-        if (replace && ::renameat(dir_->fd(), output_entry, parent, name_.c_str()) != 0)
+        if (replace && ::renameat(p.dir->fd(), output_entry, parent, p.name.c_str()) != 0)
             return errno;
-        return replace ? 0 : move_no_replace(dir_->fd(), parent, name_);
+        return replace ? 0 : move_no_replace(p.dir->fd(), parent, p.name);
     });
     if (e == 0) {
         return Commit::done;
     }
-    error_ = e;
+    p.error = e;
     return e == EEXIST ? Commit::exists : Commit::failed;
-}
-
-bool same_file(const std::string& a, const std::string& b) {
-    struct stat sa {};
-    struct stat sb {};
-    if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return false;
-    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
-
-bool name_exists(const std::string& path) {
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0;
 }
 
 }  // namespace korumi::cli

@@ -1,10 +1,11 @@
-#include "standard_streams.hpp"
-
+// The standard streams on POSIX.
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
+
+#include "system.hpp"
 
 namespace korumi::cli {
 
@@ -26,6 +27,10 @@ bool open_closed_standard_streams() {
 void ignore_write_signals() {
     ::signal(SIGPIPE, SIG_IGN);
     ::signal(SIGXFSZ, SIG_IGN);
+}
+
+bool is_terminal(int fd) {
+    return ::isatty(fd) == 1;
 }
 
 }  // namespace korumi::cli

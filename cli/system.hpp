@@ -1,0 +1,207 @@
+// Every call the tool makes of the system it runs on, in one place. posix/ and windows/
+// each implement all of it and the build takes one of them; the conversion flow, the job
+// list, the messages and the help text above it are the same on every system.
+//
+// Names are held as the command line gives them: bytes on POSIX, UTF-8 on Windows (where
+// the system side turns them back into UTF-16 at each call). Descriptors are the C
+// runtime's: POSIX file descriptors, or on Windows descriptors of Windows handles, the
+// kind InputSource and OutputSink take there. Failures carry an errno.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "unique_fd.hpp"
+
+namespace korumi::cli {
+
+// ---- the process
+
+// Opens the null device on each of descriptors 0, 1 and 2 that is closed (a program
+// started with `2>&-` would otherwise give descriptor 2 to the first file it opens, and
+// every message after that would be written into it), and makes the standard streams
+// carry bytes unchanged. False when that cannot be done: the program must not go on.
+bool open_closed_standard_streams();
+// A write to a pipe nobody reads or past a file size limit is then a failed write with a
+// message, not the end of the program with its temporary files left.
+void ignore_write_signals();
+bool is_terminal(int fd);
+
+// What --help and --version say of this system.
+struct SystemTexts {
+    const char* name_in_version;  // after the library's version: "" or ", Windows"
+    const char* temp_default;     // --temp: where temporary files go by default
+    const char* list_names;       // --files-from: how the names of a list are taken
+    const char* header_encoding;  // how the header texts are taken
+};
+extern const SystemTexts system_texts;
+
+// ---- reading
+
+struct InputFile {
+    UniqueFd fd;
+    int error = 0;         // the errno of a failed open
+    bool regular = false;  // a regular file (or a link to one)
+};
+// Opened for reading without waiting (a FIFO does not block) and without becoming a
+// controlling terminal; pipes and devices are for the caller to refuse.
+InputFile open_input(const std::string& path);
+// Up to `count` bytes at `at` (a short count only at the end), without regard to the
+// descriptor's position; the count read, or -1 with the errno in `error`.
+long long read_at(int fd, std::uint8_t* out, std::size_t count, std::uint64_t at, int& error);
+// Up to `count` bytes from where the descriptor stands (standard input, a list): the
+// count read, 0 at the end, or -1 with the errno in `error`.
+long long read_some(int fd, std::uint8_t* out, std::size_t count, int& error);
+// A list of names (--files-from), opened to be read to its end; a pipe is waited for.
+UniqueFd open_list(const std::string& path, int& error);
+
+// ---- what stands under a name
+
+struct Standing {
+    bool exists = false;  // anything has the name, even a link that leads nowhere
+    enum class Kind { none, regular, directory, device, other } kind = Kind::none;
+};
+// `kind`: what the name leads to (a device is a character device or a pipe).
+Standing stand(const std::string& path);
+// Both names lead to one file.
+bool same_file(const std::string& a, const std::string& b);
+// The size of a regular file (or a link to one), 0 for anything else.
+std::uint64_t regular_size(const std::string& path);
+// The names of this process's own standard streams ("/dev/stdout", "/dev/fd/1"): opening
+// them by name would reopen or replace the link instead of writing what the descriptor
+// leads to. The descriptor, where the system has such names.
+std::optional<int> own_stream(const std::string& name);
+// 0 when the descriptor is open, otherwise the errno.
+int stream_error(int fd);
+
+// ---- writing
+
+// Writes all of `size` bytes, going on after short writes and interruptions. 0, or the
+// errno of the failed call (EPIPE for a reader that went away).
+int write_all(int fd, const std::uint8_t* data, std::size_t size);
+// A device or a pipe named by -o, opened for writing.
+UniqueFd open_device(const std::string& path, int& error);
+// 0 and the size of an open file, or the errno.
+int descriptor_size(int fd, std::uint64_t& size);
+
+// The times a file was last read and written, as the system counts them.
+struct FileTimes {
+    std::int64_t accessed_seconds = 0;
+    std::uint32_t accessed_nanoseconds = 0;
+    std::int64_t modified_seconds = 0;
+    std::uint32_t modified_nanoseconds = 0;
+};
+std::optional<FileTimes> file_times(int fd);
+int set_file_times(int fd, const FileTimes& times);  // 0 or the errno
+
+// The file of --report, created (or emptied) for writing; nullptr with the errno.
+std::FILE* create_report_file(const std::string& path, int& error);
+
+// ---- private directories and safe outputs
+
+// Where the private temporary directories are made when --temp names none.
+std::string default_temp_parent();
+
+// The private directory of one conversion's temporary files, "korumi.XXXXXX" in `parent`:
+// made new, for this user only, and held so that nobody can swap it while the library
+// works in it. Removed when it goes.
+class PrivateTempDir {
+public:
+    explicit PrivateTempDir(const std::string& parent);
+    PrivateTempDir(const PrivateTempDir&) = delete;
+    PrivateTempDir& operator=(const PrivateTempDir&) = delete;
+    ~PrivateTempDir();
+
+    bool created() const;
+    // Why it was not made ("cannot create a temporary directory: ...").
+    std::string failure() const;
+    // As the library takes it: its name, and the descriptor its files are made relative
+    // to (-1 where the system opens no file relative to a directory).
+    const std::string& path() const;
+    int fd() const;
+
+    struct Parts;
+
+private:
+    std::unique_ptr<Parts> parts_;
+};
+
+// An output written through the descriptor of a new hidden file beside the destination
+// (".NAME.korumi-XXXXXX", which no "*.bmp" / "*.mag" pattern matches) and renamed into
+// place only when the conversion succeeded. Until then, and on any failure, an old file
+// under the destination's name stays untouched and the hidden file goes. No name is looked
+// up again after it was made, so another user cannot redirect the output.
+class PendingOutput {
+public:
+    // `mode`: the permissions the output will have, where the system has them.
+    PendingOutput(const std::string& destination, mode_t mode);
+    PendingOutput(const PendingOutput&) = delete;
+    PendingOutput& operator=(const PendingOutput&) = delete;
+    ~PendingOutput();
+
+    bool created() const;
+    int fd() const;
+    int error() const;  // errno of the failed step
+
+    enum class Commit { done, exists, not_regular, failed };
+    // Without `replace` an existing destination is never overwritten, even one that
+    // appeared during the conversion; with it, only a regular file (or a link to one) is
+    // replaced.
+    Commit commit(bool replace);
+
+    struct Parts;
+
+private:
+    std::unique_ptr<Parts> parts_;
+};
+
+// ---- the names below a directory (-r)
+
+std::filesystem::path path_of(const std::string& name);
+std::string name_of(const std::filesystem::path& path);
+// `base` and a name below it, with one separator.
+std::string joined(const std::string& base, const std::string& name);
+
+struct DirEntry {
+    std::string name;
+    bool directory = false;
+};
+// The entries of `path` that -r looks at: its directories (not those reached through a
+// link), and the regular files (or links to one) whose name `wanted` takes. In no order;
+// 0 or the errno.
+int read_directory(const std::string& path, const std::function<bool(std::string_view)>& wanted,
+                   std::vector<DirEntry>& entries);
+// What makes two outputs one file, however they are named (links, "." and "..", or on
+// Windows the letter case); a key to compare.
+std::string output_identity(const std::string& output);
+
+// ---- interruptions
+
+// Signals (POSIX) or console events (Windows) that end the program remove what the
+// conversions under way made, and the program ends with 128 + the signal's number (130
+// for Ctrl+C). Called once, before any worker starts; 0 or the errno.
+int install_interrupt_cleanup();
+// Between conversions: an interruption that came ends the program here.
+void take_pending_interrupt();
+// Held by each conversion while it runs.
+class RunningConversion {
+public:
+    RunningConversion();
+    ~RunningConversion();
+    RunningConversion(const RunningConversion&) = delete;
+    RunningConversion& operator=(const RunningConversion&) = delete;
+};
+// The run was interrupted: a conversion still under way must not put its output in place.
+bool interrupted();
+
+}  // namespace korumi::cli
