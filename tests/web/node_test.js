@@ -237,9 +237,10 @@ function generated() {
           const mag = tool(args, path.join(WORK, "f.mag"));
           assert.ok(!mag.reason, mag.line);
           const mine = k.encodeMag(picture, { ...texts, exactLevels: exact });
-          if (independent.declared > 1 << independent.bits) {
-            // The tool's file encoder writes such a table whole, the memory face the entries
-            // that the depth reaches: the same picture.
+          if (independent.declared !== 1 << independent.bits) {
+            // The tool's file encoder writes such a table as long as it is declared, the
+            // memory face the entries that the depth reaches: the same picture (bmpToMag
+            // below gives the tool's very bytes).
             const [a, b] = [k.decodeMag(mine), k.decodeMag(mag)];
             assert.deepEqual([a.indices, a.palette], [b.indices, b.palette.subarray(0, a.palette.length)]);
           } else {
@@ -252,6 +253,25 @@ function generated() {
           assert.deepEqual(decoded.indices, parsed.indices);
           assert.deepEqual(decoded.palette, parsed.palette.subarray(0, 3 * decoded.colours));
         }
+      }
+    });
+  }
+
+  // ---- every BMP file as the page converts it: the tool's very bytes, or its refusal
+  for (const file of fixtures().filter((f) => /\.bmp$/i.test(f))) {
+    const name = path.relative(DATA, file);
+    const bytes = new Uint8Array(fs.readFileSync(file));
+    check(`${name}: bmpToMag as tomag`, () => {
+      for (const exact of [false, true]) {
+        const texts = TEXTS[1];
+        const args = ["tomag", ...toolArgs(texts), ...(exact ? ["--exact-levels"] : []), file];
+        const native = toolRun(args, path.join(WORK, "p.mag"));
+        if (native.reason) {
+          assert.throws(() => k.bmpToMag(bytes, { ...texts, exactLevels: exact }), (e) =>
+            e.name === "KorumiError" && e.message === native.reason.replace(COLOURS_REMEDY, ""));
+          continue;
+        }
+        assert.deepEqual(k.bmpToMag(bytes, { ...texts, exactLevels: exact }), native.bytes, `exact ${exact}`);
       }
     });
   }

@@ -234,6 +234,17 @@
     );
   };
 
+  // A BMP file's bytes to MAG bytes, as `korumi tomag` converts the file: those the
+  // library's file encoder takes by that encoder, every other kind as decodeBmp reads it.
+  Module.bmpToMag = function (bytes, options = {}) {
+    const data = asBytes(bytes, "bmpToMag");
+    const header = headerText(options);
+    const flags = options.exactLevels ? EXACT_LEVELS : 0;
+    return withBlocks((alloc) =>
+      takeBytes(_korumi_web_bmp_to_mag(alloc(data), data.length, alloc(header), header.length, flags)),
+    );
+  };
+
   Module.encodeBmp = function (picture) {
     return withPicture(picture, (handle) => takeBytes(_korumi_web_write_bmp(handle)));
   };

@@ -346,9 +346,12 @@ async function addFile(file) {
       button(card, T.saveBmp, async () => download((await codec()).encodeBmp(picture), base + ".bmp", "image/bmp"));
     } else {
       if (picture.transparent) showMessage(card, T.transparent, "note");
-      button(card, T.saveMag, async () =>
-        download((await codec()).encodeMag(picture, headerOptions()), base + ".mag", "application/octet-stream"),
-      );
+      // A BMP file is converted from its own bytes, as the tool converts it.
+      const toMag = async () =>
+        kind === "bmp"
+          ? (await codec()).bmpToMag(bytes, headerOptions())
+          : (await codec()).encodeMag(picture, headerOptions());
+      button(card, T.saveMag, async () => download(await toMag(), base + ".mag", "application/octet-stream"));
     }
     card.dataset.state = "shown";
   } catch (error) {

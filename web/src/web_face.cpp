@@ -17,6 +17,7 @@
 
 #include "cp932.hpp"
 #include "display_text.hpp"
+#include "korumi/convert.hpp"
 #include "korumi/mag_format.hpp"
 #include "korumi/mag_info.hpp"
 #include "korumi/mag_limits.hpp"
@@ -313,6 +314,45 @@ EMSCRIPTEN_KEEPALIVE Bytes* korumi_web_encode_mag(const Picture* p, const std::u
             korumi::encode_mag(p->picture, std::string(view(header, header_size)), sink, options);
         !r)
         return refuse<Bytes>(r);
+    return out.release();
+}
+
+// A BMP file to MAG bytes as `korumi tomag` converts it: the files the library's file
+// encoder takes go to that encoder as they are (so a short colour table stays as short as
+// the tool writes it), every other kind through the picture layer.
+EMSCRIPTEN_KEEPALIVE Bytes* korumi_web_bmp_to_mag(const std::uint8_t* data, std::size_t size,
+                                                  const std::uint8_t* header,
+                                                  std::size_t header_size, unsigned flags) {
+    if (!memory_allows(4 * std::uint64_t{size})) return refuse<Bytes>(too_large_for_memory);
+    korumi::picture::InputOptions input_options;
+    input_options.more_colours_remedy = {};  // the page does not reduce colours
+    korumi::picture::PictureInput input =
+        korumi::picture::picture_from_bmp_variant(data, size, input_options);
+    if (input.kind == korumi::picture::PictureInput::Kind::failed)
+        return refuse<Bytes>(input.error);
+    auto out = std::make_unique<Bytes>();
+    korumi::OutputSink sink = korumi::OutputSink::memory(out->bytes);
+    const std::string header_text(view(header, header_size));
+    const bool exact_levels = (flags & 1u) != 0;
+    if (input.kind == korumi::picture::PictureInput::Kind::picture) {
+        const korumi::Picture& pic = input.picture;
+        if (std::string why = korumi::encoder_size_refusal(pic.width, pic.height, pic.bits);
+            !why.empty())
+            return refuse<Bytes>(why);
+        korumi::PictureEncodeOptions options;
+        options.exact_levels = exact_levels;
+        if (korumi::Result r = korumi::encode_mag(pic, header_text, sink, options); !r)
+            return refuse<Bytes>(r);
+        return out.release();
+    }
+    const korumi::InputSource source = korumi::InputSource::memory(data, size);
+    korumi::EncodeRequest request{"picture.bmp", "picture.mag", header_text, ""};
+    request.source = &source;
+    request.sink = &sink;
+    korumi::EncodeOptions options;
+    options.exact_levels = exact_levels;
+    options.temp_in_memory = true;
+    if (korumi::Result r = korumi::encode_mag(request, options); !r) return refuse<Bytes>(r);
     return out.release();
 }
 
