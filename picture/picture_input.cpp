@@ -107,7 +107,7 @@ PictureInput indexed_png(PngImage& image, const InputOptions& options) {
 
 PictureInput picture_from_png(const std::uint8_t* bytes, std::size_t size,
                               const InputOptions& options) {
-    return picture_from_png_pixels(decode_png(bytes, size), options);
+    return picture_from_png_pixels(decode_png_file(bytes, size), options);
 }
 
 PictureInput picture_from_png_pixels(PngPixels decoded, const InputOptions& options) {

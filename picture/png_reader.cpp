@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "pixel_shape.hpp"
+#include "png_chunk_reader.hpp"
 
 namespace korumi::picture {
 namespace {
@@ -194,8 +195,17 @@ PngImage png_image(PngPixels decoded, const PngReadOptions& options) {
     return image;
 }
 
+PngPixels decode_png_file(const std::uint8_t* bytes, std::size_t size) {
+    PngPixels checked;
+    if (std::string e = read_png_chunks(bytes, size, checked.chunks); !e.empty()) {
+        checked.error = std::move(e);
+        return checked;
+    }
+    return decode_png(bytes, size);
+}
+
 PngImage read_png(const std::uint8_t* bytes, std::size_t size, const PngReadOptions& options) {
-    return png_image(decode_png(bytes, size), options);
+    return png_image(decode_png_file(bytes, size), options);
 }
 
 }  // namespace korumi::picture
