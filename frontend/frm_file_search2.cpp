@@ -383,7 +383,7 @@ void FrmFileSearch2::Picture_Show() {
     Preview_Hide();
     if (bmp ? !Picture_Drawable(facts) : !facts.readable) return;
     // A file whose picture cannot be loaded shows none, without a message.
-    const QImage image = bmp ? QImage(full_name, "BMP") : Mag_ImageLoad(full_name);
+    const QImage image = bmp ? Bmp_ImageLoad(full_name) : Mag_ImageLoad(full_name);
     if (image.isNull()) return;
     picture_size_ = image.size();
     Picture_Fit();

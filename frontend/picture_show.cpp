@@ -5,16 +5,14 @@
 #include <cstring>
 
 #include "korumi/picture.hpp"
+#include "picture_input.hpp"
 
 namespace wkaprone {
 
-QImage Mag_ImageLoad(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return QImage();
-    // Read through the open file: only the sections are held, never the whole file.
-    korumi::Picture picture;
-    if (!korumi::decode_mag(korumi::InputSource::descriptor(file.handle()), picture))
-        return QImage();
+namespace {
+
+// The picture as an indexed image with its palette.
+QImage Picture_Image(const korumi::Picture& picture) {
     QImage image(static_cast<int>(picture.width), static_cast<int>(picture.height),
                  QImage::Format_Indexed8);
     if (image.isNull()) return QImage();
@@ -26,6 +24,29 @@ QImage Mag_ImageLoad(const QString& path) {
         std::memcpy(image.scanLine(static_cast<int>(y)),
                     picture.pixels.data() + std::size_t{picture.stride} * y, picture.width);
     return image;
+}
+
+}  // namespace
+
+QImage Mag_ImageLoad(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return QImage();
+    // Read through the open file: only the sections are held, never the whole file.
+    korumi::Picture picture;
+    if (!korumi::decode_mag(korumi::InputSource::descriptor(file.handle()), picture))
+        return QImage();
+    return Picture_Image(picture);
+}
+
+QImage Bmp_ImageLoad(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > kBmpPreviewBytes) return QImage();
+    const QByteArray bytes = file.readAll();
+    const korumi::picture::PictureInput input =
+        korumi::picture::picture_of_bmp(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                                        static_cast<std::size_t>(bytes.size()), {});
+    if (input.kind != korumi::picture::PictureInput::Kind::picture) return QImage();
+    return Picture_Image(input.picture);
 }
 
 }  // namespace wkaprone

@@ -142,4 +142,18 @@ PictureInput picture_from_bmp_variant(const std::uint8_t* bytes, std::size_t siz
     return failure(variant.reason);
 }
 
+PictureInput picture_of_bmp(const std::uint8_t* bytes, std::size_t size,
+                            const InputOptions& options) {
+    PictureInput input = picture_from_bmp_variant(bytes, size, options);
+    if (input.kind != PictureInput::Kind::file_encoder) return input;
+    const Result r = read_bmp(InputSource::memory(bytes, size), input.picture);
+    if (!r) {
+        PictureInput out = failure(r.message());
+        out.library_error = r.error();
+        return out;
+    }
+    input.kind = PictureInput::Kind::picture;
+    return input;
+}
+
 }  // namespace korumi::picture

@@ -42,6 +42,7 @@ struct PictureInput {
     bool transparent = false;  // entry 0 stands for the fully transparent pixels
     std::vector<std::string> warnings;
     std::string error;
+    Error library_error = Error::none;  // failed in the library: its code
 };
 
 // `bytes`: the whole PNG file, decoded by this build's back end.
@@ -52,5 +53,10 @@ PictureInput picture_from_png_pixels(PngPixels decoded, const InputOptions& opti
 // `bytes`: a whole BMP file that the library's file encoder refuses.
 PictureInput picture_from_bmp_variant(const std::uint8_t* bytes, std::size_t size,
                                       const InputOptions& options);
+// `bytes`: a whole BMP file of any kind, as a palette picture as the tool reads it: the
+// files the library's file encoder takes through the library's own reader (their levels
+// as stored), every other kind as picture_from_bmp_variant reads it. Never file_encoder.
+PictureInput picture_of_bmp(const std::uint8_t* bytes, std::size_t size,
+                            const InputOptions& options);
 
 }  // namespace korumi::picture

@@ -250,3 +250,60 @@ TEST(PictureShow, MagFileDataAndPicture) {
     EXPECT_TRUE(Mag_ImageLoad(junk).isNull());
     EXPECT_TRUE(Mag_ImageLoad(work.filePath("missing.mag")).isNull());
 }
+
+// The preview of a BMP file shows what a conversion takes of it: the pixels the library and
+// the picture layer read (a file of rows further apart than their stride included, which a
+// plain BMP reader reads as other rows), compared with the MAG file the library writes of it
+// with the levels kept.
+TEST(PictureShow, BmpPreviewIsWhatTheConversionTakes) {
+    QTemporaryDir work;
+    ASSERT_TRUE(work.isValid());
+    // wizard_61x77_4bit.bmp with 4 more bytes after each row of 32, and biSizeImage saying so.
+    QFile plain(Data("wizard_61x77_4bit.bmp"));
+    ASSERT_TRUE(plain.open(QIODevice::ReadOnly));
+    const QByteArray source = plain.readAll();
+    const auto u32 = [&](int at) {
+        return static_cast<quint32>(static_cast<unsigned char>(source[at])) |
+               static_cast<quint32>(static_cast<unsigned char>(source[at + 1])) << 8 |
+               static_cast<quint32>(static_cast<unsigned char>(source[at + 2])) << 16 |
+               static_cast<quint32>(static_cast<unsigned char>(source[at + 3])) << 24;
+    };
+    const auto put32 = [](QByteArray& b, int at, quint32 v) {
+        for (int i = 0; i < 4; ++i) b[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+    };
+    const int off_bits = static_cast<int>(u32(10));
+    const int stride = 32;
+    const int height = 77;
+    QByteArray spaced = source.left(off_bits);
+    for (int row = 0; row < height; ++row)
+        spaced += source.mid(off_bits + row * stride, stride) + QByteArray(4, '\xFF');
+    put32(spaced, 2, static_cast<quint32>(spaced.size()));
+    put32(spaced, 34, static_cast<quint32>((stride + 4) * height));
+    const QString spaced_name = work.filePath("spaced_rows.bmp");
+    QFile out(spaced_name);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(spaced);
+    out.close();
+
+    const QString files[] = {Data("wizard_61x77_4bit.bmp"), Data("rose_70x46_8bit.bmp"),
+                             spaced_name};
+    for (const QString& bmp : files) {
+        SCOPED_TRACE(bmp.toStdString());
+        const QString mag = work.filePath("preview.mag");
+        korumi::EncodeOptions options;
+        options.exact_levels = true;
+        ASSERT_TRUE(korumi::encode_mag(
+            {QFile::encodeName(bmp).toStdString(), QFile::encodeName(mag).toStdString(),
+             korumi::build_header_text({"TEST", "KORUMI", ""}),
+             QFile::encodeName(work.path()).toStdString()},
+            options));
+        const QImage shown = Bmp_ImageLoad(bmp);
+        const QImage converted = Mag_ImageLoad(mag);
+        ASSERT_FALSE(shown.isNull());
+        ASSERT_EQ(shown.size(), converted.size());
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                ASSERT_EQ(shown.pixel(x, y), converted.pixel(x, y)) << x << "," << y;
+    }
+    EXPECT_TRUE(Bmp_ImageLoad(work.filePath("missing.bmp")).isNull());
+}

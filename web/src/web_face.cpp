@@ -205,23 +205,15 @@ EMSCRIPTEN_KEEPALIVE Picture* korumi_web_read_bmp(const std::uint8_t* data, std:
     if (!memory_allows(4 * std::uint64_t{size})) return refuse<Picture>(too_large_for_memory);
     korumi::picture::InputOptions options;
     options.more_colours_remedy = {};  // the page does not reduce colours
-    korumi::picture::PictureInput input =
-        korumi::picture::picture_from_bmp_variant(data, size, options);
-    auto p = std::make_unique<Picture>();
-    switch (input.kind) {
-        case korumi::picture::PictureInput::Kind::failed:
-            return refuse<Picture>(input.error);
-        case korumi::picture::PictureInput::Kind::picture:
-            p->picture = std::move(input.picture);
-            p->transparent = input.transparent;
-            break;
-        case korumi::picture::PictureInput::Kind::file_encoder:
-            if (korumi::Result r =
-                    korumi::read_bmp(korumi::InputSource::memory(data, size), p->picture);
-                !r)
-                return refuse<Picture>(r);
-            break;
+    korumi::picture::PictureInput input = korumi::picture::picture_of_bmp(data, size, options);
+    if (input.kind != korumi::picture::PictureInput::Kind::picture) {
+        refuse<Picture>(input.error);
+        last_code() = static_cast<int>(input.library_error);
+        return nullptr;
     }
+    auto p = std::make_unique<Picture>();
+    p->picture = std::move(input.picture);
+    p->transparent = input.transparent;
     return finished(std::move(p));
 }
 
