@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QLoggingCategory>
 #include <cstdint>
+#include <cstring>
 
 #include "fuzz_support.hpp"
 #include "korumi/picture.hpp"
@@ -69,9 +70,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     QByteArray written;
     if (!write_with_handler(image, written)) {
         // Bytes that are no CP932 go back by their bytes keys: only a 0x1A in the machine
-        // code or the user name refuses (a reader may take it for the comment's end).
-        if (!image.text("Machine").contains(QChar(0x1A)) &&
-            !image.text("User").contains(QChar(0x1A)))
+        // code or the user name (bytes 8 to 29) refuses, as a reader may take it for the
+        // comment's end.
+        if (std::memchr(data + 8, 0x1A, 22) == nullptr)
             fail("a decoded image writes back with its header texts");
         for (const char* key : {"Machine", "User", "Comment"}) image.setText(key, QString());
         if (!write_with_handler(image, written)) fail("a decoded image writes back");

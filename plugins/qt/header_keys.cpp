@@ -68,12 +68,15 @@ std::optional<std::string> kept_bytes(const QImage& image, const HeaderKey& key)
     return bytes;
 }
 
-// The CP932 bytes of a key: those its bytes key keeps for its text, else its text's; none,
-// with `why` set, when the text has no CP932 form.
-std::optional<std::string> cp932_of(const QImage& image, const HeaderKey& key, QString& why) {
-    if (std::optional<std::string> kept = kept_bytes(image, key)) return kept;
+// The CP932 bytes of a key: those its bytes key keeps for its text (`kept` set), else its
+// text's; none, with `why` set, when the text has no CP932 form.
+std::optional<std::string> cp932_of(const QImage& image, const HeaderKey& key, bool& kept,
+                                    QString& why) {
+    std::optional<std::string> bytes = kept_bytes(image, key);
+    kept = bytes.has_value();
+    if (kept) return bytes;
     const QByteArray utf8 = image.text(QLatin1String(key.text)).toUtf8();
-    std::optional<std::string> bytes = text::cp932_from_utf8(view_of(utf8));
+    bytes = text::cp932_from_utf8(view_of(utf8));
     if (!bytes) {
         why = QStringLiteral("the text \"%1\" has characters that CP932 cannot hold")
                   .arg(QLatin1String(key.text));
@@ -127,8 +130,9 @@ QString header_text_of(const QImage& image, std::string& text) {
     QString why;
     try {
         std::array<std::string, 3> fields;
+        std::array<bool, 3> kept{};
         for (std::size_t n = 0; n < fields.size(); ++n) {
-            std::optional<std::string> bytes = cp932_of(image, header_key_names[n], why);
+            std::optional<std::string> bytes = cp932_of(image, header_key_names[n], kept[n], why);
             if (!bytes) return why;
             fields[n] = std::move(*bytes);
         }
@@ -136,12 +140,20 @@ QString header_text_of(const QImage& image, std::string& text) {
         ComposedHeaderText composed = compose_header_text({fields[0], fields[1], fields[2]}, "");
         const PreambleField bad = composed.refused;
         if (bad != PreambleField::none) {
-            const char* key = bad == PreambleField::machine_code ? machine_key
-                              : bad == PreambleField::user_name  ? user_key
-                                                                 : comment_key;
+            const std::size_t n = bad == PreambleField::machine_code ? 0
+                                  : bad == PreambleField::user_name  ? 1
+                                                                     : 2;
+            const HeaderKey& key = header_key_names[n];
+            // A 0x1A kept in the bytes may not show in the text: a lead byte before it reads
+            // as one U+FFFD with it.
+            if (kept[n])
+                return QStringLiteral(
+                           "the bytes of the text \"%1\" (\"%2\") hold 0x1A, which "
+                           "would end the comment")
+                    .arg(QLatin1String(key.text), QLatin1String(key.bytes));
             return QStringLiteral(
                        "the text \"%1\" contains the character U+001A, which would end the comment")
-                .arg(QLatin1String(key));
+                .arg(QLatin1String(key.text));
         }
         text = std::move(composed.text);
     } catch (const text::ConversionUnavailable&) {

@@ -143,5 +143,20 @@ TEST(QtPluginHeaderBytes, AChangedTextIsWrittenAsItIsOrRefused) {
     }
 }
 
+// Another program's user name whose last lead byte takes the 0x1A after it along: the text
+// shows U+FFFD, the bytes hold the 0x1A, and the header cannot hold them.
+TEST(QtPluginHeaderBytes, KeptBytesThatWouldEndTheCommentAreRefusedWithTheReason) {
+    const std::string text = std::string("MAKI02  PC98 AB\x83\x1a") + std::string(13, ' ') + " c";
+    const ReadOutcome read = read_image(mag_of(fixture_picture("wizard_61x77_4bit.bmp"), text));
+    ASSERT_TRUE(read.ok);
+    EXPECT_EQ(read.image.text(QStringLiteral("User")), QString::fromUtf8("AB\uFFFD"));
+    const WriteOutcome written = write_image(read.image);
+    EXPECT_FALSE(written.ok);
+    ASSERT_EQ(written.warnings.size(), 1);
+    EXPECT_TRUE(written.warnings.front().contains(
+        QLatin1String("the bytes of the text \"User\" (\"UserBytes\") hold 0x1A")))
+        << written.warnings.front().toStdString();
+}
+
 }  // namespace
 }  // namespace korumi::test
