@@ -2,12 +2,13 @@
 // handler must take exactly what the library's decoder takes, give a reason for every
 // refusal, and every image it reads must be written back by it (with its header texts, or
 // without them when they have no place in a MAG file) to a MAG file that reads back to the
-// same indices and colours.
+// same indices and colours, and whose header reads and writes back unchanged from then on.
 #include <QBuffer>
 #include <QByteArray>
 #include <QImage>
 #include <QLoggingCategory>
 #include <cstdint>
+#include <cstring>
 
 #include "fuzz_support.hpp"
 #include "korumi/picture.hpp"
@@ -68,12 +69,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     QByteArray written;
     if (!write_with_handler(image, written)) {
-        // Only texts that no MAG header can hold (a 0x1A, bytes that are no CP932) refuse.
+        // Bytes that are no CP932 go back by their bytes keys: only a 0x1A in the machine
+        // code or the user name (bytes 8 to 29) refuses, as a reader may take it for the
+        // comment's end.
+        if (std::memchr(data + 8, 0x1A, 22) == nullptr)
+            fail("a decoded image writes back with its header texts");
         for (const char* key : {"Machine", "User", "Comment"}) image.setText(key, QString());
         if (!write_with_handler(image, written)) fail("a decoded image writes back");
     }
     QImage back;
     if (!read_with_handler(written, back)) fail("the written MAG file reads back");
     expect_same_look(image, back);
+    // Once written by the plugin, a header reads and writes back byte for byte.
+    QByteArray again;
+    if (!write_with_handler(back, again)) fail("a written image writes back");
+    if (again.left(again.indexOf('\x1a')) != written.left(written.indexOf('\x1a')))
+        fail("a header written once reads and writes back unchanged");
     return 0;
 }

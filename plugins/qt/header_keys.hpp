@@ -9,6 +9,13 @@
 // blanks around them, and the comment runs from byte 30 to the 0x1A without the blanks
 // before it (this system writes two there, the user name's padding and the blank after
 // it), so that what was written is read back.
+//
+// Bytes that the Unicode text cannot give back (bytes that are no CP932, each read as
+// U+FFFD, and the codes CP932 has twice for one character, written back as the other) are
+// kept as they were in a key of their own beside the text: "MachineBytes", "UserBytes",
+// "CommentBytes", two lower-case hex digits a byte. Written, such a key takes the place of
+// its text while the text is still the one those bytes read as (or that text on one line,
+// as QImageReader::text() gives it); a text changed since is written as any other text.
 #pragma once
 
 #include <QByteArray>
@@ -25,16 +32,19 @@ namespace korumi::qt {
 inline constexpr const char* machine_key = "Machine";
 inline constexpr const char* user_key = "User";
 inline constexpr const char* comment_key = "Comment";
+inline constexpr const char* machine_bytes_key = "MachineBytes";
+inline constexpr const char* user_bytes_key = "UserBytes";
+inline constexpr const char* comment_bytes_key = "CommentBytes";
 
-// The three keys and their texts. `file`: the MAG file from its first byte, at least up to
-// the comment's 0x1A.
+// The keys and their texts: the three texts, each followed by its bytes key when it has
+// one. `file`: the MAG file from its first byte, at least up to the comment's 0x1A.
 QList<QPair<QString, QString>> header_keys(const QByteArray& file, const MagInfo& info);
 void set_header_keys(QImage& image, const QByteArray& file, const MagInfo& info);
 
 // Qt hands texts to and from an image handler as one "Description": "key: text" pairs
 // parted by blank lines (QImageReader::text() before the pixels are read,
 // QImageWriter::setText()). description_of joins the keys so; with_description gives the
-// image with the three keys that `description` sets (others are left out), the rest of
+// image with the header keys that `description` sets (others are left out), the rest of
 // its keys as they were.
 QString description_of(const QList<QPair<QString, QString>>& keys);
 QImage with_description(const QImage& image, const QString& description);

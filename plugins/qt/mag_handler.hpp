@@ -1,7 +1,9 @@
 // The image handler of the "mag" format: reads a MAG file from its device into an indexed
 // QImage with the header texts as its text keys, and writes an image as a MAG file whose
 // palette levels are exactly the image's. A refused file or image leaves the reason in
-// errorString() and in a warning of the logging category "korumi.mag".
+// errorString() and in a warning of the logging category "korumi.mag": Qt's QImageReader
+// and QImageWriter have no way to take a handler's reason, so for their callers the
+// warning is where it shows.
 #pragma once
 
 #include <QByteArray>
