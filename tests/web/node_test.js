@@ -90,9 +90,10 @@ function parseBmp(bytes) {
     palette.set([bytes[at + 2], bytes[at + 1], bytes[at]], 3 * n);
   }
   const stride = Math.ceil((width * bits) / 32) * 4;
-  // biSizeImage, when given, sets the step from one row to the next (even below a row).
+  // biSizeImage sets the step from one row to the next when it holds every row; a
+  // smaller one counts as 0 (rows a stride apart).
   const sizeImage = v.getUint32(34, true);
-  const step = sizeImage ? Math.floor(sizeImage / height) : stride;
+  const step = sizeImage >= stride * height ? Math.floor(sizeImage / height) : stride;
   const indices = new Uint8Array(width * height);
   for (let y = 0; y < height; y++) {
     const row = Math.max(offBits, 14 + headerSize + 4 * used) + step * (height - 1 - y);
