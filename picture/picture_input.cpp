@@ -105,12 +105,30 @@ PictureInput indexed_png(PngImage& image, const InputOptions& options) {
 
 }  // namespace
 
+std::string png_header_refusal(const PngChunks& chunks, const InputOptions& options) {
+    const bool forced = options.depth != 0;
+    return encoder_size_refusal(chunks.width, chunks.height,
+                                forced ? options.depth : most_permissive_bits, forced);
+}
+
 PictureInput picture_from_png(const std::uint8_t* bytes, std::size_t size,
                               const InputOptions& options) {
-    return picture_from_png_pixels(decode_png(bytes, size), options);
+    PngDecoder decoder(bytes, size);
+    PngPixels header;
+    if (std::string e = decoder.header(header.chunks); !e.empty()) {
+        header.error = std::move(e);
+        return picture_from_png_pixels(std::move(header), options);
+    }
+    if (std::string e = png_header_refusal(header.chunks, options); !e.empty())
+        return failure(std::move(e));
+    return picture_from_png_pixels(decoder.pixels(), options);
 }
 
 PictureInput picture_from_png_pixels(PngPixels decoded, const InputOptions& options) {
+    if (decoded.error.empty()) {
+        if (std::string e = png_header_refusal(decoded.chunks, options); !e.empty())
+            return failure(std::move(e));
+    }
     PngReadOptions read_options;
     read_options.background = options.background;
     PngImage image = png_image(std::move(decoded), read_options);

@@ -360,6 +360,43 @@ function generated() {
     });
   });
 
+  // ---- PNG files past the limits: pngHeader, the page's step before the browser decodes,
+  // refuses them with the tool's reason, so that no canvas of their pixels is ever made.
+  check("pngHeader refuses a picture past the limits before its pixels are decoded", () => {
+    const crcTable = Array.from({ length: 256 }, (_, n) => {
+      let c = n;
+      for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+      return c >>> 0;
+    });
+    const chunk = (type, data) => {
+      const body = Buffer.concat([Buffer.from(type, "latin1"), Buffer.from(data)]);
+      let c = 0xffffffff;
+      for (const b of body) c = crcTable[(c ^ b) & 0xff] ^ (c >>> 8);
+      const out = Buffer.alloc(12 + data.length);
+      out.writeUInt32BE(data.length, 0);
+      body.copy(out, 4);
+      out.writeUInt32BE((c ^ 0xffffffff) >>> 0, 8 + data.length);
+      return out;
+    };
+    const png = (width, height, colourType) => {
+      const ihdr = Buffer.alloc(13);
+      ihdr.writeUInt32BE(width, 0);
+      ihdr.writeUInt32BE(height, 4);
+      ihdr[8] = 8;
+      ihdr[9] = colourType;
+      // The pixels are never inflated before the limits are asked: any bytes do.
+      return new Uint8Array(Buffer.concat([Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
+        chunk("IHDR", ihdr), chunk("IDAT", Buffer.from("no zlib")), chunk("IEND", Buffer.alloc(0))]));
+    };
+    for (const [width, height, colourType] of [[8192, 8192, 6], [3900, 4000, 2], [8000, 1, 0]]) {
+      const bytes = png(width, height, colourType);
+      const native = tool(["tomag", scratch("bomb.png", bytes)], path.join(WORK, "bomb.mag"));
+      assert.match(native.reason, /is more than this format's encoder takes/);
+      assert.throws(() => k.pngHeader(bytes), { name: "KorumiError", message: native.reason });
+    }
+    assert.deepEqual(k.pngHeader(png(7704, 68, 6)), { width: 7704, height: 68 });
+  });
+
   // ---- indices: one not below the picture's colours is refused with the library's code and
   // the first such pixel in reading order; the highest one below is taken
   check("an index not in the palette is refused at its first pixel", () => {
