@@ -172,7 +172,8 @@ std::string png_text(const FileFacts& f) {
     out += format("  width        %u\n  height       %u\n", unsigned{p.width}, unsigned{p.height});
     out += format("  bit depth    %u\n", p.bit_depth);
     out += "  colour type  " + p.colour_type + "\n";
-    out += format("  colours      %u\n", unsigned{p.colours});
+    out += p.colours_known ? format("  colours      %u\n", unsigned{p.colours})
+                           : "  colours      not counted: its pixels are not decoded\n";
     out += "  convertible  " +
            (p.convertible ? format("yes, to %u colours", p.mag_colours) : "no: " + p.reason) + "\n";
     if (p.convertible) out += levels_line;
@@ -184,8 +185,9 @@ std::string png_json(const FileFacts& f) {
     std::string out = format(R"("type": "png", "width": %u, "height": %u, "bit_depth": %u, )",
                              unsigned{p.width}, unsigned{p.height}, p.bit_depth);
     out += R"("colour_type": )" + text::json_string(p.colour_type);
-    out += format(R"(, "colours": %u, "convertible": %s)", unsigned{p.colours},
-                  p.convertible ? "true" : "false");
+    out += p.colours_known ? format(R"(, "colours": %u)", unsigned{p.colours})
+                           : std::string(R"(, "colours": null)");
+    out += format(R"(, "convertible": %s)", p.convertible ? "true" : "false");
     if (p.convertible)
         out += format(R"(, "mag_colours": %u)", p.mag_colours);
     else

@@ -5,6 +5,7 @@
 #include "bmp_variants.hpp"
 #include "colour_reduction.hpp"
 #include "korumi/mag_limits.hpp"
+#include "png_chunk_reader.hpp"
 #include "png_reader.hpp"
 #include "true_colour.hpp"
 
@@ -105,12 +106,37 @@ PictureInput indexed_png(PngImage& image, const InputOptions& options) {
 
 }  // namespace
 
+std::string png_header_refusal(const PngChunks& chunks, const InputOptions& options) {
+    const bool forced = options.depth != 0;
+    return encoder_size_refusal(chunks.width, chunks.height,
+                                forced ? options.depth : most_permissive_bits, forced);
+}
+
 PictureInput picture_from_png(const std::uint8_t* bytes, std::size_t size,
                               const InputOptions& options) {
-    return picture_from_png_pixels(decode_png_file(bytes, size), options);
+    // The layer's own chunk reader first, so that a broken chunk layout is refused in the
+    // same words on every system.
+    PngPixels checked;
+    if (std::string e = read_png_chunks(bytes, size, checked.chunks); !e.empty()) {
+        checked.error = std::move(e);
+        return picture_from_png_pixels(std::move(checked), options);
+    }
+    PngDecoder decoder(bytes, size);
+    PngPixels header;
+    if (std::string e = decoder.header(header.chunks); !e.empty()) {
+        header.error = std::move(e);
+        return picture_from_png_pixels(std::move(header), options);
+    }
+    if (std::string e = png_header_refusal(header.chunks, options); !e.empty())
+        return failure(std::move(e));
+    return picture_from_png_pixels(decoder.pixels(), options);
 }
 
 PictureInput picture_from_png_pixels(PngPixels decoded, const InputOptions& options) {
+    if (decoded.error.empty()) {
+        if (std::string e = png_header_refusal(decoded.chunks, options); !e.empty())
+            return failure(std::move(e));
+    }
     PngReadOptions read_options;
     read_options.background = options.background;
     PngImage image = png_image(std::move(decoded), read_options);

@@ -45,10 +45,19 @@ struct PictureInput {
     Error library_error = Error::none;  // failed in the library: its code
 };
 
-// `bytes`: the whole PNG file, decoded by this build's back end.
+// Why a PNG file whose chunks say `chunks` cannot be converted, whatever its pixels: the
+// table of limits at the depth forced, else at the most permissive one (a palette file's
+// depth follows the indices it uses, direct colours are counted or reduced only once
+// decoded, and 16 colours take the most). Empty: its pixels may be decoded. Asked between
+// the two steps of the back end (PngDecoder), and by the page before its browser decodes.
+std::string png_header_refusal(const PngChunks& chunks, const InputOptions& options);
+
+// `bytes`: the whole PNG file, decoded by this build's back end once its header passes
+// png_header_refusal.
 PictureInput picture_from_png(const std::uint8_t* bytes, std::size_t size,
                               const InputOptions& options);
-// A PNG file as a back end outside this build decoded it (the page's browser).
+// A PNG file as a back end outside this build decoded it (the page's browser); held to
+// png_header_refusal as well.
 PictureInput picture_from_png_pixels(PngPixels decoded, const InputOptions& options);
 // `bytes`: a whole BMP file that the library's file encoder refuses.
 PictureInput picture_from_bmp_variant(const std::uint8_t* bytes, std::size_t size,

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -72,8 +73,33 @@ struct PngToWrite {
 inline constexpr std::uint32_t png_max_side = 65536;
 inline constexpr std::uint64_t png_max_pixels = std::uint64_t{1} << 26;
 
-// The back end of this build. `bytes`: the whole file; a file that ends early or fails
-// its checks is refused.
+// The back end of this build, in two steps: the chunks' facts first, read without
+// inflating any of IDAT, then the pixels. Between the two the layer decides from the facts
+// whether the picture can be taken at all, so that no pixel buffer is made of a file that
+// claims more than the format's limits (a few hundred kilobytes of zlib can claim
+// gigabytes of pixels).
+class PngDecoder {
+public:
+    // `bytes`: the whole file, which must outlive the decoder.
+    PngDecoder(const std::uint8_t* bytes, std::size_t size);
+    ~PngDecoder();
+    PngDecoder(const PngDecoder&) = delete;
+    PngDecoder& operator=(const PngDecoder&) = delete;
+
+    // The facts of IHDR, PLTE, tRNS and pHYs. Not empty: the file is refused, and why;
+    // `chunks` then holds the fields of IHDR if the file has one that reads (else its
+    // width is 0).
+    std::string header(PngChunks& chunks);
+    // The pixels, with the same facts, after a header() that succeeded. A file that ends
+    // early or fails its checks is refused (the result's `error`).
+    PngPixels pixels();
+
+private:
+    struct State;  // the back end's own
+    std::unique_ptr<State> state_;
+};
+
+// Both steps at once. `bytes`: the whole file.
 PngPixels decode_png(const std::uint8_t* bytes, std::size_t size);
 // Not empty: why it failed. `png` gets the whole file.
 std::string encode_png(const PngToWrite& picture, std::vector<std::uint8_t>& png);

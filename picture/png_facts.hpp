@@ -1,5 +1,7 @@
 // What korumi info tells of a PNG file: its size, depth and colours, and whether tomag
-// converts it (with no options) and to which depth.
+// converts it (with no options) and to which depth. A file that tomag refuses from its
+// header (the table of limits) is described from its chunks alone, its pixels never
+// decoded.
 #pragma once
 
 #include <cstddef>
@@ -14,6 +16,9 @@ struct PngFacts {
     unsigned bit_depth = 0;
     std::string colour_type;    // "palette", "RGB", ...
     std::uint32_t colours = 0;  // palette entries, or distinct colours of the pixels
+    // False: the pixels were not decoded (the picture is past the format's limits by its
+    // header) and the colours of a file of direct colours are not known.
+    bool colours_known = true;
     bool convertible = false;
     unsigned mag_colours = 0;  // convertible: 16 or 256
     std::string reason;        // not convertible: why

@@ -93,34 +93,56 @@ int read_pixels(spng_ctx* ctx, PngPixels& out) {
 
 }  // namespace
 
-PngPixels decode_png(const std::uint8_t* bytes, std::size_t size) {
-    PngPixels out;
-    const SpngContext ctx(spng_ctx_new(0));
-    if (!ctx) {
-        out.error = "out of memory";
-        return out;
-    }
-    spng_set_image_limits(ctx.get(), png_max_side, png_max_side);
-    if (const int e = spng_set_png_buffer(ctx.get(), bytes, size)) {
-        out.error = read_reason(e);
-        return out;
-    }
+struct PngDecoder::State {
+    State(const std::uint8_t* b, std::size_t s) : bytes(b), size(s) {}
+    const std::uint8_t* bytes;
+    std::size_t size;
+    SpngContext ctx;
+    PngChunks chunks;
+    bool header_read = false;
+};
+
+PngDecoder::PngDecoder(const std::uint8_t* bytes, std::size_t size)
+    : state_(std::make_unique<State>(bytes, size)) {}
+
+PngDecoder::~PngDecoder() = default;
+
+std::string PngDecoder::header(PngChunks& chunks) {
+    State& s = *state_;
+    s.chunks = {};
+    s.header_read = false;
+    chunks = {};
+    s.ctx.reset(spng_ctx_new(0));
+    if (!s.ctx) return "out of memory";
+    spng_set_image_limits(s.ctx.get(), png_max_side, png_max_side);
+    if (const int e = spng_set_png_buffer(s.ctx.get(), s.bytes, s.size)) return read_reason(e);
     spng_ihdr ihdr{};
-    if (const int e = spng_get_ihdr(ctx.get(), &ihdr)) {
-        out.error = read_reason(e);
-        return out;
-    }
-    PngChunks& c = out.chunks;
+    if (const int e = spng_get_ihdr(s.ctx.get(), &ihdr)) return read_reason(e);
+    PngChunks& c = s.chunks;
     c.width = ihdr.width;
     c.height = ihdr.height;
     c.bit_depth = ihdr.bit_depth;
     c.colour_type = ihdr.color_type;
-    if (std::uint64_t{c.width} * c.height > png_max_pixels) {
-        out.error = "the picture is too large (" + std::to_string(c.width) + " x " +
-                    std::to_string(c.height) + " pixels)";
+    std::string error;
+    if (std::uint64_t{c.width} * c.height > png_max_pixels)
+        error = "the picture is too large (" + std::to_string(c.width) + " x " +
+                std::to_string(c.height) + " pixels)";
+    else if (const int e = read_chunks(s.ctx.get(), c))
+        error = read_reason(e);
+    chunks = c;
+    s.header_read = error.empty();
+    return error;
+}
+
+PngPixels PngDecoder::pixels() {
+    State& s = *state_;
+    PngPixels out;
+    out.chunks = s.chunks;
+    if (!s.header_read) {
+        out.error = "not a readable PNG file: its header was not read";
         return out;
     }
-    if (int e = read_chunks(ctx.get(), c); e || (e = read_pixels(ctx.get(), out))) {
+    if (const int e = read_pixels(s.ctx.get(), out)) {
         out.indices.clear();
         out.rgba.clear();
         out.error = read_reason(e);

@@ -11,7 +11,18 @@ constexpr const char* png_unavailable =
 
 }  // namespace
 
-PngPixels decode_png(const std::uint8_t* /*bytes*/, std::size_t /*size*/) {
+struct PngDecoder::State {};
+
+PngDecoder::PngDecoder(const std::uint8_t* /*bytes*/, std::size_t /*size*/) {}
+
+PngDecoder::~PngDecoder() = default;
+
+std::string PngDecoder::header(PngChunks& chunks) {
+    chunks = {};
+    return png_unavailable;
+}
+
+PngPixels PngDecoder::pixels() {
     PngPixels out;
     out.error = png_unavailable;
     return out;

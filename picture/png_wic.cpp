@@ -376,17 +376,38 @@ HRESULT write_frame(IWICImagingFactory* factory, IWICBitmapEncoder* encoder,
 
 }  // namespace
 
-PngPixels decode_png(const std::uint8_t* bytes, std::size_t size) {
+struct PngDecoder::State {
+    State(const std::uint8_t* b, std::size_t s) : bytes(b), size(s) {}
+    const std::uint8_t* bytes;
+    std::size_t size;
+    PngChunks chunks;
+    bool header_read = false;
+};
+
+PngDecoder::PngDecoder(const std::uint8_t* bytes, std::size_t size)
+    : state_(std::make_unique<State>(bytes, size)) {}
+
+PngDecoder::~PngDecoder() = default;
+
+std::string PngDecoder::header(PngChunks& chunks) {
+    State& s = *state_;
+    s.header_read = false;
+    std::string error = read_png_chunks(s.bytes, s.size, s.chunks);
+    if (error.empty() && s.size > UINT_MAX) error = "not a readable PNG file: more than 4 GiB";
+    chunks = s.chunks;
+    s.header_read = error.empty();
+    return error;
+}
+
+PngPixels PngDecoder::pixels() {
+    State& s = *state_;
     PngPixels out;
-    if (std::string e = read_png_chunks(bytes, size, out.chunks); !e.empty()) {
-        out.error = std::move(e);
+    out.chunks = s.chunks;
+    if (!s.header_read) {
+        out.error = "not a readable PNG file: its header was not read";
         return out;
     }
-    if (size > UINT_MAX) {
-        out.error = "not a readable PNG file: more than 4 GiB";
-        return out;
-    }
-    if (std::string e = decode_pixels(bytes, size, out); !e.empty()) {
+    if (std::string e = decode_pixels(s.bytes, s.size, out); !e.empty()) {
         out.indices.clear();
         out.rgba.clear();
         out.error = std::move(e);

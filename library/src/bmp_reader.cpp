@@ -43,8 +43,12 @@ Result plan_encoding(const BmpHeader& h, const StorageThresholds& thresholds, En
     KORUMI_TRY(check_limits(plan));
 
     const std::uint32_t stride = plan.geometry.stride;
+    const std::uint64_t lines_size = std::uint64_t{stride} * plan.height;
     plan.clear_last_nibble = plan.bits_per_pixel == 4 && plan.width % 2 == 1;
-    plan.row_step = h.size_image != 0 ? h.size_image / plan.height : stride;
+    // biSizeImage sets the distance between rows only when it holds every row: a smaller
+    // one (a writer's slip, or a file made to show another picture) would step through
+    // the rows at less than a row apart, so it counts as 0 and the rows lie a stride apart.
+    plan.row_step = h.size_image >= lines_size ? h.size_image / plan.height : stride;
     plan.table_start = bmp_file_header_size + h.info_size;
     const std::uint32_t table_end = plan.table_start + 4 * plan.colours;
     plan.row_start = h.off_bits > table_end ? h.off_bits : table_end;
@@ -52,13 +56,11 @@ Result plan_encoding(const BmpHeader& h, const StorageThresholds& thresholds, En
     if (rows_end > UINT32_MAX) return Error::too_large;  // file positions are 32-bit
     plan.rows_end = static_cast<std::uint32_t>(rows_end);
 
-    // The pixel block holds the whole picture's units only while every line fits in it,
-    // whatever biSizeImage claims; so the mode is chosen on the larger of the two sizes.
-    const std::uint64_t lines_size = std::uint64_t{stride} * plan.height;
-    const std::uint64_t image_size = h.size_image != 0 ? h.size_image : lines_size;
+    // The mode follows the image size: biSizeImage where it counts, else the rows'.
+    const std::uint64_t image_size = std::max<std::uint64_t>(h.size_image, lines_size);
     const std::uint32_t pixel_limit = std::min(thresholds.pixels, in_memory_limit);
     const std::uint32_t flag_limit = std::min(thresholds.flags, in_memory_limit);
-    plan.pixels_in_file = std::max(image_size, lines_size) > pixel_limit;
+    plan.pixels_in_file = image_size > pixel_limit;
     plan.flag_bytes = plan.geometry.flag_width * plan.height;
     plan.flags_in_file = plan.flag_bytes > flag_limit;
     plan.flag_a_size = static_cast<std::uint32_t>(flag_a_size_for(plan.flag_bytes));

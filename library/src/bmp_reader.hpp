@@ -15,7 +15,8 @@
 //                             refused)
 //   28   2   biBitCount       4 or 8
 //   30   4   biCompression    must be 0 (BI_RGB)
-//   34   4   biSizeImage      0, or the bytes of all rows: sets the distance between rows
+//   34   4   biSizeImage      0, or the bytes of all rows: when it holds stride x height
+//                             bytes or more, sets the distance between rows; smaller: as 0
 //   46   4   biClrUsed        colour table entries; 0 means 16 or 256
 //
 // The colour table follows the information header, at 14 + biSize, 4 bytes per entry

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "cli_support.hpp"
 #include "korumi/mag_format.hpp"
@@ -256,6 +257,34 @@ TEST(Info, SaysAMagFileIsDamagedExactlyWhenTobmpRefusesIt) {
         EXPECT_EQ(json_value(json.out, "damaged"), c.damaged ? "true" : "false");
         EXPECT_EQ(json_value(json.out, "reason"), c.damaged ? reason : "<missing reason>");
     }
+}
+
+// A biSizeImage below stride x height counts as 0: tomag converts the rows a stride apart
+// (the picture of the same file with 0 there), and info's verdict is the encoder's, so a
+// file whose rows end early at that distance is refused by both.
+TEST(Info, SizeImageBelowTheRowsCountsAsZero) {
+    ScratchDir dir;
+    Picture p = random_picture(64, 48, 8, 5, 256);
+    std::filesystem::create_directory(dir.path() / "out");
+    write_file(dir.file("plain.bmp"), make_bmp(p));
+    p.size_image = 48;
+    const Bytes claimed = make_bmp(p);
+    write_file(dir.file("claimed.bmp"), claimed);
+    write_file(dir.file("cut.bmp"), Bytes(claimed.begin(), claimed.end() - 64));
+    const ToolResult r = run_korumi({"tomag", "-d", "out", "plain.bmp", "claimed.bmp", "cut.bmp"},
+                                    ToolOptions().in(dir.path()));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err,
+              "korumi: cut.bmp: the BMP file ends before its last row\n"
+              "korumi: 2 converted, 0 skipped, 1 failed\n");
+    EXPECT_TRUE(read_file(dir.file("out/claimed.mag")) == read_file(dir.file("out/plain.mag")));
+    const ToolResult info =
+        run_korumi({"info", "--json", "claimed.bmp", "cut.bmp"}, ToolOptions().in(dir.path()));
+    EXPECT_EQ(info.status, 0) << info.err;
+    const std::size_t cut = info.out.find("cut.bmp");
+    EXPECT_EQ(json_value(info.out, "convertible"), "true");
+    EXPECT_EQ(json_value(info.out, "convertible", cut), "false");
+    EXPECT_EQ(json_value(info.out, "reason", cut), "the BMP file ends before its last row");
 }
 
 TEST(Info, NamesFilesItCannotDescribe) {

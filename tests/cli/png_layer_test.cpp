@@ -137,49 +137,6 @@ TEST(PngLayer, PalettePixelsOutsideThePaletteAreRefused) {
               std::string::npos);
 }
 
-// A chunk of a file put together here; `crc_off`: its CRC does not match.
-struct Raw {
-    std::string type;
-    Bytes data;
-    bool crc_off = false;
-};
-
-void put_u32(Bytes& out, std::uint32_t v) {
-    for (int shift = 24; shift >= 0; shift -= 8)
-        out.push_back(static_cast<std::uint8_t>(v >> shift));
-}
-
-Bytes u32s(std::initializer_list<std::uint32_t> values) {
-    Bytes out;
-    for (const std::uint32_t v : values) put_u32(out, v);
-    return out;
-}
-
-Bytes file_of(const std::vector<Raw>& chunks) {
-    Bytes out{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    for (const Raw& c : chunks) {
-        put_u32(out, static_cast<std::uint32_t>(c.data.size()));
-        Bytes body(c.type.begin(), c.type.end());
-        body.insert(body.end(), c.data.begin(), c.data.end());
-        std::uint32_t crc = 0xFFFFFFFFu;
-        for (const std::uint8_t b : body) {
-            crc ^= b;
-            for (int k = 0; k < 8; ++k) crc = (crc & 1) ? 0xEDB88320u ^ (crc >> 1) : crc >> 1;
-        }
-        out.insert(out.end(), body.begin(), body.end());
-        put_u32(out, (crc ^ 0xFFFFFFFFu) ^ (c.crc_off ? 1u : 0u));
-    }
-    return out;
-}
-
-Raw header(std::uint32_t width, std::uint32_t height, std::uint8_t depth, std::uint8_t type,
-           std::uint8_t interlace = 0) {
-    Raw c{"IHDR", u32s({width, height})};
-    for (const std::uint8_t b : {depth, type, std::uint8_t{0}, std::uint8_t{0}, interlace})
-        c.data.push_back(b);
-    return c;
-}
-
 // The part before the first ':' or " (": what kind of refusal it is.
 std::string kind_of(const std::string& reason) {
     return reason.substr(0, std::min(reason.find(':'), reason.find(" (")));
@@ -196,92 +153,104 @@ TEST(PngLayer, ChunkReaderFindsWhatLibspngFinds) {
         content.samples.assign(8 * png_channels(type), 1);
         if (type == 3) content.palette = {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}};
         for (const PngChunk& c : png_chunks(make_png(content)))
-            if (c.type == "IDAT") return Raw{"IDAT", c.data};
-        return Raw{};
+            if (c.type == "IDAT") return RawChunk{"IDAT", c.data};
+        return RawChunk{};
     };
-    const Raw idat = idat_of(3), grey_idat = idat_of(0), rgb_idat = idat_of(2),
-              rgba_idat = idat_of(6);
-    const Raw ihdr = header(4, 2, 8, 3), plte{"PLTE", {1, 2, 3, 4, 5, 6, 7, 8, 9}},
-              iend{"IEND", {}};
-    const Raw phys{"pHYs", [] {
-                       Bytes b = u32s({2, 1});
-                       b.push_back(0);
-                       return b;
-                   }()};
+    const RawChunk idat = idat_of(3), grey_idat = idat_of(0), rgb_idat = idat_of(2),
+                   rgba_idat = idat_of(6);
+    const RawChunk ihdr = ihdr_chunk(4, 2, 8, 3), plte{"PLTE", {1, 2, 3, 4, 5, 6, 7, 8, 9}},
+                   iend{"IEND", {}};
+    const RawChunk phys{"pHYs", [] {
+                            Bytes b = u32s({2, 1});
+                            b.push_back(0);
+                            return b;
+                        }()};
     const auto phys_of = [](std::uint32_t x, std::uint32_t y, std::uint8_t unit) {
         Bytes b = u32s({x, y});
         b.push_back(unit);
-        return Raw{"pHYs", b};
+        return RawChunk{"pHYs", b};
     };
-    const Raw text{"tEXt", {'a', 0, 'b'}};
+    const RawChunk text{"tEXt", {'a', 0, 'b'}};
     // browser_refuses: libspng reads the file, the chunk reader refuses it, as the browser
     // decoder that the reader serves refuses it too.
     enum Expect { same, refused, browser_refuses };
     const struct {
         const char* name;
-        std::vector<Raw> chunks;
+        std::vector<RawChunk> chunks;
         Expect expect;
     } cases[] = {
         {"plain", {ihdr, plte, idat, iend}, same},
         {"pHYs 2:1", {ihdr, phys, plte, idat, iend}, same},
         {"pHYs in metres after PLTE", {ihdr, plte, phys_of(5669, 2835, 1), idat, iend}, same},
         {"pHYs of no unit", {ihdr, phys_of(2, 1, 2), plte, idat, iend}, same},
-        {"pHYs of 8 bytes", {ihdr, Raw{"pHYs", u32s({2, 1})}, plte, idat, iend}, same},
+        {"pHYs of 8 bytes", {ihdr, RawChunk{"pHYs", u32s({2, 1})}, plte, idat, iend}, same},
         {"pHYs beyond 2^31", {ihdr, phys_of(0x80000000u, 1, 0), plte, idat, iend}, same},
         {"pHYs of 0", {ihdr, phys_of(0, 1, 0), plte, idat, iend}, same},
         {"two pHYs", {ihdr, phys, phys_of(3, 1, 0), plte, idat, iend}, same},
         {"pHYs after IDAT", {ihdr, plte, idat, phys, iend}, same},
-        {"pHYs failing its CRC", {ihdr, Raw{"pHYs", phys.data, true}, plte, idat, iend}, same},
-        {"tRNS", {ihdr, plte, Raw{"tRNS", {0, 128}}, idat, iend}, same},
-        {"tRNS longer than PLTE", {ihdr, plte, Raw{"tRNS", {0, 0, 0, 0}}, idat, iend}, same},
-        {"tRNS of no entries", {ihdr, plte, Raw{"tRNS", {}}, idat, iend}, same},
-        {"tRNS before PLTE", {ihdr, Raw{"tRNS", {0}}, plte, idat, iend}, same},
-        {"two tRNS", {ihdr, plte, Raw{"tRNS", {0}}, Raw{"tRNS", {9, 9}}, idat, iend}, same},
-        {"tRNS failing its CRC", {ihdr, plte, Raw{"tRNS", {0}, true}, idat, iend}, same},
-        {"a text failing its CRC", {ihdr, Raw{"tEXt", text.data, true}, plte, idat, iend}, same},
-        {"unknown ancillary chunks",
-         {ihdr, Raw{"zzZz", Bytes(3000, 7)}, plte, text, idat, iend},
+        {"pHYs failing its CRC", {ihdr, RawChunk{"pHYs", phys.data, true}, plte, idat, iend}, same},
+        {"tRNS", {ihdr, plte, RawChunk{"tRNS", {0, 128}}, idat, iend}, same},
+        {"tRNS longer than PLTE", {ihdr, plte, RawChunk{"tRNS", {0, 0, 0, 0}}, idat, iend}, same},
+        {"tRNS of no entries", {ihdr, plte, RawChunk{"tRNS", {}}, idat, iend}, same},
+        {"tRNS before PLTE", {ihdr, RawChunk{"tRNS", {0}}, plte, idat, iend}, same},
+        {"two tRNS",
+         {ihdr, plte, RawChunk{"tRNS", {0}}, RawChunk{"tRNS", {9, 9}}, idat, iend},
          same},
-        {"two PLTE", {ihdr, plte, Raw{"PLTE", {9, 9, 9}}, idat, iend}, browser_refuses},
-        {"greyscale tRNS", {header(4, 2, 8, 0), Raw{"tRNS", {0, 1}}, grey_idat, iend}, same},
-        {"greyscale tRNS of 1 byte", {header(4, 2, 8, 0), Raw{"tRNS", {0}}, grey_idat, iend}, same},
-        {"greyscale PLTE", {header(4, 2, 8, 0), plte, grey_idat, iend}, same},
-        {"RGB tRNS", {header(4, 2, 8, 2), Raw{"tRNS", {0, 1, 0, 2, 0, 3}}, rgb_idat, iend}, same},
-        {"RGBA tRNS", {header(4, 2, 8, 6), Raw{"tRNS", {0, 1, 0, 2, 0, 3}}, rgba_idat, iend}, same},
+        {"tRNS failing its CRC", {ihdr, plte, RawChunk{"tRNS", {0}, true}, idat, iend}, same},
+        {"a text failing its CRC",
+         {ihdr, RawChunk{"tEXt", text.data, true}, plte, idat, iend},
+         same},
+        {"unknown ancillary chunks",
+         {ihdr, RawChunk{"zzZz", Bytes(3000, 7)}, plte, text, idat, iend},
+         same},
+        {"two PLTE", {ihdr, plte, RawChunk{"PLTE", {9, 9, 9}}, idat, iend}, browser_refuses},
+        {"greyscale tRNS",
+         {ihdr_chunk(4, 2, 8, 0), RawChunk{"tRNS", {0, 1}}, grey_idat, iend},
+         same},
+        {"greyscale tRNS of 1 byte",
+         {ihdr_chunk(4, 2, 8, 0), RawChunk{"tRNS", {0}}, grey_idat, iend},
+         same},
+        {"greyscale PLTE", {ihdr_chunk(4, 2, 8, 0), plte, grey_idat, iend}, same},
+        {"RGB tRNS",
+         {ihdr_chunk(4, 2, 8, 2), RawChunk{"tRNS", {0, 1, 0, 2, 0, 3}}, rgb_idat, iend},
+         same},
+        {"RGBA tRNS",
+         {ihdr_chunk(4, 2, 8, 6), RawChunk{"tRNS", {0, 1, 0, 2, 0, 3}}, rgba_idat, iend},
+         same},
         {"no IEND", {ihdr, plte, idat}, same},
-        {"IHDR failing its CRC", {Raw{"IHDR", ihdr.data, true}, plte, idat, iend}, refused},
-        {"PLTE failing its CRC", {ihdr, Raw{"PLTE", plte.data, true}, idat, iend}, refused},
+        {"IHDR failing its CRC", {RawChunk{"IHDR", ihdr.data, true}, plte, idat, iend}, refused},
+        {"PLTE failing its CRC", {ihdr, RawChunk{"PLTE", plte.data, true}, idat, iend}, refused},
         {"IHDR of 14 bytes",
-         {Raw{"IHDR",
-              [&] {
-                  Bytes b = ihdr.data;
-                  b.push_back(0);
-                  return b;
-              }()},
+         {RawChunk{"IHDR",
+                   [&] {
+                       Bytes b = ihdr.data;
+                       b.push_back(0);
+                       return b;
+                   }()},
           plte, idat, iend},
          refused},
         {"IHDR not first", {plte, ihdr, idat, iend}, refused},
         {"two IHDR", {ihdr, ihdr, plte, idat, iend}, refused},
-        {"interlace method 2", {header(4, 2, 8, 3, 2), plte, idat, iend}, refused},
-        {"width 0", {header(0, 2, 8, 3), plte, idat, iend}, refused},
-        {"width 2^31", {header(0x80000000u, 2, 8, 3), plte, idat, iend}, refused},
-        {"16-bit palette", {header(4, 2, 16, 3), plte, idat, iend}, refused},
-        {"4-bit RGB", {header(4, 2, 4, 2), rgb_idat, iend}, refused},
-        {"wider than 65536", {header(65537, 1, 8, 3), plte, idat, iend}, refused},
-        {"more pixels than 2^26", {header(65536, 1025, 8, 3), plte, idat, iend}, refused},
-        {"PLTE of no entries", {ihdr, Raw{"PLTE", {}}, idat, iend}, refused},
-        {"PLTE of 8 bytes", {ihdr, Raw{"PLTE", Bytes(8, 1)}, idat, iend}, refused},
-        {"PLTE beyond the depth", {header(4, 2, 1, 3), plte, idat, iend}, refused},
+        {"interlace method 2", {ihdr_chunk(4, 2, 8, 3, 2), plte, idat, iend}, refused},
+        {"width 0", {ihdr_chunk(0, 2, 8, 3), plte, idat, iend}, refused},
+        {"width 2^31", {ihdr_chunk(0x80000000u, 2, 8, 3), plte, idat, iend}, refused},
+        {"16-bit palette", {ihdr_chunk(4, 2, 16, 3), plte, idat, iend}, refused},
+        {"4-bit RGB", {ihdr_chunk(4, 2, 4, 2), rgb_idat, iend}, refused},
+        {"wider than 65536", {ihdr_chunk(65537, 1, 8, 3), plte, idat, iend}, refused},
+        {"more pixels than 2^26", {ihdr_chunk(65536, 1025, 8, 3), plte, idat, iend}, refused},
+        {"PLTE of no entries", {ihdr, RawChunk{"PLTE", {}}, idat, iend}, refused},
+        {"PLTE of 8 bytes", {ihdr, RawChunk{"PLTE", Bytes(8, 1)}, idat, iend}, refused},
+        {"PLTE beyond the depth", {ihdr_chunk(4, 2, 1, 3), plte, idat, iend}, refused},
         {"PLTE of 257 entries",
-         {header(4, 2, 8, 2), Raw{"PLTE", Bytes(771, 1)}, rgb_idat, iend},
+         {ihdr_chunk(4, 2, 8, 2), RawChunk{"PLTE", Bytes(771, 1)}, rgb_idat, iend},
          refused},
         {"no PLTE", {ihdr, idat, iend}, refused},
         {"no IDAT", {ihdr, plte, iend}, refused},
-        {"an unknown critical chunk", {ihdr, plte, Raw{"ABCD", {}}, idat, iend}, refused},
+        {"an unknown critical chunk", {ihdr, plte, RawChunk{"ABCD", {}}, idat, iend}, refused},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const Bytes png = file_of(c.chunks);
+        const Bytes png = png_file_of(c.chunks);
         const PngPixels spng = picture::decode_png(png.data(), png.size());
         picture::PngChunks mine;
         const std::string error = picture::read_png_chunks(png.data(), png.size(), mine);
@@ -312,7 +281,7 @@ TEST(PngLayer, ChunkReaderFindsWhatLibspngFinds) {
         EXPECT_EQ(mine.phys_unit, theirs.phys_unit);
     }
     // Cut anywhere before the end of the first IDAT's data: refused by both.
-    const Bytes whole = file_of({ihdr, phys, plte, idat, iend});
+    const Bytes whole = png_file_of({ihdr, phys, plte, idat, iend});
     for (std::size_t size = 0; size < whole.size() - iend.data.size() - 12 - 4; ++size) {
         SCOPED_TRACE(size);
         picture::PngChunks mine;

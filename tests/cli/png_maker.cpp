@@ -1,6 +1,7 @@
 #include "png_maker.hpp"
 
 #include <spng.h>
+#include <zlib.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -99,6 +100,68 @@ std::vector<PngChunk> png_chunks(const Bytes& png) {
         at += 12 + length;
     }
     return chunks;
+}
+
+namespace {
+
+void put_u32(Bytes& out, std::uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.push_back(static_cast<std::uint8_t>(v >> shift));
+}
+
+}  // namespace
+
+Bytes u32s(std::initializer_list<std::uint32_t> values) {
+    Bytes out;
+    for (const std::uint32_t v : values) put_u32(out, v);
+    return out;
+}
+
+Bytes png_file_of(const std::vector<RawChunk>& chunks) {
+    Bytes out{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    for (const RawChunk& c : chunks) {
+        put_u32(out, static_cast<std::uint32_t>(c.data.size()));
+        Bytes body(c.type.begin(), c.type.end());
+        body.insert(body.end(), c.data.begin(), c.data.end());
+        std::uint32_t crc = 0xFFFFFFFFu;
+        for (const std::uint8_t b : body) {
+            crc ^= b;
+            for (int k = 0; k < 8; ++k) crc = (crc & 1) ? 0xEDB88320u ^ (crc >> 1) : crc >> 1;
+        }
+        out.insert(out.end(), body.begin(), body.end());
+        put_u32(out, (crc ^ 0xFFFFFFFFu) ^ (c.crc_off ? 1u : 0u));
+    }
+    return out;
+}
+
+RawChunk ihdr_chunk(std::uint32_t width, std::uint32_t height, std::uint8_t depth,
+                    std::uint8_t type, std::uint8_t interlace) {
+    RawChunk c{"IHDR", u32s({width, height})};
+    for (const std::uint8_t b : {depth, type, std::uint8_t{0}, std::uint8_t{0}, interlace})
+        c.data.push_back(b);
+    return c;
+}
+
+Bytes zero_rows_zlib(std::size_t row_bytes, std::uint32_t height) {
+    z_stream z{};
+    if (deflateInit(&z, 9) != Z_OK) throw std::runtime_error("deflateInit");
+    const std::unique_ptr<z_stream, int (*)(z_stream*)> owned(&z, deflateEnd);
+    Bytes row(row_bytes + 1, 0);
+    Bytes out;
+    std::uint8_t buffer[65536];
+    for (std::uint32_t y = 0; y <= height; ++y) {
+        const bool last = y == height;
+        z.next_in = row.data();
+        z.avail_in = last ? 0 : static_cast<uInt>(row.size());
+        do {
+            z.next_out = buffer;
+            z.avail_out = sizeof buffer;
+            const int e = deflate(&z, last ? Z_FINISH : Z_NO_FLUSH);
+            if (e == Z_STREAM_ERROR) throw std::runtime_error("deflate");
+            out.insert(out.end(), buffer, buffer + (sizeof buffer - z.avail_out));
+        } while (z.avail_out == 0);
+    }
+    return out;
 }
 
 }  // namespace korumi::test

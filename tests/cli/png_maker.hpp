@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <vector>
 
@@ -36,5 +37,21 @@ struct PngChunk {
     Bytes data;
 };
 std::vector<PngChunk> png_chunks(const Bytes& png);
+
+// PNG files put together chunk by chunk, for what libspng will not write.
+// A chunk of such a file; `crc_off`: its CRC does not match.
+struct RawChunk {
+    std::string type;
+    Bytes data;
+    bool crc_off = false;
+};
+Bytes u32s(std::initializer_list<std::uint32_t> values);  // big-endian
+// The signature, then the chunks as given, each with its length and CRC.
+Bytes png_file_of(const std::vector<RawChunk>& chunks);
+RawChunk ihdr_chunk(std::uint32_t width, std::uint32_t height, std::uint8_t depth,
+                    std::uint8_t type, std::uint8_t interlace = 0);
+// The zlib stream (level 9) of `height` rows of `row_bytes` zeros, each after its filter
+// byte 0: the IDAT of a picture of one colour, however large, made a row at a time.
+Bytes zero_rows_zlib(std::size_t row_bytes, std::uint32_t height);
 
 }  // namespace korumi::test

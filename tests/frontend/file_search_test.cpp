@@ -575,6 +575,41 @@ private slots:
         QVERIFY(boxes.boxes.isEmpty());
     }
 
+    // A biSizeImage below the rows' size counts as 0 here too: the preview shows the rows
+    // a stride apart, the picture the converters make of the file, and its data line.
+    void preview_of_a_small_size_image() {
+        QByteArray bytes = Bmp4_Bytes(64, 48);
+        const int stride = 32;
+        const int offset = 54 + 16 * 4;
+        const auto index = [](int x, int y) { return (x + 3 * y) % 16; };
+        for (int y = 0; y < 48; ++y)
+            for (int x = 0; x < 64; x += 2)
+                bytes[offset + stride * (47 - y) + x / 2] =
+                    static_cast<char>(index(x, y) << 4 | index(x + 1, y));
+        bytes[34] = 48;  // biSizeImage: 48 bytes for 48 rows
+        File_Write(out() + "/claimed.bmp", bytes);
+        auto w = Window_Start(*program_);
+        QVERIFY(w);
+        w->Shared().ImageDisplay = 1;
+        Find<QLineEdit>(w.get(), "TxtBMPName")->setText(out() + "/");
+        Search_While(
+            w.get(), [&] { w->CmdBMPSearch_Click(); },
+            [&](FrmFileSearch2* dialog) {
+                auto* files = Find<QListWidget>(dialog, "FileListBox");
+                auto* picture = Find<QLabel>(dialog, "ImgBMP");
+                files->setCurrentRow(Row_Of(files, "claimed.bmp"));
+                QCOMPARE(Find<QLabel>(dialog, "LblBMPData")->text(), QStringLiteral("64×48×16"));
+                QVERIFY(picture->isVisible());
+                const QImage shown = picture->pixmap().toImage();
+                QCOMPARE(shown.size(), QSize(64, 48));
+                for (int y = 0; y < 48; ++y)
+                    for (int x = 0; x < 64; ++x) {
+                        const int level = 0x11 * index(x, y);
+                        QCOMPARE(shown.pixel(x, y), qRgb(level, level, level));
+                    }
+            });
+    }
+
     // Putting the focus into the file list chooses nothing, even though the list then
     // marks its first entry as current; a click, an arrow key or a typed name does.
     void focus_alone_chooses_nothing_data() {

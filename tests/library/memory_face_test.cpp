@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "korumi.h"
+#include "korumi/bmp_info.hpp"
 #include "korumi/busy_guard.hpp"
 #include "korumi/convert.hpp"
 #include "korumi/mag_format.hpp"
@@ -272,6 +273,61 @@ TEST(MemoryFace, PixelsPastAShortTableReadAsEntriesOfThePalette) {
     EXPECT_EQ(read.p->palette[3][0], 0);
     CBuffer mag;
     EXPECT_EQ(korumi_encode_mag(read.p, kText.c_str(), 0, &mag.data, &mag.size), 0);
+}
+
+// biSizeImage sets the distance between rows only when it holds every row (stride x
+// height bytes or more); a smaller one counts as 0, so the file is the picture its rows
+// hold, through CNV_TOMAG, korumi_read_bmp and read_bmp_info alike. A larger one keeps
+// its distance.
+TEST(MemoryFace, SizeImageBelowTheRowsCountsAsZero) {
+    struct Case {
+        const char* name;
+        unsigned bits;
+        std::uint32_t size_image;
+        std::uint32_t row_step;  // where make_bmp puts the rows; 0: a stride apart
+    };
+    const Case cases[] = {
+        {"48 bytes for 48 rows of 64", 8, 48, 0},
+        {"one byte short of the rows", 8, 64 * 48 - 1, 0},
+        {"a row's worth at 16 colours", 4, 32, 0},
+        {"the rows exactly", 8, 64 * 48, 0},
+        {"larger: rows 100 bytes apart", 8, 100 * 48, 100},
+    };
+    ScratchDir dir;
+    const auto tomag = [&](const Bytes& bmp) {
+        test::write_file(dir.file("in.bmp"), bmp);
+        EXPECT_EQ(CNV_TOMAG(dir.file("in.bmp").c_str(), dir.file("out.mag").c_str(), kText.c_str(),
+                            dir.path().c_str()),
+                  0);
+        return test::read_file(dir.file("out.mag"));
+    };
+    const auto pixels = [](const Bytes& bmp) {
+        CPicture read;
+        EXPECT_EQ(korumi_read_bmp(bmp.data(), bmp.size(), &read.p), 0);
+        return read.p ? Bytes(read.p->pixels, read.p->pixels + read.p->stride * read.p->height)
+                      : Bytes{};
+    };
+    for (const Case& c : cases) {
+        test::Picture p = test::random_picture(64, 48, c.bits, 17, c.bits == 4 ? 16 : 256);
+        const Bytes plain = test::make_bmp(p);
+        p.size_image = c.size_image;
+        p.row_step = c.row_step;
+        const Bytes claimed = test::make_bmp(p);
+        EXPECT_TRUE(tomag(claimed) == tomag(plain)) << c.name;
+        EXPECT_TRUE(pixels(claimed) == pixels(plain)) << c.name;
+    }
+    // Rows taken a stride apart must all be in the file: one cut short inside them is
+    // refused, not read at the distance the small biSizeImage gives.
+    test::Picture p = test::random_picture(64, 48, 8, 17, 256);
+    p.size_image = 48;
+    Bytes cut = test::make_bmp(p);
+    cut.resize(cut.size() - 64);
+    BmpInfo info;
+    ASSERT_TRUE(read_bmp_info(InputSource::memory(cut.data(), cut.size()), info).ok());
+    EXPECT_EQ(info.convertible.error(), Error::truncated_bmp);
+    CPicture none;
+    EXPECT_EQ(korumi_read_bmp(cut.data(), cut.size(), &none.p),
+              static_cast<int>(Error::truncated_bmp));
 }
 
 // Reasons reach C callers: the codes of the memory face, the calling thread's last

@@ -90,9 +90,10 @@ function parseBmp(bytes) {
     palette.set([bytes[at + 2], bytes[at + 1], bytes[at]], 3 * n);
   }
   const stride = Math.ceil((width * bits) / 32) * 4;
-  // biSizeImage, when given, sets the step from one row to the next (even below a row).
+  // biSizeImage sets the step from one row to the next when it holds every row; a
+  // smaller one counts as 0 (rows a stride apart).
   const sizeImage = v.getUint32(34, true);
-  const step = sizeImage ? Math.floor(sizeImage / height) : stride;
+  const step = sizeImage >= stride * height ? Math.floor(sizeImage / height) : stride;
   const indices = new Uint8Array(width * height);
   for (let y = 0; y < height; y++) {
     const row = Math.max(offBits, 14 + headerSize + 4 * used) + step * (height - 1 - y);
@@ -377,6 +378,43 @@ function generated() {
       name: "KorumiError",
       message: "8,000 x 1 is more than this format's encoder takes: at most 7,704 pixels wide, even at 16 colours; try a smaller picture",
     });
+  });
+
+  // ---- PNG files past the limits: pngHeader, the page's step before the browser decodes,
+  // refuses them with the tool's reason, so that no canvas of their pixels is ever made.
+  check("pngHeader refuses a picture past the limits before its pixels are decoded", () => {
+    const crcTable = Array.from({ length: 256 }, (_, n) => {
+      let c = n;
+      for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+      return c >>> 0;
+    });
+    const chunk = (type, data) => {
+      const body = Buffer.concat([Buffer.from(type, "latin1"), Buffer.from(data)]);
+      let c = 0xffffffff;
+      for (const b of body) c = crcTable[(c ^ b) & 0xff] ^ (c >>> 8);
+      const out = Buffer.alloc(12 + data.length);
+      out.writeUInt32BE(data.length, 0);
+      body.copy(out, 4);
+      out.writeUInt32BE((c ^ 0xffffffff) >>> 0, 8 + data.length);
+      return out;
+    };
+    const png = (width, height, colourType) => {
+      const ihdr = Buffer.alloc(13);
+      ihdr.writeUInt32BE(width, 0);
+      ihdr.writeUInt32BE(height, 4);
+      ihdr[8] = 8;
+      ihdr[9] = colourType;
+      // The pixels are never inflated before the limits are asked: any bytes do.
+      return new Uint8Array(Buffer.concat([Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
+        chunk("IHDR", ihdr), chunk("IDAT", Buffer.from("no zlib")), chunk("IEND", Buffer.alloc(0))]));
+    };
+    for (const [width, height, colourType] of [[8192, 8192, 6], [3900, 4000, 2], [8000, 1, 0]]) {
+      const bytes = png(width, height, colourType);
+      const native = tool(["tomag", scratch("bomb.png", bytes)], path.join(WORK, "bomb.mag"));
+      assert.match(native.reason, /is more than this format's encoder takes/);
+      assert.throws(() => k.pngHeader(bytes), { name: "KorumiError", message: native.reason });
+    }
+    assert.deepEqual(k.pngHeader(png(7704, 68, 6)), { width: 7704, height: 68 });
   });
 
   // ---- indices: one not below the picture's colours is refused with the library's code and

@@ -140,6 +140,18 @@ def icc_profile():
     return header + bytes(128 - len(header)) + body
 
 
+def zero_png(width, height, colour_type):
+    """A picture of one colour, zero samples of 8 bits, compressed a row at a time at zlib's
+    level 9: a few hundred kilobytes however many pixels it claims."""
+    channels = {0: 1, 2: 3, 4: 2, 6: 4}[colour_type]
+    deflate = zlib.compressobj(9)
+    row = bytes(1 + width * channels)
+    idat = b"".join(deflate.compress(row) for _ in range(height)) + deflate.flush()
+    header = struct.pack(">IIBBBBB", width, height, 8, colour_type, 0, 0, 0)
+    return (b"\x89PNG\r\n\x1a\n" + png_chunk(b"IHDR", header) + png_chunk(b"IDAT", idat)
+            + png_chunk(b"IEND", b""))
+
+
 def png_fixtures():
     """name -> bytes: the kinds of PNG file the layer takes and refuses."""
     ramp = [((i * 5 + 3) % 256, 255 - i, (i * 77) % 256) for i in range(256)]
@@ -198,6 +210,7 @@ def png_fixtures():
     files["broken_crc.png"] = bytes(files["broken_crc.png"])
     files["cut.png"] = files["rgb_300_colours.png"][:120]
     files["unknown_critical.png"] = png_file(w, h, 8, 2, grid(rgb, 3), [(b"ABCD", b"")])
+    files["rgba_8192_past_the_limits.png"] = zero_png(8192, 8192, 6)
     # Files of other writers.
     for name in sorted(os.listdir(os.path.join(DATA, "png"))):
         files["data_" + name] = read(os.path.join(DATA, "png", name))

@@ -118,6 +118,13 @@ def other_pictures():
         w, h, 8, 6, [b"".join(bytes(c) + bytes([200]) for c in r) for r in rgb])
     yield "refused_index_beyond_plte.png", png(
         w, h, 4, 3, [packed([15] * w, 4) for _ in range(h)], chunk(b"PLTE", palette))
+    # 8,192 x 8,192 RGBA pixels in some 260 KB: refused from its header, never decoded.
+    deflate = zlib.compressobj(9)
+    row = bytes(1 + 4 * 8192)
+    idat = b"".join(deflate.compress(row) for _ in range(8192)) + deflate.flush()
+    yield "refused_rgba_8192_past_the_limits.png", (
+        b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", 8192, 8192, 8, 6, 0, 0, 0)) +
+        chunk(b"IDAT", idat) + chunk(b"IEND", b""))
     yield "rgb_24bit_few.bmp", bmp24(53, 17, lambda x, y: ((x // 8) * 30, (y // 4) * 60, 90))
     yield "rgb_24bit_photo.bmp", bmp24(160, 100, lambda x, y: (
         int(127 + 127 * math.sin(x / 17.0 + y / 29.0)),

@@ -189,7 +189,8 @@
   };
 
   // What a PNG file's chunks say of its size ({ width, height }), read before the
-  // browser decodes it; a file the picture layer refuses from its chunks throws.
+  // browser decodes it; a file the picture layer refuses from its chunks throws, and so
+  // does a picture past the format's limits, with the tool's reason.
   Module.pngHeader = function (bytes) {
     const data = asBytes(bytes, "pngHeader");
     return withBlocks((alloc) =>

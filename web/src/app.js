@@ -159,7 +159,8 @@ function backgroundOption() {
   return $("flatten").checked ? $("background").value : "";
 }
 
-// A PNG file: its chunks are checked by the codec before the browser decodes its pixels,
+// A PNG file: its chunks are checked by the codec before the browser decodes its pixels
+// (a picture past the format's limits is refused there, before a canvas of it is made),
 // and the codec makes of both the picture `korumi tomag` makes of the file.
 async function pngPicture(k, file, bytes) {
   k.pngHeader(bytes);

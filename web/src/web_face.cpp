@@ -356,10 +356,14 @@ EMSCRIPTEN_KEEPALIVE Bytes* korumi_web_write_bmp(const Picture* p) {
 }
 
 // What a PNG file's chunks say of its size, or why it is refused, before the browser
-// decodes it: {"width", "height"}.
+// decodes it: {"width", "height"}. The first of the back end's two steps (png_codec.hpp):
+// a picture past the format's limits is refused here, as the tool refuses it before its
+// back end decodes, so that the browser never makes its pixels.
 EMSCRIPTEN_KEEPALIVE Bytes* korumi_web_png_header(const std::uint8_t* data, std::size_t size) {
     korumi::picture::PngChunks chunks;
     if (std::string e = korumi::picture::read_png_chunks(data, size, chunks); !e.empty())
+        return refuse<Bytes>(e);
+    if (std::string e = korumi::picture::png_header_refusal(chunks, {}); !e.empty())
         return refuse<Bytes>(e);
     if (!memory_allows(8 * std::uint64_t{chunks.width} * chunks.height))
         return refuse<Bytes>(too_large_for_memory);
