@@ -10,6 +10,8 @@
 #include <cstring>
 #include <filesystem>
 #include <random>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "interrupt_cleanup.hpp"
@@ -52,6 +54,25 @@ void remove_entries(int dir_fd) {
     for (const std::string& name : names) ::unlinkat(dir_fd, name.c_str(), 0);
 }
 
+// A directory just made, removed again unless kept: when it cannot be opened (no
+// descriptor left, say), nothing stays behind under its name. Only an empty directory is
+// removed, so a name that leads elsewhere by then loses nothing.
+class MadeDirectory {
+public:
+    MadeDirectory(int parent, std::string name) : parent_(parent), name_(std::move(name)) {}
+    MadeDirectory(const MadeDirectory&) = delete;
+    MadeDirectory& operator=(const MadeDirectory&) = delete;
+    ~MadeDirectory() {
+        if (!kept_) ::unlinkat(parent_, name_.c_str(), AT_REMOVEDIR);
+    }
+    void keep() { kept_ = true; }
+
+private:
+    int parent_;
+    std::string name_;
+    bool kept_ = false;
+};
+
 }  // namespace
 
 PrivateDir::PrivateDir(const std::string& parent, const std::string& prefix)
@@ -74,16 +95,22 @@ bool PrivateDir::make(const std::string& parent, const std::string& prefix) {
             error_ = errno;
             return false;
         }
+        MadeDirectory made(parent_.get(), name);
         UniqueFd fd(
             ::openat(parent_.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!fd) {
+            error_ = errno;
+            return false;
+        }
         struct stat st {};
         // Between the two calls another user could have put a directory of their own
         // under the name: only the one made here, ours and private, is taken.
-        if (!fd || ::fstat(fd.get(), &st) != 0 || st.st_uid != ::geteuid() ||
-            (st.st_mode & 077) != 0) {
-            error_ = fd ? EEXIST : errno;
+        if (::fstat(fd.get(), &st) != 0 || st.st_uid != ::geteuid() || (st.st_mode & 077) != 0) {
+            made.keep();
+            error_ = EEXIST;
             return false;
         }
+        made.keep();
         name_ = name;
         path_ = (std::filesystem::path(parent.empty() ? "." : parent) / name).string();
         fd_ = std::move(fd);
