@@ -36,6 +36,8 @@ int run_convert(const CommandLine& line, mode_t umask) {
     settings.explicit_output = options.has_output;
     settings.temp_parent =
         options.temp_parent.empty() ? default_temp_parent() : options.temp_parent;
+    settings.temp_dir = HeldDirectory::named(settings.temp_parent, DirectoryUse::names);
+    settings.temp_dir->pin();
     settings.header_text = options.header_text;
     settings.exact_levels = options.exact_levels;
     settings.aspect = options.aspect;

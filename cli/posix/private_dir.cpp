@@ -75,29 +75,24 @@ private:
 
 }  // namespace
 
-PrivateDir::PrivateDir(const std::string& parent, const std::string& prefix)
-    : parent_(::open(parent.empty() ? "." : parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
-    if (!parent_) {
-        error_ = errno;
-        return;
-    }
+PrivateDir::PrivateDir(DirAt parent, const std::string& prefix) : parent_(parent.fd) {
     Leftovers& leftovers = Leftovers::process();
     leftovers.locked([&] {
-        if (make(parent, prefix)) leftovers.add(path_, true);
+        if (make(parent, prefix)) leftovers.add(this);
     });
 }
 
-bool PrivateDir::make(const std::string& parent, const std::string& prefix) {
+bool PrivateDir::make(DirAt parent, const std::string& prefix) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string name = prefix + random_suffix();
-        if (::mkdirat(parent_.get(), name.c_str(), 0700) != 0) {
+        if (::mkdirat(parent_, name.c_str(), 0700) != 0) {
             if (errno == EEXIST) continue;
             error_ = errno;
             return false;
         }
-        MadeDirectory made(parent_.get(), name);
+        MadeDirectory made(parent_, name);
         UniqueFd fd(
-            ::openat(parent_.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            ::openat(parent_, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (!fd) {
             error_ = errno;
             return false;
@@ -112,7 +107,7 @@ bool PrivateDir::make(const std::string& parent, const std::string& prefix) {
         }
         made.keep();
         name_ = name;
-        path_ = (std::filesystem::path(parent.empty() ? "." : parent) / name).string();
+        path_ = name_in(parent, name);
         fd_ = std::move(fd);
         return true;
     }
@@ -120,33 +115,56 @@ bool PrivateDir::make(const std::string& parent, const std::string& prefix) {
     return false;
 }
 
+bool PrivateDir::still_named() const {
+    struct stat mine {};
+    struct stat named {};
+    return ::fstat(fd_.get(), &mine) == 0 &&
+           ::fstatat(parent_, name_.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+           same_inode(mine, named);
+}
+
+void PrivateDir::remove_now() {
+    // The library may still be making a file in the directory: try again then.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        remove_entries(fd_.get());
+        if (!still_named() || ::unlinkat(parent_, name_.c_str(), AT_REMOVEDIR) == 0) return;
+    }
+}
+
 PrivateDir::~PrivateDir() {
     if (!created()) return;
     Leftovers& leftovers = Leftovers::process();
     leftovers.locked([&] {
-        struct stat mine {};
-        struct stat named {};
-        const bool still_named =
-            ::fstat(fd_.get(), &mine) == 0 &&
-            ::fstatat(parent_.get(), name_.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-            same_inode(mine, named);
+        const bool named = still_named();
         // Most directories are empty by now (the output was renamed away): they go at the
         // first try, and only one that is not has its entries listed and removed.
-        if (!still_named || ::unlinkat(parent_.get(), name_.c_str(), AT_REMOVEDIR) != 0) {
+        if (!named || ::unlinkat(parent_, name_.c_str(), AT_REMOVEDIR) != 0) {
             remove_entries(fd_.get());
-            if (still_named) ::unlinkat(parent_.get(), name_.c_str(), AT_REMOVEDIR);
+            if (named) ::unlinkat(parent_, name_.c_str(), AT_REMOVEDIR);
         }
-        leftovers.forget(path_);
+        leftovers.forget(this);
     });
 }
 
 struct PrivateTempDir::Parts {
-    explicit Parts(const std::string& parent) : dir(parent, "korumi.") {}
+    // By name: the parent is opened here, and held for as long as the directory lives.
+    explicit Parts(const std::string& parent)
+        : opened(open_directory(parent, DirectoryUse::names)),
+          dir(DirAt{opened.fd.get(), parent}, "korumi.") {
+        if (opened.error) failure = opened.error;
+    }
+    explicit Parts(DirAt parent) : dir(parent, "korumi.") {}
+    int error() const { return failure ? failure : dir.error(); }
+
+    OpenedDirectory opened;
     PrivateDir dir;
+    int failure = 0;
 };
 
 PrivateTempDir::PrivateTempDir(const std::string& parent)
     : parts_(std::make_unique<Parts>(parent)) {}
+
+PrivateTempDir::PrivateTempDir(DirAt parent) : parts_(std::make_unique<Parts>(parent)) {}
 
 PrivateTempDir::~PrivateTempDir() = default;
 
@@ -155,8 +173,7 @@ bool PrivateTempDir::created() const {
 }
 
 std::string PrivateTempDir::failure() const {
-    return std::string("cannot create a temporary directory: ") +
-           std::strerror(parts_->dir.error());
+    return std::string("cannot create a temporary directory: ") + std::strerror(parts_->error());
 }
 
 const std::string& PrivateTempDir::path() const {

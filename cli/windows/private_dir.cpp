@@ -148,6 +148,8 @@ PrivateTempDir::PrivateTempDir(const std::string& parent) : parts_(std::make_uni
     p.error = EEXIST;
 }
 
+PrivateTempDir::PrivateTempDir(DirAt parent) : PrivateTempDir(parent.path) {}
+
 // The library removed its files: the directory goes.
 PrivateTempDir::~PrivateTempDir() {
     if (!parts_->handle) return;
@@ -185,6 +187,9 @@ struct PendingOutput::Parts {
 
 // The files get the folder's access list, as Windows programs' files do: `mode` is for
 // systems with permission bits.
+PendingOutput::PendingOutput(DirAt dir, const std::string& name, mode_t mode)
+    : PendingOutput(name_in(dir, name), mode) {}
+
 PendingOutput::PendingOutput(const std::string& destination, mode_t /*mode*/)
     : parts_(std::make_unique<Parts>()) {
     Parts& p = *parts_;
