@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "build_features.hpp"
+#include "descriptor_budget.hpp"
 #include "job_list.hpp"
 #include "job_runner.hpp"
 #include "reporter.hpp"
@@ -25,6 +26,7 @@ int run_convert(const CommandLine& line, mode_t umask) {
                           : line.command == Command::topng     ? Target::png
                           : line.command == Command::thumbnail ? Target::thumbnail
                                                                : Target::bmp;
+    share_descriptors_with_directories();
     const JobList list = build_job_list(options, target == Target::mag ? cli::to_mag
                                                  : writes_png(target)  ? cli::to_png
                                                                        : cli::to_bmp);

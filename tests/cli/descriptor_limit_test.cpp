@@ -1,11 +1,13 @@
 // The tool under a small limit of open descriptors (RLIMIT_NOFILE, as `ulimit -n` sets
-// it): whatever fails for want of a descriptor leaves no private directory, no hidden
-// output and no temporary directory behind.
+// it): a batch runs as many conversions at a time as the limit allows, and whatever still
+// fails for want of a descriptor leaves no private directory, no hidden output and no
+// temporary directory behind.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
 #include <filesystem>
 #include <map>
+#include <regex>
 
 #include "cli_support.hpp"
 #include "korumi/mag_format.hpp"
@@ -90,6 +92,21 @@ TEST(FewDescriptors, WhatFailsLeavesNothingBehind) {
                 << "ulimit -n " << limit << "\n"
                 << r.err;
         }
+    }
+}
+
+// More jobs than the descriptors allow: fewer run at a time, every file is converted, and
+// -v says how many ran.
+TEST(FewDescriptors, FewerJobsAtATimeConvertEverything) {
+    for (const rlim_t limit : {24, 48}) {
+        const Tree tree;
+        const ToolResult r = tree.run({"-v", "-j", "8"}, limit);
+        EXPECT_EQ(r.status, 0) << "ulimit -n " << limit << "\n" << r.err;
+        EXPECT_EQ(tree.converted(), tree.size()) << "ulimit -n " << limit;
+        EXPECT_EQ(tree.debris(), std::vector<std::string>{}) << "ulimit -n " << limit;
+        const std::regex note("korumi: running [1-7] of 8 jobs at a time: only " +
+                              std::to_string(limit) + " files may be open at once");
+        EXPECT_TRUE(std::regex_match(r.err.substr(0, r.err.find('\n')), note)) << r.err;
     }
 }
 

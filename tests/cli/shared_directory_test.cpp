@@ -1,11 +1,13 @@
 // Batches in directories that other users may write. Root converts while "nobody" moves
 // a directory of the run away once the first output is in place and puts a link to a
 // private directory of root's under its name (or under the name of a directory that -r
-// -d is about to make): every output still lands in the directory the run began with, or
-// fails, and nothing is written into the link's target. And a directory that its user may
+// -d is about to make, or a directory of their own): every output still lands in the
+// directory the run began with, or fails, and nothing is written into the link's target
+// or the other user's directory. And a directory that its user may
 // write into but not list (a drop box, mode 0733) takes outputs.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -24,15 +26,23 @@ namespace fs = std::filesystem;
 
 const std::string default_header = build_header_text({"", "KAPRONE", ""});
 
+// What the other user puts in place of the directory: a link to root's private directory,
+// or a directory of their own that holds copies of the pictures still to convert.
+enum class Swap { link, copies };
+
 struct Redirect {
     const char* name;
     std::vector<std::string> args;  // after "tomag -j 1"
     const char* inputs;             // where the pictures are: "in" or "shared/in"
-    const char* swapped;            // below shared/: what the other user replaces with a link
+    const char* swapped;            // below shared/: what the other user replaces
     const char* moved_to;           // below shared/: where the swapped directory goes
     const char* outputs;            // where every output must be at the end
     int status;
     std::vector<std::string> not_made;  // outputs that fail, or that were not asked for
+    Swap swap = Swap::link;
+    // Not 0: so few descriptors (RLIMIT_NOFILE) that the run closes the directories it
+    // does not use, and opens them again when it needs them.
+    rlim_t descriptors = 0;
 };
 
 std::ostream& operator<<(std::ostream& os, const Redirect& r) {
@@ -73,6 +83,26 @@ const Redirect redirects[] = {
      "shared/moved",
      0,
      {"sub/p4.mag", "sub/p5.mag"}},
+    {"walked_directory_opened_again",
+     {"-r", "shared/in"},
+     "shared/in",
+     "in/sub",
+     "in/old",
+     "shared/in",
+     1,
+     {"sub/p4.mag", "sub/p5.mag"},
+     Swap::link,
+     24},
+    {"walked_directory_replaced",
+     {"-r", "shared/in"},
+     "shared/in",
+     "in/sub",
+     "in/old",
+     "shared/in",
+     1,
+     {"sub/p4.mag", "sub/p5.mag"},
+     Swap::copies,
+     24},
 };
 
 class RedirectedBatch : public ::testing::TestWithParam<Redirect> {};
@@ -95,6 +125,8 @@ TEST_P(RedirectedBatch, EveryOutputLandsWhereTheRunBegan) {
         write_file(dir.file(std::string(c.inputs) + "/" + name + ".bmp"), bmp);
         expected[std::string(name) + ".mag"] = api_mag(bmp, default_header);
     }
+    // A picture of root's in the private directory, under the name of one of the batch.
+    write_file(dir.file("private/p4.bmp"), small_bmp(20, 10, 4, 9));
     const std::string pause = dir.file("pause");
     ASSERT_EQ(::mkfifo(pause.c_str(), 0600), 0);
 
@@ -104,6 +136,7 @@ TEST_P(RedirectedBatch, EveryOutputLandsWhereTheRunBegan) {
     how.err_file = dir.file("err.txt");
     how.pause = ".p2.mag.korumi-";  // p1.mag is in place by then
     how.pause_fifo = pause;
+    if (c.descriptors) how.limits.emplace_back(RLIMIT_NOFILE, c.descriptors);
     std::vector<std::string> args{"tomag", "-j", "1"};
     args.insert(args.end(), c.args.begin(), c.args.end());
     const pid_t pid = start_foreground(args, how);
@@ -117,10 +150,15 @@ TEST_P(RedirectedBatch, EveryOutputLandsWhereTheRunBegan) {
         ::usleep(1000);
     }
     const fs::path shared = dir.path() / "shared";
+    const fs::path swapped = shared / c.swapped;
     EXPECT_TRUE(as_user(nobody_uid, [&] {
-        if (*c.moved_to && ::rename((shared / c.swapped).c_str(), (shared / c.moved_to).c_str()))
-            return false;
-        return ::symlink(dir.file("private").c_str(), (shared / c.swapped).c_str()) == 0;
+        if (*c.moved_to && ::rename(swapped.c_str(), (shared / c.moved_to).c_str())) return false;
+        if (c.swap == Swap::link)
+            return ::symlink(dir.file("private").c_str(), swapped.c_str()) == 0;
+        std::error_code e;
+        return fs::create_directory(swapped, e) &&
+               fs::copy_file(shared / c.moved_to / "p4.bmp", swapped / "p4.bmp", e) &&
+               fs::copy_file(shared / c.moved_to / "p5.bmp", swapped / "p5.bmp", e);
     }));
     ::close(fifo);
     const int status = wait_for(pid);
@@ -128,7 +166,10 @@ TEST_P(RedirectedBatch, EveryOutputLandsWhereTheRunBegan) {
     const std::string err = as_string(read_file(dir.file("err.txt")));
     ASSERT_TRUE(WIFEXITED(status)) << err;
     EXPECT_EQ(WEXITSTATUS(status), c.status) << err;
-    EXPECT_TRUE(fs::is_empty(dir.path() / "private")) << err;
+    EXPECT_EQ(tree_files(dir.file("private")), std::set<std::string>{"p4.bmp"}) << err;
+    if (c.swap == Swap::copies) {
+        EXPECT_EQ(tree_files(swapped), (std::set<std::string>{"p4.bmp", "p5.bmp"})) << err;
+    }
     for (const std::string& name : c.not_made) expected.erase(name);
     std::map<std::string, Bytes> outputs;
     for (const auto& [name, bytes] : tree_contents(dir.file(c.outputs)))
