@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "abandoned_dirs.hpp"
 #include "input_file.hpp"
 #include "job_outcome.hpp"
 #include "job_places.hpp"
@@ -115,6 +116,7 @@ public:
             if (!settings_.temp_dir) {
                 temp_dir_.emplace(settings_.temp_parent);
             } else if ((temp_parent_ = settings_.temp_dir->use())) {
+                remove_abandoned_once(temp_parent_.at());
                 temp_dir_.emplace(temp_parent_.at());
             } else {
                 return job_failed(

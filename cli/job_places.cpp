@@ -2,6 +2,8 @@
 
 #include <cerrno>
 
+#include "abandoned_dirs.hpp"
+
 namespace korumi::cli {
 
 JobPlaces::JobPlaces(const Job& job) : job_(job) {
@@ -85,7 +87,9 @@ int JobPlaces::make_output_directory() {
 
 std::unique_ptr<PendingOutput> JobPlaces::pending_output(mode_t mode) {
     if (!job_.output_dir) return std::make_unique<PendingOutput>(job_.output, mode);
-    return std::make_unique<PendingOutput>(*output_at(), job_.output_name, mode);
+    const DirAt at = *output_at();
+    remove_abandoned_once(at);
+    return std::make_unique<PendingOutput>(at, job_.output_name, mode);
 }
 
 }  // namespace korumi::cli

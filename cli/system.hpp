@@ -221,6 +221,16 @@ private:
     std::unique_ptr<Parts> parts_;
 };
 
+// ---- what killed runs leave behind
+
+// The empty file in each private directory that marks it as the tool's.
+inline constexpr const char* private_dir_mark = "made-by-korumi";
+// Removes the directory `name` in `dir`, with the files in it, when a run of this user
+// that was killed left it: a private directory marked as the tool's, this user's, no link,
+// and held by no running process (a live run holds each of its private directories: with a
+// lock on POSIX, on Windows with a handle that shares no deletion). True when it went.
+bool remove_if_abandoned(DirAt dir, const std::string& name);
+
 // ---- the names below a directory (-r)
 
 std::filesystem::path path_of(const std::string& name);

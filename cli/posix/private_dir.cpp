@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,6 +33,15 @@ std::string random_suffix() {
 
 bool same_inode(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Whether `name` in `parent` still leads to the directory open as `fd`.
+bool named_so(int parent, const std::string& name, int fd) {
+    struct stat mine {};
+    struct stat named {};
+    return ::fstat(fd, &mine) == 0 &&
+           ::fstatat(parent, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+           same_inode(mine, named);
 }
 
 // Removes what the conversion left in the directory. Its entries are plain files (a
@@ -105,6 +115,19 @@ bool PrivateDir::make(DirAt parent, const std::string& prefix) {
             error_ = EEXIST;
             return false;
         }
+        // Locked for as long as it lives, then marked as the tool's: a later run removes the
+        // directory of a run that was killed, and never one whose maker still holds it. A
+        // later run that took the lock first, between the two calls, is removing it: a new
+        // name is tried.
+        if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0 || !named_so(parent_, name, fd.get())) {
+            made.keep();
+            continue;
+        }
+        if (!UniqueFd(::openat(fd.get(), private_dir_mark,
+                               O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600))) {
+            error_ = errno;
+            return false;
+        }
         made.keep();
         name_ = name;
         path_ = name_in(parent, name);
@@ -116,11 +139,7 @@ bool PrivateDir::make(DirAt parent, const std::string& prefix) {
 }
 
 bool PrivateDir::still_named() const {
-    struct stat mine {};
-    struct stat named {};
-    return ::fstat(fd_.get(), &mine) == 0 &&
-           ::fstatat(parent_, name_.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-           same_inode(mine, named);
+    return named_so(parent_, name_, fd_.get());
 }
 
 void PrivateDir::remove_now() {
@@ -136,14 +155,35 @@ PrivateDir::~PrivateDir() {
     Leftovers& leftovers = Leftovers::process();
     leftovers.locked([&] {
         const bool named = still_named();
-        // Most directories are empty by now (the output was renamed away): they go at the
-        // first try, and only one that is not has its entries listed and removed.
+        // Most directories hold only their mark by now (the output was renamed away): they
+        // go at the first try, and only one that does not has its entries listed and
+        // removed.
+        ::unlinkat(fd_.get(), private_dir_mark, 0);
         if (!named || ::unlinkat(parent_, name_.c_str(), AT_REMOVEDIR) != 0) {
             remove_entries(fd_.get());
             if (named) ::unlinkat(parent_, name_.c_str(), AT_REMOVEDIR);
         }
         leftovers.forget(this);
     });
+}
+
+// Taken only when the directory is this user's, private, marked as the tool's, and no
+// process holds its lock; the name is opened without following a link, and everything
+// after that goes through the directory's descriptor.
+bool remove_if_abandoned(DirAt dir, const std::string& name) {
+    const UniqueFd fd(
+        ::openat(dir.fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat st {};
+    if (!fd || ::fstat(fd.get(), &st) != 0 || st.st_uid != ::geteuid() || (st.st_mode & 077) != 0)
+        return false;
+    struct stat mark {};
+    if (::fstatat(fd.get(), private_dir_mark, &mark, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(mark.st_mode) || mark.st_uid != ::geteuid())
+        return false;
+    if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0 || !named_so(dir.fd, name, fd.get()))
+        return false;
+    remove_entries(fd.get());
+    return ::unlinkat(dir.fd, name.c_str(), AT_REMOVEDIR) == 0;
 }
 
 struct PrivateTempDir::Parts {

@@ -9,6 +9,7 @@
 #include <cwctype>
 #include <system_error>
 
+#include "file_search.hpp"
 #include "korumi/windows_handle.hpp"
 #include "system.hpp"
 #include "wide_text.hpp"
@@ -21,23 +22,6 @@ std::wstring lower(std::wstring text) {
     for (wchar_t& c : text) c = static_cast<wchar_t>(std::towlower(c));
     return text;
 }
-
-// The handle of a directory search, closed when done.
-class Search {
-public:
-    Search(const std::wstring& pattern, WIN32_FIND_DATAW& found)
-        : handle_(FindFirstFileW(pattern.c_str(), &found)) {}
-    Search(const Search&) = delete;
-    Search& operator=(const Search&) = delete;
-    ~Search() {
-        if (*this) FindClose(handle_);
-    }
-    explicit operator bool() const { return handle_ != INVALID_HANDLE_VALUE; }
-    HANDLE get() const { return handle_; }
-
-private:
-    HANDLE handle_;
-};
 
 // The directory as a whole name: "." for the empty one, and a drive's current directory
 // ("C:") as "C:.".
@@ -122,7 +106,7 @@ int read_directory(DirAt dir, const std::function<bool(std::string_view)>& wante
                    std::vector<DirEntry>& entries) {
     const std::string& path = dir.path;
     WIN32_FIND_DATAW found{};
-    const Search search(widen(joined(path, "*")), found);
+    const FileSearch search(widen(joined(path, "*")), found);
     if (!search) {
         const DWORD e = GetLastError();
         return e == ERROR_FILE_NOT_FOUND ? 0 : last_windows_errno();
