@@ -164,8 +164,9 @@ private:
     // The matching files below `root`, in name order, each directory's files in its place
     // among them. The walk holds one path and, for each level above, only the names still
     // to visit there, so a deep tree costs little more than its deepest path; each
-    // directory is read whole and closed before the walk goes down into it. Each is opened
-    // in the one above it, never through a link, and the files found are opened in it.
+    // directory is read whole before the walk goes down into it. Each is opened in the one
+    // above it, never through a link, and held for the files found in it, which are opened
+    // in it.
     void walk(const std::string& root) {
         struct Level {
             std::shared_ptr<HeldDirectory> dir;

@@ -1,15 +1,15 @@
 // What an interrupted run leaves behind on POSIX (install_interrupt_cleanup() and
 // take_pending_interrupt() of system.hpp). Every private directory (of a hidden output or
-// of a conversion's temporary files) is listed here while it exists. The signals that end a program
-// and that a program may catch (SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGALRM, SIGUSR1, SIGUSR2,
-// SIGVTALRM, SIGPROF, SIGXCPU) are blocked and taken by one thread of their own, which
-// removes everything listed and ends the program with 128 + the signal's number. A signal
-// that was ignored when the program started (nohup, a background job of a script) stays
-// ignored. Creating, renaming into place and removing a listed name happen under the
-// list's lock, so the signal finds each name either still listed (and removes it) or
-// already settled: a final name never holds a partial output. The workers share the lock
-// (their steps on names of their own run side by side); the signal takes it alone, once
-// every step under way is done, and no step starts after it came.
+// of a conversion's temporary files) is listed here while it exists. The signals that end
+// a program and that a program may catch (SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGALRM,
+// SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF, SIGXCPU) are blocked and taken by one thread of
+// their own, which removes everything listed (through the directories' descriptors) and
+// ends the program with 128 + the signal's number. A signal that was ignored when the
+// program started (nohup, a background job of a script) stays ignored. Creating, renaming into
+// place and removing a listed name happen under the list's lock, so the signal finds each name
+// either still listed (and removes it) or already settled: a final name never holds a partial
+// output. The workers share the lock (their steps on names of their own run side by side); the
+// signal takes it alone, once every step under way is done, and no step starts after it came.
 //
 // The signal thread has a small stack, so it starts where a worker cannot. If even it
 // cannot start, the signals stay blocked and whoever runs the conversions calls
