@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "build_features.hpp"
+#include "descriptor_budget.hpp"
 #include "job_list.hpp"
 #include "job_runner.hpp"
 #include "reporter.hpp"
@@ -25,6 +26,7 @@ int run_convert(const CommandLine& line, mode_t umask) {
                           : line.command == Command::topng     ? Target::png
                           : line.command == Command::thumbnail ? Target::thumbnail
                                                                : Target::bmp;
+    share_descriptors_with_directories();
     const JobList list = build_job_list(options, target == Target::mag ? cli::to_mag
                                                  : writes_png(target)  ? cli::to_png
                                                                        : cli::to_bmp);
@@ -36,6 +38,8 @@ int run_convert(const CommandLine& line, mode_t umask) {
     settings.explicit_output = options.has_output;
     settings.temp_parent =
         options.temp_parent.empty() ? default_temp_parent() : options.temp_parent;
+    settings.temp_dir = HeldDirectory::named(settings.temp_parent, DirectoryUse::names);
+    settings.temp_dir->pin();
     settings.header_text = options.header_text;
     settings.exact_levels = options.exact_levels;
     settings.aspect = options.aspect;

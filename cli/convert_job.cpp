@@ -6,8 +6,10 @@
 #include <optional>
 #include <vector>
 
+#include "abandoned_dirs.hpp"
 #include "input_file.hpp"
 #include "job_outcome.hpp"
+#include "job_places.hpp"
 #include "korumi/bmp_info.hpp"
 #include "korumi/convert.hpp"
 #include "korumi/mag_info.hpp"
@@ -33,7 +35,7 @@ struct Destination {
 // name is refused (or skipped with -n) whatever it is; -f replaces only a regular file or
 // a link to one; only an explicit -o writes a device or a pipe directly.
 std::optional<JobResult> place_output(const Job& job, const ConvertSettings& settings,
-                                      Destination& out) {
+                                      JobPlaces& places, Destination& out) {
     out.name = job.to_stdout ? stdout_name : job.output;
     const std::optional<int> stream =
         job.to_stdout ? std::optional<int>(1) : own_stream(job.output);
@@ -46,13 +48,13 @@ std::optional<JobResult> place_output(const Job& job, const ConvertSettings& set
             return job_failed(job.output, errno_reason("cannot write", e));
         return std::nullopt;
     }
-    const Standing standing = stand(job.output);
+    const Standing standing = places.output_standing();
     if (!standing.exists) return std::nullopt;  // a new name
     if (settings.explicit_output && standing.kind == Standing::Kind::device) {
         out.kind = Destination::device;
         return std::nullopt;
     }
-    if (!job.from_stdin && same_file(job.input, job.output))
+    if (!job.from_stdin && places.output_is_input())
         return job_failed(job.input, "the output " + job.output + " is the input itself");
     if (settings.clobber == Clobber::skip)
         return JobResult{Outcome::skipped, job.output, "exists", {}, 0, 0, {}};
@@ -87,7 +89,8 @@ constexpr std::size_t input_limit = stdin_limit;
 // a picture by prepare(); the library call that writes the sink by run().
 class Conversion {
 public:
-    Conversion(const Job& job, const ConvertSettings& settings) : job_(job), settings_(settings) {}
+    Conversion(const Job& job, const ConvertSettings& settings, const JobPlaces& places)
+        : job_(job), settings_(settings), places_(places) {}
 
     // Opens the input (standard input is taken into memory), reads what the tool converts
     // itself, and makes the private temporary directory of the library's file encoder.
@@ -98,7 +101,7 @@ public:
             stdin_size_ = bytes_.size();
             source_ = InputSource::memory(bytes_.data(), bytes_.size());
         } else {
-            input_ = open_input(job_.input);
+            input_ = places_.open_input();
             if (std::optional<JobResult> refused = input_refusal(job_, input_)) return refused;
             source_ = InputSource::descriptor(input_.fd.get());
             // -p: the times as they were before the input is read.
@@ -110,7 +113,16 @@ public:
         // A file's intermediate data go to a private temporary directory; standard input
         // and the pictures the tool reads itself are converted wholly in memory.
         if (!picture_ && !job_.from_stdin) {
-            temp_dir_.emplace(settings_.temp_parent);
+            if (!settings_.temp_dir) {
+                temp_dir_.emplace(settings_.temp_parent);
+            } else if ((temp_parent_ = settings_.temp_dir->use())) {
+                remove_abandoned_once(temp_parent_.at());
+                temp_dir_.emplace(temp_parent_.at());
+            } else {
+                return job_failed(
+                    settings_.temp_parent,
+                    errno_reason("cannot create a temporary directory", temp_parent_.error()));
+            }
             if (!temp_dir_->created())
                 return job_failed(settings_.temp_parent, temp_dir_->failure());
         }
@@ -248,10 +260,12 @@ private:
 
     const Job& job_;
     const ConvertSettings& settings_;
+    const JobPlaces& places_;
     InputFile input_;
     std::optional<FileTimes> times_;
     std::vector<std::uint8_t> bytes_;
     std::optional<InputSource> source_;
+    HeldDirectory::Use temp_parent_;  // held for as long as the directory in it lives
     std::optional<PrivateTempDir> temp_dir_;
     std::optional<Picture> picture_;
     std::vector<std::uint8_t> png_;
@@ -281,13 +295,12 @@ JobResult convert_to_stream(const Job& job, const Destination& destination,
     return done;
 }
 
-JobResult convert_to_file(const Job& job, const ConvertSettings& settings,
+JobResult convert_to_file(const Job& job, const ConvertSettings& settings, JobPlaces& places,
                           const Destination& destination, Conversion& conversion) {
-    if (job.make_parent) {
-        std::error_code ec;
-        std::filesystem::create_directories(path_of(job.output).parent_path(), ec);
-    }
-    PendingOutput pending(job.output, settings.file_mode);
+    if (const int e = places.make_output_directory())
+        return job_failed(job.output, Result(Error::cannot_create_destination, e).message());
+    const std::unique_ptr<PendingOutput> made = places.pending_output(settings.file_mode);
+    PendingOutput& pending = *made;
     if (!pending.created())
         return job_failed(job.output,
                           Result(Error::cannot_create_destination, pending.error()).message());
@@ -307,32 +320,32 @@ JobResult convert_to_file(const Job& job, const ConvertSettings& settings,
 }
 
 // A dry run: the checks that need no conversion, and what a real run would then do.
-JobResult dry_run(const Job& job, const ConvertSettings& settings) {
+JobResult dry_run(const Job& job, const ConvertSettings& settings, JobPlaces& places) {
     if (!job.problem.empty()) return refused_plan(job_failed(job.input, job.problem));
     Destination destination;
-    if (std::optional<JobResult> r = place_output(job, settings, destination))
+    if (std::optional<JobResult> r = place_output(job, settings, places, destination))
         return refused_plan(std::move(*r));
     if (!job.from_stdin) {
-        if (std::optional<JobResult> r = input_refusal(job, open_input(job.input)))
+        if (std::optional<JobResult> r = input_refusal(job, places.open_input()))
             return refused_plan(std::move(*r));
     }
     return planned(destination.name,
-                   destination.kind == Destination::file && stand(job.output).exists);
+                   destination.kind == Destination::file && places.output_standing().exists);
 }
 
-JobResult convert(const Job& job, const ConvertSettings& settings) {
+JobResult convert(const Job& job, const ConvertSettings& settings, JobPlaces& places) {
     if (!job.problem.empty()) return job_failed(job.input, job.problem);
     Destination destination;
-    if (std::optional<JobResult> refused = place_output(job, settings, destination))
+    if (std::optional<JobResult> refused = place_output(job, settings, places, destination))
         return *refused;
-    Conversion conversion(job, settings);
+    Conversion conversion(job, settings, places);
     JobResult result;
     if (std::optional<JobResult> refused = conversion.prepare())
         result = std::move(*refused);
     else if (destination.kind != Destination::file)
         result = convert_to_stream(job, destination, conversion);
     else
-        result = convert_to_file(job, settings, destination, conversion);
+        result = convert_to_file(job, settings, places, destination, conversion);
     result.warnings = conversion.take_warnings();
     result.bytes_in = conversion.stdin_size();
     return result;
@@ -342,9 +355,10 @@ JobResult convert(const Job& job, const ConvertSettings& settings) {
 
 JobResult convert_job(const Job& job, const ConvertSettings& settings) {
     const RunningConversion running;
-    if (settings.dry_run) return dry_run(job, settings);
-    JobResult result = convert(job, settings);
-    result.bytes_in = job.from_stdin ? result.bytes_in : regular_size(job.input);
+    JobPlaces places(job);
+    if (settings.dry_run) return dry_run(job, settings, places);
+    JobResult result = convert(job, settings, places);
+    result.bytes_in = job.from_stdin ? result.bytes_in : places.input_size();
     return result;
 }
 

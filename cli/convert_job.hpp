@@ -6,10 +6,12 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "command_line.hpp"
+#include "held_directory.hpp"
 #include "job_list.hpp"
 #include "picture_input.hpp"
 
@@ -27,14 +29,15 @@ struct ConvertSettings {
     Clobber clobber = Clobber::refuse;
     bool explicit_output = false;  // -o FILE: a device or a pipe there is written directly
     std::string temp_parent;       // where the private temporary directories are made
-    std::string header_text;       // tomag
-    picture::InputOptions input;   // tomag: PNG inputs and BMP variants
-    bool exact_levels = false;     // tomag: palette levels as given
-    bool aspect = false;           // topng: a 200-line picture's lines doubled
-    unsigned thumbnail_size = 0;   // thumbnail: the larger side at most
-    bool preserve = false;         // a file output gets its input's modification time
-    bool dry_run = false;          // nothing is read beyond the checks, nothing written
-    mode_t file_mode = 0644;       // permissions of new outputs (0666 less the umask)
+    std::shared_ptr<HeldDirectory> temp_dir;  // the same, held for the run (else by name)
+    std::string header_text;                  // tomag
+    picture::InputOptions input;              // tomag: PNG inputs and BMP variants
+    bool exact_levels = false;                // tomag: palette levels as given
+    bool aspect = false;                      // topng: a 200-line picture's lines doubled
+    unsigned thumbnail_size = 0;              // thumbnail: the larger side at most
+    bool preserve = false;                    // a file output gets its input's modification time
+    bool dry_run = false;                     // nothing is read beyond the checks, nothing written
+    mode_t file_mode = 0644;                  // permissions of new outputs (0666 less the umask)
 };
 
 enum class Outcome { converted, skipped, failed };

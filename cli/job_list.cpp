@@ -28,8 +28,13 @@ std::string errno_text(int error) {
     return std::strerror(error);
 }
 
-Job stdin_job(const ConvertOptions& options) {
-    return Job{"-", true, options.output, options.output == "-", false, {}};
+// A name split into the directory that holds it and its last part; false when the name
+// has no last part that could be opened in a directory ("x/", "..").
+bool split_name(const std::string& name, std::string& parent, std::string& last) {
+    const fs::path path = path_of(name);
+    last = name_of(path.filename());
+    parent = path.has_parent_path() ? name_of(path.parent_path()) : std::string(1, '.');
+    return !last.empty() && last != "." && last != "..";
 }
 
 // The names of a --files-from list's text: one a line or each ended by `separator`;
@@ -51,11 +56,22 @@ public:
     Builder(const ConvertOptions& options, Direction direction)
         : options_(options), direction_(direction) {}
 
+    // -d DIR, held from the start: every output goes below the directory it is now.
+    void output_root(std::shared_ptr<HeldDirectory> root) { output_root_ = std::move(root); }
+
     void operand(const std::string& name) {
-        if (name == "-" && !from_list_) return jobs_.push_back(stdin_job(options_));
+        if (name == "-" && !from_list_) {
+            Job job;
+            job.input = "-";
+            job.from_stdin = true;
+            job.output = options_.output;
+            job.to_stdout = options_.output == "-";
+            if (!job.to_stdout) place_named_output(job);
+            return jobs_.push_back(std::move(job));
+        }
         std::error_code ec;
         const fs::path path = path_of(name);
-        if (!fs::is_directory(path, ec)) return add_file(name, path.filename());
+        if (!fs::is_directory(path, ec)) return add_file(name, path.filename(), nullptr, {});
         if (!options_.recursive)
             return add_failed(name, "is a directory; -r converts the files below it");
         walk(name);
@@ -64,21 +80,50 @@ public:
     std::vector<Job> take() { return std::move(jobs_); }
 
 private:
-    // `relative`: where the output goes below -d DIR.
-    void add_file(const std::string& name, const fs::path& relative) {
+    // `relative`: where the output goes below -d DIR. `dir`: the directory the walk found
+    // the file in, as `last`; for a file named by the caller, its directory is held here.
+    void add_file(const std::string& name, const fs::path& relative,
+                  std::shared_ptr<HeldDirectory> dir, const std::string& last) {
         Job job;
         job.input = name;
+        std::string parent;
+        if (dir) {
+            job.input_dir = std::move(dir);
+            job.input_name = last;
+        } else if (split_name(name, parent, job.input_name)) {
+            job.input_dir = held(parent);
+        }
         if (options_.has_output) {
             job.output = options_.output;
             job.to_stdout = options_.output == "-";
+            if (!job.to_stdout) place_named_output(job);
         } else if (options_.directory.empty()) {
             job.output = output_name(path_of(name));
+            if (job.input_dir) {
+                job.output_dir = job.input_dir;
+                job.output_name = output_name(path_of(job.input_name));
+            }
         } else {
             job.output = output_name(path_of(options_.directory) / relative);
             job.make_parent = relative.has_parent_path();
+            job.output_dir = output_root_;
+            for (const fs::path& part : relative.parent_path())
+                job.output_below.push_back(name_of(part));
+            job.output_name = output_name(relative.filename());
         }
         if (!job.to_stdout) check_duplicate(job);
         jobs_.push_back(std::move(job));
+    }
+    // -o FILE: in the directory it names, held.
+    void place_named_output(Job& job) {
+        std::string parent;
+        if (split_name(job.output, parent, job.output_name)) job.output_dir = held(parent);
+    }
+    // The directory named `path`, one for every file named in it.
+    std::shared_ptr<HeldDirectory> held(const std::string& path) {
+        std::shared_ptr<HeldDirectory>& dir = named_dirs_[path];
+        if (!dir) dir = HeldDirectory::named(path, DirectoryUse::names);
+        return dir;
     }
     void add_failed(const std::string& name, std::string problem) {
         Job job;
@@ -100,10 +145,12 @@ private:
             job.problem = "its output " + job.output + " is also the output of " + it->second;
     }
 
-    // The entries of `path` worth a look, in name order; 0 or the errno of the failure.
-    int read_children(const std::string& path, std::vector<DirEntry>& children) const {
+    // The entries of `dir` worth a look, in name order; 0 or the errno of the failure.
+    int read_children(HeldDirectory& dir, std::vector<DirEntry>& children) const {
+        const HeldDirectory::Use use = dir.use();
+        if (!use) return use.error();
         const int e = read_directory(
-            path,
+            use.at(),
             [this](std::string_view name) {
                 return has_extension(name, direction_.input_extension) ||
                        has_extension(name, direction_.other_input_extension);
@@ -117,9 +164,12 @@ private:
     // The matching files below `root`, in name order, each directory's files in its place
     // among them. The walk holds one path and, for each level above, only the names still
     // to visit there, so a deep tree costs little more than its deepest path; each
-    // directory is read whole and closed before the walk goes down into it.
+    // directory is read whole before the walk goes down into it. Each is opened in the one
+    // above it, never through a link, and held for the files found in it, which are opened
+    // in it.
     void walk(const std::string& root) {
         struct Level {
+            std::shared_ptr<HeldDirectory> dir;
             std::vector<DirEntry> children;
             std::size_t next = 0;
             std::size_t path_size = 0;      // `path` and `relative` before this level's name
@@ -128,17 +178,19 @@ private:
         std::string path = root;  // the directory of the innermost level
         std::string relative;     // the same below `root`
         std::vector<Level> levels;
-        const auto enter = [&](std::size_t path_size, std::size_t relative_size) {
-            Level level{{}, 0, path_size, relative_size};
-            if (const int e = read_children(path, level.children)) {
-                add_failed(path, "cannot read the directory: " + errno_text(e));
+        const auto enter = [&](std::shared_ptr<HeldDirectory> dir, int error, std::size_t path_size,
+                               std::size_t relative_size) {
+            Level level{std::move(dir), {}, 0, path_size, relative_size};
+            if (!error) error = read_children(*level.dir, level.children);
+            if (error) {
+                add_failed(path, "cannot read the directory: " + errno_text(error));
                 path.resize(path_size);
                 relative.resize(relative_size);
                 return;
             }
             levels.push_back(std::move(level));
         };
-        enter(path.size(), 0);
+        enter(HeldDirectory::named(root, DirectoryUse::listing), 0, path.size(), 0);
         while (!levels.empty()) {
             Level& level = levels.back();
             if (level.next == level.children.size()) {
@@ -149,20 +201,26 @@ private:
             }
             const DirEntry child = std::move(level.children[level.next++]);
             if (!child.directory) {
-                add_file(joined(path, child.name), path_of(joined(relative, child.name)));
+                add_file(joined(path, child.name), path_of(joined(relative, child.name)), level.dir,
+                         child.name);
                 continue;
             }
             const std::size_t path_size = path.size();
             const std::size_t relative_size = relative.size();
             path = joined(path, child.name);
             relative = joined(relative, child.name);
-            enter(path_size, relative_size);
+            int error = 0;
+            std::shared_ptr<HeldDirectory> dir =
+                HeldDirectory::below(level.dir, child.name, DirectoryUse::listing, error);
+            enter(std::move(dir), error, path_size, relative_size);
         }
     }
 
     const ConvertOptions& options_;
     Direction direction_;
     bool from_list_ = false;
+    std::shared_ptr<HeldDirectory> output_root_;
+    std::map<std::string, std::shared_ptr<HeldDirectory>> named_dirs_;
     std::vector<Job> jobs_;
     std::map<std::string, std::string> outputs_;  // output identity -> the input that writes it
 };
@@ -212,6 +270,13 @@ JobList build_job_list(const ConvertOptions& options, Direction direction) {
         listed = split_names(text, options.null_separated ? '\0' : '\n');
     }
     Builder builder(options, direction);
+    if (!options.directory.empty()) {
+        std::shared_ptr<HeldDirectory> root =
+            HeldDirectory::named(options.directory, DirectoryUse::names);
+        root->pin();
+        (void)root->use();  // opened now, before any output is made
+        builder.output_root(std::move(root));
+    }
     for (const std::string& name : options.operands) builder.operand(name);
     builder.from_list(true);
     for (const std::string& name : listed) builder.operand(name);

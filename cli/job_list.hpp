@@ -2,10 +2,12 @@
 // operands, the directories below -r and the names of --files-from.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "command_line.hpp"
+#include "held_directory.hpp"
 
 namespace korumi::cli {
 
@@ -25,6 +27,17 @@ struct Job {
     bool to_stdout = false;
     bool make_parent = false;  // -r with -d: the output's directory may have to be made
     std::string problem;       // not empty: the job fails without converting, for this reason
+
+    // Where the files are, in directories held for the run (held_directory.hpp): the input
+    // is `input_name` in `input_dir`; the output is `output_name` in `output_dir` or, with
+    // -r -d, in the directories `output_below` below it (-d DIR). Unset for standard input
+    // and output, and for a name without a last part to hold (such as "x/"): the job then
+    // goes by the name.
+    std::shared_ptr<HeldDirectory> input_dir;
+    std::string input_name;
+    std::shared_ptr<HeldDirectory> output_dir;
+    std::vector<std::string> output_below;
+    std::string output_name;
 };
 
 struct JobList {

@@ -7,6 +7,7 @@
 #include <system_error>
 #include <thread>
 
+#include "descriptor_budget.hpp"
 #include "system.hpp"
 
 namespace korumi::cli {
@@ -36,6 +37,12 @@ void run_jobs(const std::vector<Job>& jobs, const ConvertSettings& settings, uns
               Reporter& reporter) {
     if (workers == 0) workers = std::max(1u, std::thread::hardware_concurrency());
     workers = static_cast<unsigned>(std::min<std::size_t>(workers, jobs.size()));
+    std::string fewer;
+    if (const unsigned fit = jobs_within_descriptors(workers, fewer); fit < workers) {
+        reporter.note("running " + std::to_string(fit) + " of " + std::to_string(workers) +
+                      " jobs at a time: " + fewer);
+        workers = fit;
+    }
     std::atomic<std::size_t> next{0};
     // The workers begin once all are started (and a shortfall said), so that the note
     // comes before any file's line.

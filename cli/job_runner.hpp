@@ -1,7 +1,8 @@
 // Runs the conversions of a job list, N at a time. Every conversion has its own private
 // temporary directory, so the outputs are the same whatever N is. The calling thread is
 // one of the N; when the system refuses more threads (a limit of processes or of address
-// space), the jobs run on those that could be started and -v says so.
+// space), the jobs run on those that could be started, and where the process may not open
+// enough files for N, on fewer; -v says so.
 #pragma once
 
 #include <vector>

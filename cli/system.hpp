@@ -36,6 +36,10 @@ bool open_closed_standard_streams();
 // message, not the end of the program with its temporary files left.
 void ignore_write_signals();
 bool is_terminal(int fd);
+// How many descriptors the process may have open at once (RLIMIT_NOFILE, or the C
+// runtime's table on Windows), and how many are open now.
+std::size_t descriptor_limit();
+std::size_t descriptors_in_use();
 
 // What --help and --version say of this system.
 struct SystemTexts {
@@ -45,6 +49,47 @@ struct SystemTexts {
     const char* header_encoding;  // how the header texts are taken
 };
 extern const SystemTexts system_texts;
+
+// ---- directories held open
+
+// What a file is while it exists, whatever its names: its device and inode (on Windows
+// the volume's serial number and the file's index).
+struct FileKey {
+    std::uint64_t device = 0;
+    std::uint64_t file = 0;
+    bool operator==(const FileKey&) const = default;
+};
+
+// An open directory as the calls below take it: its descriptor, relative to which POSIX
+// makes, opens, renames and removes every name in it, and its name, which messages show
+// and Windows uses (where the descriptor holds the directory so that it cannot be renamed
+// or removed meanwhile, and the calls go by name).
+struct DirAt {
+    int fd;
+    const std::string& path;
+};
+
+enum class DirectoryUse {
+    names,    // names are made, opened and renamed in it (a directory that others may only
+              // write into, mode 0733, serves)
+    listing,  // its entries are read too
+};
+
+struct OpenedDirectory {
+    UniqueFd fd;
+    FileKey key;
+    int error = 0;  // the errno when it did not open
+};
+// The directory named `path` by the caller, a link followed as for any name the caller
+// gives.
+OpenedDirectory open_directory(const std::string& path, DirectoryUse use);
+// The directory `name` in `parent`, never through a symbolic link (nor a junction): ELOOP.
+OpenedDirectory open_directory_at(DirAt parent, const std::string& name, DirectoryUse use);
+// Makes the directory `name` in `parent` (0777 less the umask); 0 or the errno (EEXIST
+// when anything has the name).
+int make_directory_at(DirAt parent, const std::string& name);
+// What the calls below take for "the directory `name` in `dir`", as messages show it.
+std::string name_in(DirAt dir, const std::string& name);
 
 // ---- reading
 
@@ -56,6 +101,8 @@ struct InputFile {
 // Opened for reading without waiting (a FIFO does not block) and without becoming a
 // controlling terminal; pipes and devices are for the caller to refuse.
 InputFile open_input(const std::string& path);
+// The same of `name` in the open directory `dir`.
+InputFile open_input_at(DirAt dir, const std::string& name);
 // Up to `count` bytes at `at` (a short count only at the end), without regard to the
 // descriptor's position; the count read, or -1 with the errno in `error`.
 long long read_at(int fd, std::uint8_t* out, std::size_t count, std::uint64_t at, int& error);
@@ -73,10 +120,14 @@ struct Standing {
 };
 // `kind`: what the name leads to (a device is a character device or a pipe).
 Standing stand(const std::string& path);
+Standing stand_at(DirAt dir, const std::string& name);
+// What the name leads to (a link followed), if anything.
+std::optional<FileKey> file_key_at(DirAt dir, const std::string& name);
 // Both names lead to one file.
 bool same_file(const std::string& a, const std::string& b);
 // The size of a regular file (or a link to one), 0 for anything else.
 std::uint64_t regular_size(const std::string& path);
+std::uint64_t regular_size_at(DirAt dir, const std::string& name);
 // The names of this process's own standard streams ("/dev/stdout", "/dev/fd/1"): opening
 // them by name would reopen or replace the link instead of writing what the descriptor
 // leads to. The descriptor, where the system has such names.
@@ -118,6 +169,8 @@ std::string default_temp_parent();
 class PrivateTempDir {
 public:
     explicit PrivateTempDir(const std::string& parent);
+    // In the open directory `parent`, which the caller keeps open for as long as this lives.
+    explicit PrivateTempDir(DirAt parent);
     PrivateTempDir(const PrivateTempDir&) = delete;
     PrivateTempDir& operator=(const PrivateTempDir&) = delete;
     ~PrivateTempDir();
@@ -145,6 +198,9 @@ class PendingOutput {
 public:
     // `mode`: the permissions the output will have, where the system has them.
     PendingOutput(const std::string& destination, mode_t mode);
+    // The destination `name` in the open directory `dir`, which the caller keeps open for as
+    // long as this lives; no name above it is looked up.
+    PendingOutput(DirAt dir, const std::string& name, mode_t mode);
     PendingOutput(const PendingOutput&) = delete;
     PendingOutput& operator=(const PendingOutput&) = delete;
     ~PendingOutput();
@@ -165,6 +221,16 @@ private:
     std::unique_ptr<Parts> parts_;
 };
 
+// ---- what killed runs leave behind
+
+// The empty file in each private directory that marks it as the tool's.
+inline constexpr const char* private_dir_mark = "made-by-korumi";
+// Removes the directory `name` in `dir`, with the files in it, when a run of this user
+// that was killed left it: a private directory marked as the tool's, this user's, no link,
+// and held by no running process (a live run holds each of its private directories: with a
+// lock on POSIX, on Windows with a handle that shares no deletion). True when it went.
+bool remove_if_abandoned(DirAt dir, const std::string& name);
+
 // ---- the names below a directory (-r)
 
 std::filesystem::path path_of(const std::string& name);
@@ -176,10 +242,10 @@ struct DirEntry {
     std::string name;
     bool directory = false;
 };
-// The entries of `path` that -r looks at: its directories (not those reached through a
-// link), and the regular files (or links to one) whose name `wanted` takes. In no order;
-// 0 or the errno.
-int read_directory(const std::string& path, const std::function<bool(std::string_view)>& wanted,
+// The entries of `dir` (opened for listing) that -r looks at: its directories (not those
+// reached through a link), and the regular files (or links to one) whose name `wanted`
+// takes. In no order; 0 or the errno.
+int read_directory(DirAt dir, const std::function<bool(std::string_view)>& wanted,
                    std::vector<DirEntry>& entries);
 // What makes two outputs one file, however they are named (links, "." and "..", or on
 // Windows the letter case); a key to compare.

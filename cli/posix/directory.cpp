@@ -26,7 +26,48 @@ bool links_to_regular_file(int dir_fd, const char* name) {
     return ::fstatat(dir_fd, name, &st, 0) == 0 && S_ISREG(st.st_mode);
 }
 
+// A directory whose entries are read needs a descriptor that can read; one in which names
+// are only made, opened and renamed does not (O_PATH), so a directory that the user may
+// write into but not list serves.
+int open_flags(DirectoryUse use) {
+    return (use == DirectoryUse::listing ? O_RDONLY : O_PATH) | O_DIRECTORY | O_CLOEXEC;
+}
+
+OpenedDirectory opened(int fd) {
+    OpenedDirectory dir;
+    dir.fd = UniqueFd(fd);
+    struct stat st {};
+    if (!dir.fd || ::fstat(fd, &st) != 0) {
+        dir.error = errno;
+        dir.fd = UniqueFd();
+        return dir;
+    }
+    if (!S_ISDIR(st.st_mode)) {  // O_PATH with O_NOFOLLOW can open a link itself
+        dir.error = S_ISLNK(st.st_mode) ? ELOOP : ENOTDIR;
+        dir.fd = UniqueFd();
+        return dir;
+    }
+    dir.key = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+    return dir;
+}
+
 }  // namespace
+
+OpenedDirectory open_directory(const std::string& path, DirectoryUse use) {
+    return opened(::open(path.empty() ? "." : path.c_str(), open_flags(use)));
+}
+
+OpenedDirectory open_directory_at(DirAt parent, const std::string& name, DirectoryUse use) {
+    return opened(::openat(parent.fd, name.c_str(), open_flags(use) | O_NOFOLLOW));
+}
+
+int make_directory_at(DirAt parent, const std::string& name) {
+    return ::mkdirat(parent.fd, name.c_str(), 0777) == 0 ? 0 : errno;
+}
+
+std::string name_in(DirAt dir, const std::string& name) {
+    return dir.path.empty() || dir.path == "." ? name : joined(dir.path, name);
+}
 
 fs::path path_of(const std::string& name) {
     return fs::path(name);
@@ -41,10 +82,16 @@ std::string joined(const std::string& base, const std::string& name) {
     return base.back() == '/' ? base + name : base + "/" + name;
 }
 
-int read_directory(const std::string& path, const std::function<bool(std::string_view)>& wanted,
+int read_directory(DirAt at, const std::function<bool(std::string_view)>& wanted,
                    std::vector<DirEntry>& entries) {
-    const DirStream dir(::opendir(path.c_str()));
-    if (!dir) return errno;
+    const int listing = ::openat(at.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listing < 0) return errno;
+    const DirStream dir(::fdopendir(listing));
+    if (!dir) {
+        const int e = errno;
+        ::close(listing);
+        return e;
+    }
     const int dir_fd = ::dirfd(dir.get());
     for (;;) {
         errno = 0;

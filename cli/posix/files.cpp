@@ -18,16 +18,26 @@ const SystemTexts system_texts = {
 };
 
 Standing stand(const std::string& path) {
+    return stand_at(DirAt{AT_FDCWD, path}, path);
+}
+
+Standing stand_at(DirAt dir, const std::string& name) {
     Standing s;
     struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) return s;
+    if (::fstatat(dir.fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return s;
     s.exists = true;
-    if (::stat(path.c_str(), &st) != 0) return s;
+    if (::fstatat(dir.fd, name.c_str(), &st, 0) != 0) return s;
     s.kind = S_ISREG(st.st_mode)                           ? Standing::Kind::regular
              : S_ISDIR(st.st_mode)                         ? Standing::Kind::directory
              : S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode) ? Standing::Kind::device
                                                            : Standing::Kind::other;
     return s;
+}
+
+std::optional<FileKey> file_key_at(DirAt dir, const std::string& name) {
+    struct stat st {};
+    if (::fstatat(dir.fd, name.c_str(), &st, 0) != 0) return std::nullopt;
+    return FileKey{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
 }
 
 bool same_file(const std::string& a, const std::string& b) {
@@ -38,8 +48,12 @@ bool same_file(const std::string& a, const std::string& b) {
 }
 
 std::uint64_t regular_size(const std::string& path) {
+    return regular_size_at(DirAt{AT_FDCWD, path}, path);
+}
+
+std::uint64_t regular_size_at(DirAt dir, const std::string& name) {
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return 0;
+    if (::fstatat(dir.fd, name.c_str(), &st, 0) != 0 || !S_ISREG(st.st_mode)) return 0;
     return static_cast<std::uint64_t>(st.st_size);
 }
 

@@ -10,8 +10,12 @@
 namespace korumi::cli {
 
 InputFile open_input(const std::string& path) {
+    return open_input_at(DirAt{AT_FDCWD, path}, path);
+}
+
+InputFile open_input_at(DirAt dir, const std::string& name) {
     InputFile in;
-    in.fd = UniqueFd(::open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+    in.fd = UniqueFd(::openat(dir.fd, name.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
     if (!in.fd) {
         in.error = errno;
         return in;

@@ -9,8 +9,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
-#include <filesystem>
 
+#include "private_dir.hpp"
 #include "system.hpp"
 
 namespace korumi::cli {
@@ -83,30 +83,19 @@ Leftovers& Leftovers::process() {
     return *list;
 }
 
-void Leftovers::add(const std::string& path, bool directory) {
+void Leftovers::add(PrivateDir* dir) {
     std::lock_guard<std::mutex> hold(list_);
-    entries_.push_back({path, directory});
+    entries_.push_back(dir);
 }
 
-void Leftovers::forget(const std::string& path) {
+void Leftovers::forget(PrivateDir* dir) {
     std::lock_guard<std::mutex> hold(list_);
-    std::erase_if(entries_, [&](const Entry& e) { return e.path == path; });
+    std::erase(entries_, dir);
 }
 
 void Leftovers::remove_everything() {
     std::lock_guard<std::mutex> hold(list_);
-    for (const Entry& e : entries_) {
-        if (!e.directory) {
-            ::unlink(e.path.c_str());
-            continue;
-        }
-        // The library may still be making a file in the directory: try again then.
-        for (int attempt = 0; attempt < 5; ++attempt) {
-            std::error_code ec;
-            std::filesystem::remove_all(e.path, ec);
-            if (!ec) break;
-        }
-    }
+    for (PrivateDir* dir : entries_) dir->remove_now();
     entries_.clear();
 }
 

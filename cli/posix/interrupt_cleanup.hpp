@@ -1,15 +1,15 @@
 // What an interrupted run leaves behind on POSIX (install_interrupt_cleanup() and
-// take_pending_interrupt() of system.hpp). Every hidden temporary output and every private
-// temporary directory is listed here while it exists. The signals that end a program and
-// that a program may catch (SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGALRM, SIGUSR1, SIGUSR2,
-// SIGVTALRM, SIGPROF, SIGXCPU) are blocked and taken by one thread of their own, which
-// removes everything listed and ends the program with 128 + the signal's number. A signal
-// that was ignored when the program started (nohup, a background job of a script) stays
-// ignored. Creating, renaming into place and removing a listed name happen under the
-// list's lock, so the signal finds each name either still listed (and removes it) or
-// already settled: a final name never holds a partial output. The workers share the lock
-// (their steps on names of their own run side by side); the signal takes it alone, once
-// every step under way is done, and no step starts after it came.
+// take_pending_interrupt() of system.hpp). Every private directory (of a hidden output or
+// of a conversion's temporary files) is listed here while it exists. The signals that end
+// a program and that a program may catch (SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGALRM,
+// SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF, SIGXCPU) are blocked and taken by one thread of
+// their own, which removes everything listed (through the directories' descriptors) and
+// ends the program with 128 + the signal's number. A signal that was ignored when the
+// program started (nohup, a background job of a script) stays ignored. Creating, renaming into
+// place and removing a listed name happen under the list's lock, so the signal finds each name
+// either still listed (and removes it) or already settled: a final name never holds a partial
+// output. The workers share the lock (their steps on names of their own run side by side); the
+// signal takes it alone, once every step under way is done, and no step starts after it came.
 //
 // The signal thread has a small stack, so it starts where a worker cannot. If even it
 // cannot start, the signals stay blocked and whoever runs the conversions calls
@@ -24,6 +24,8 @@
 #include <vector>
 
 namespace korumi::cli {
+
+class PrivateDir;
 
 class Leftovers {
 public:
@@ -48,24 +50,21 @@ public:
         std::unique_lock<std::shared_mutex> hold(steps_);
         return step();
     }
-    // For use inside locked() or alone(): adds or drops a name.
-    void add(const std::string& path, bool directory);
-    void forget(const std::string& path);
+    // For use inside locked() or alone(): adds or drops a private directory, which is
+    // listed for as long as it exists (with the descriptors it is removed through).
+    void add(PrivateDir* dir);
+    void forget(PrivateDir* dir);
 
-    // Removes every listed name; for use inside alone().
+    // Removes every listed directory; for use inside alone().
     void remove_everything();
 
 private:
     Leftovers() = default;
-    struct Entry {
-        std::string path;
-        bool directory;
-    };
     std::shared_mutex steps_;
     std::mutex end_;  // held from the end's start on, so that no new step begins
     std::atomic<bool> ending_{false};
     std::mutex list_;  // the entries, which workers change side by side
-    std::vector<Entry> entries_;
+    std::vector<PrivateDir*> entries_;
 };
 
 }  // namespace korumi::cli

@@ -51,28 +51,45 @@ bool replaceable(int dir_fd, const std::string& name) {
 }  // namespace
 
 struct PendingOutput::Parts {
-    std::string name;  // the destination's file name in its directory
+    OpenedDirectory opened;  // by name: the destination's directory, held while this lives
+    std::string name;        // the destination's file name in its directory
     std::optional<PrivateDir> dir;
     UniqueFd file;
     int error = 0;
+
+    void make(DirAt at, mode_t mode) {
+        dir.emplace(at, hidden_prefix(name));
+        if (!dir->created()) {
+            error = dir->error();
+            return;
+        }
+        file = UniqueFd(::openat(dir->fd(), output_entry,
+                                 O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (!file || ::fchmod(file.get(), mode) != 0) {
+            error = errno;
+            file = UniqueFd();
+        }
+    }
 };
 
 PendingOutput::PendingOutput(const std::string& destination, mode_t mode)
     : parts_(std::make_unique<Parts>()) {
     Parts& p = *parts_;
     const std::filesystem::path path(destination);
+    const std::string parent = path.parent_path().string();
     p.name = path.filename().string();
-    p.dir.emplace(path.parent_path().string(), hidden_prefix(p.name));
-    if (!p.dir->created()) {
-        p.error = p.dir->error();
+    p.opened = open_directory(parent, DirectoryUse::names);
+    if (p.opened.error) {
+        p.error = p.opened.error;
         return;
     }
-    p.file = UniqueFd(::openat(p.dir->fd(), output_entry,
-                               O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (!p.file || ::fchmod(p.file.get(), mode) != 0) {
-        p.error = errno;
-        p.file = UniqueFd();
-    }
+    p.make(DirAt{p.opened.fd.get(), parent.empty() ? "." : parent}, mode);
+}
+
+PendingOutput::PendingOutput(DirAt dir, const std::string& name, mode_t mode)
+    : parts_(std::make_unique<Parts>()) {
+    parts_->name = name;
+    parts_->make(dir, mode);
 }
 
 // The private directory takes the file with it.

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +11,8 @@
 #include <cstring>
 #include <filesystem>
 #include <random>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "interrupt_cleanup.hpp"
@@ -32,6 +35,15 @@ bool same_inode(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+// Whether `name` in `parent` still leads to the directory open as `fd`.
+bool named_so(int parent, const std::string& name, int fd) {
+    struct stat mine {};
+    struct stat named {};
+    return ::fstat(fd, &mine) == 0 &&
+           ::fstatat(parent, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+           same_inode(mine, named);
+}
+
 // Removes what the conversion left in the directory. Its entries are plain files (a
 // private directory has no other user who could add anything else).
 void remove_entries(int dir_fd) {
@@ -52,40 +64,73 @@ void remove_entries(int dir_fd) {
     for (const std::string& name : names) ::unlinkat(dir_fd, name.c_str(), 0);
 }
 
+// A directory just made, removed again unless kept: when it cannot be opened (no
+// descriptor left, say), nothing stays behind under its name. Only an empty directory is
+// removed, so a name that leads elsewhere by then loses nothing.
+class MadeDirectory {
+public:
+    MadeDirectory(int parent, std::string name) : parent_(parent), name_(std::move(name)) {}
+    MadeDirectory(const MadeDirectory&) = delete;
+    MadeDirectory& operator=(const MadeDirectory&) = delete;
+    ~MadeDirectory() {
+        if (!kept_) ::unlinkat(parent_, name_.c_str(), AT_REMOVEDIR);
+    }
+    void keep() { kept_ = true; }
+
+private:
+    int parent_;
+    std::string name_;
+    bool kept_ = false;
+};
+
 }  // namespace
 
-PrivateDir::PrivateDir(const std::string& parent, const std::string& prefix)
-    : parent_(::open(parent.empty() ? "." : parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
-    if (!parent_) {
-        error_ = errno;
-        return;
-    }
+PrivateDir::PrivateDir(DirAt parent, const std::string& prefix) : parent_(parent.fd) {
     Leftovers& leftovers = Leftovers::process();
     leftovers.locked([&] {
-        if (make(parent, prefix)) leftovers.add(path_, true);
+        if (make(parent, prefix)) leftovers.add(this);
     });
 }
 
-bool PrivateDir::make(const std::string& parent, const std::string& prefix) {
+bool PrivateDir::make(DirAt parent, const std::string& prefix) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string name = prefix + random_suffix();
-        if (::mkdirat(parent_.get(), name.c_str(), 0700) != 0) {
+        if (::mkdirat(parent_, name.c_str(), 0700) != 0) {
             if (errno == EEXIST) continue;
             error_ = errno;
             return false;
         }
+        MadeDirectory made(parent_, name);
         UniqueFd fd(
-            ::openat(parent_.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            ::openat(parent_, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!fd) {
+            error_ = errno;
+            return false;
+        }
         struct stat st {};
         // Between the two calls another user could have put a directory of their own
         // under the name: only the one made here, ours and private, is taken.
-        if (!fd || ::fstat(fd.get(), &st) != 0 || st.st_uid != ::geteuid() ||
-            (st.st_mode & 077) != 0) {
-            error_ = fd ? EEXIST : errno;
+        if (::fstat(fd.get(), &st) != 0 || st.st_uid != ::geteuid() || (st.st_mode & 077) != 0) {
+            made.keep();
+            error_ = EEXIST;
             return false;
         }
+        // Locked for as long as it lives, then marked as the tool's: a later run removes the
+        // directory of a run that was killed, and never one whose maker still holds it. A
+        // later run that took the lock first, between the two calls, is removing it: a new
+        // name is tried.
+        if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0 || !named_so(parent_, name, fd.get())) {
+            made.keep();
+            continue;
+        }
+        if (!UniqueFd(::openat(fd.get(), private_dir_mark,
+                               O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600))) {
+            error_ = errno;
+            return false;
+        }
+        made.keep();
         name_ = name;
-        path_ = (std::filesystem::path(parent.empty() ? "." : parent) / name).string();
+        path_ = name_in(parent, name);
         fd_ = std::move(fd);
         return true;
     }
@@ -93,33 +138,73 @@ bool PrivateDir::make(const std::string& parent, const std::string& prefix) {
     return false;
 }
 
+bool PrivateDir::still_named() const {
+    return named_so(parent_, name_, fd_.get());
+}
+
+void PrivateDir::remove_now() {
+    // The library may still be making a file in the directory: try again then.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        remove_entries(fd_.get());
+        if (!still_named() || ::unlinkat(parent_, name_.c_str(), AT_REMOVEDIR) == 0) return;
+    }
+}
+
 PrivateDir::~PrivateDir() {
     if (!created()) return;
     Leftovers& leftovers = Leftovers::process();
     leftovers.locked([&] {
-        struct stat mine {};
-        struct stat named {};
-        const bool still_named =
-            ::fstat(fd_.get(), &mine) == 0 &&
-            ::fstatat(parent_.get(), name_.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-            same_inode(mine, named);
-        // Most directories are empty by now (the output was renamed away): they go at the
-        // first try, and only one that is not has its entries listed and removed.
-        if (!still_named || ::unlinkat(parent_.get(), name_.c_str(), AT_REMOVEDIR) != 0) {
+        const bool named = still_named();
+        // Most directories hold only their mark by now (the output was renamed away): they
+        // go at the first try, and only one that does not has its entries listed and
+        // removed.
+        ::unlinkat(fd_.get(), private_dir_mark, 0);
+        if (!named || ::unlinkat(parent_, name_.c_str(), AT_REMOVEDIR) != 0) {
             remove_entries(fd_.get());
-            if (still_named) ::unlinkat(parent_.get(), name_.c_str(), AT_REMOVEDIR);
+            if (named) ::unlinkat(parent_, name_.c_str(), AT_REMOVEDIR);
         }
-        leftovers.forget(path_);
+        leftovers.forget(this);
     });
 }
 
+// Taken only when the directory is this user's, private, marked as the tool's, and no
+// process holds its lock; the name is opened without following a link, and everything
+// after that goes through the directory's descriptor.
+bool remove_if_abandoned(DirAt dir, const std::string& name) {
+    const UniqueFd fd(
+        ::openat(dir.fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat st {};
+    if (!fd || ::fstat(fd.get(), &st) != 0 || st.st_uid != ::geteuid() || (st.st_mode & 077) != 0)
+        return false;
+    struct stat mark {};
+    if (::fstatat(fd.get(), private_dir_mark, &mark, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(mark.st_mode) || mark.st_uid != ::geteuid())
+        return false;
+    if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0 || !named_so(dir.fd, name, fd.get()))
+        return false;
+    remove_entries(fd.get());
+    return ::unlinkat(dir.fd, name.c_str(), AT_REMOVEDIR) == 0;
+}
+
 struct PrivateTempDir::Parts {
-    explicit Parts(const std::string& parent) : dir(parent, "korumi.") {}
+    // By name: the parent is opened here, and held for as long as the directory lives.
+    explicit Parts(const std::string& parent)
+        : opened(open_directory(parent, DirectoryUse::names)),
+          dir(DirAt{opened.fd.get(), parent}, "korumi.") {
+        if (opened.error) failure = opened.error;
+    }
+    explicit Parts(DirAt parent) : dir(parent, "korumi.") {}
+    int error() const { return failure ? failure : dir.error(); }
+
+    OpenedDirectory opened;
     PrivateDir dir;
+    int failure = 0;
 };
 
 PrivateTempDir::PrivateTempDir(const std::string& parent)
     : parts_(std::make_unique<Parts>(parent)) {}
+
+PrivateTempDir::PrivateTempDir(DirAt parent) : parts_(std::make_unique<Parts>(parent)) {}
 
 PrivateTempDir::~PrivateTempDir() = default;
 
@@ -128,8 +213,7 @@ bool PrivateTempDir::created() const {
 }
 
 std::string PrivateTempDir::failure() const {
-    return std::string("cannot create a temporary directory: ") +
-           std::strerror(parts_->dir.error());
+    return std::string("cannot create a temporary directory: ") + std::strerror(parts_->error());
 }
 
 const std::string& PrivateTempDir::path() const {

@@ -8,14 +8,16 @@
 
 #include <string>
 
+#include "system.hpp"
 #include "unique_fd.hpp"
 
 namespace korumi::cli {
 
 class PrivateDir {
 public:
-    // A directory `prefix` + 6 random characters in `parent`.
-    PrivateDir(const std::string& parent, const std::string& prefix);
+    // A directory `prefix` + 6 random characters in the open directory `parent`, which the
+    // caller keeps open for as long as this lives.
+    PrivateDir(DirAt parent, const std::string& prefix);
     PrivateDir(const PrivateDir&) = delete;
     PrivateDir& operator=(const PrivateDir&) = delete;
     // Removes every entry through the descriptor, then the directory while its name
@@ -26,12 +28,17 @@ public:
     int error() const { return error_; }  // errno of the failed step when not created
     const std::string& path() const { return path_; }
     int fd() const { return fd_.get(); }
-    int parent_fd() const { return parent_.get(); }
+    int parent_fd() const { return parent_; }
+
+    // Removes what is in it and then itself, trying again while a file is still being made
+    // in it; for the end of the program.
+    void remove_now();
 
 private:
-    bool make(const std::string& parent, const std::string& prefix);
+    bool make(DirAt parent, const std::string& prefix);
+    bool still_named() const;
 
-    UniqueFd parent_;
+    int parent_;
     UniqueFd fd_;
     std::string name_;
     std::string path_;

@@ -1,11 +1,15 @@
 // The names below a directory on Windows: held as UTF-8 and looked at through their UTF-16
 // form, "\" between them. Windows names ignore letter case, so two outputs that differ
-// only in it are one.
+// only in it are one. Windows opens nothing relative to a directory handle, so the
+// directories the run holds are held against being renamed or removed, and the names in
+// them are opened whole.
 #include <windows.h>
 
+#include <cerrno>
 #include <cwctype>
 #include <system_error>
 
+#include "file_search.hpp"
 #include "korumi/windows_handle.hpp"
 #include "system.hpp"
 #include "wide_text.hpp"
@@ -19,24 +23,68 @@ std::wstring lower(std::wstring text) {
     return text;
 }
 
-// The handle of a directory search, closed when done.
-class Search {
-public:
-    Search(const std::wstring& pattern, WIN32_FIND_DATAW& found)
-        : handle_(FindFirstFileW(pattern.c_str(), &found)) {}
-    Search(const Search&) = delete;
-    Search& operator=(const Search&) = delete;
-    ~Search() {
-        if (*this) FindClose(handle_);
-    }
-    explicit operator bool() const { return handle_ != INVALID_HANDLE_VALUE; }
-    HANDLE get() const { return handle_; }
+// The directory as a whole name: "." for the empty one, and a drive's current directory
+// ("C:") as "C:.".
+std::wstring directory_name(const std::string& path) {
+    if (path.empty()) return L".";
+    std::wstring wide = widen(path);
+    if (wide.back() == L':') wide += L'.';
+    return wide;
+}
 
-private:
-    HANDLE handle_;
-};
+// A directory held open without FILE_SHARE_DELETE, so that nobody can rename or remove it
+// while the run holds it. Listing asks for FILE_LIST_DIRECTORY; otherwise only its
+// attributes are asked for, so a folder that the user may add files to but not list
+// serves. `follow`: a link or junction under the name is followed (as for any name the
+// caller gives); otherwise it is refused.
+OpenedDirectory open_held(const std::wstring& path, DirectoryUse use, bool follow) {
+    OpenedDirectory dir;
+    const DWORD access = use == DirectoryUse::listing ? FILE_LIST_DIRECTORY : FILE_READ_ATTRIBUTES;
+    const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (follow ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
+    WinHandle handle(CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                 OPEN_EXISTING, flags, nullptr));
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!handle || !GetFileInformationByHandle(handle.get(), &info)) {
+        dir.error = last_windows_errno();
+        return dir;
+    }
+    if (!(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        dir.error = ENOTDIR;
+        return dir;
+    }
+    if (!follow && (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+        dir.error = ELOOP;
+        return dir;
+    }
+    dir.key = {info.dwVolumeSerialNumber,
+               (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
+    const int fd = descriptor_of(handle);
+    if (fd < 0) {
+        dir.error = EMFILE;
+        return dir;
+    }
+    dir.fd = UniqueFd(fd);
+    return dir;
+}
 
 }  // namespace
+
+OpenedDirectory open_directory(const std::string& path, DirectoryUse use) {
+    return open_held(directory_name(path), use, true);
+}
+
+OpenedDirectory open_directory_at(DirAt parent, const std::string& name, DirectoryUse use) {
+    return open_held(widen(name_in(parent, name)), use, false);
+}
+
+int make_directory_at(DirAt parent, const std::string& name) {
+    if (CreateDirectoryW(widen(name_in(parent, name)).c_str(), nullptr)) return 0;
+    return GetLastError() == ERROR_ALREADY_EXISTS ? EEXIST : last_windows_errno();
+}
+
+std::string name_in(DirAt dir, const std::string& name) {
+    return dir.path.empty() || dir.path == "." ? name : joined(dir.path, name);
+}
 
 fs::path path_of(const std::string& name) {
     return fs::path(widen(name));
@@ -54,10 +102,11 @@ std::string joined(const std::string& base, const std::string& name) {
 
 // A link or junction to a directory is a reparse point that -r does not enter; a link to
 // a file counts when it leads to a regular one.
-int read_directory(const std::string& path, const std::function<bool(std::string_view)>& wanted,
+int read_directory(DirAt dir, const std::function<bool(std::string_view)>& wanted,
                    std::vector<DirEntry>& entries) {
+    const std::string& path = dir.path;
     WIN32_FIND_DATAW found{};
-    const Search search(widen(joined(path, "*")), found);
+    const FileSearch search(widen(joined(path, "*")), found);
     if (!search) {
         const DWORD e = GetLastError();
         return e == ERROR_FILE_NOT_FOUND ? 0 : last_windows_errno();

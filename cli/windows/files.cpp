@@ -64,6 +64,21 @@ Standing stand(const std::string& path) {
     return s;
 }
 
+Standing stand_at(DirAt dir, const std::string& name) {
+    return stand(name_in(dir, name));
+}
+
+std::optional<FileKey> file_key_at(DirAt dir, const std::string& name) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!identity(name_in(dir, name), info)) return std::nullopt;
+    return FileKey{info.dwVolumeSerialNumber,
+                   (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
+}
+
+std::uint64_t regular_size_at(DirAt dir, const std::string& name) {
+    return regular_size(name_in(dir, name));
+}
+
 bool same_file(const std::string& a, const std::string& b) {
     BY_HANDLE_FILE_INFORMATION x{}, y{};
     return identity(a, x) && identity(b, y) && x.dwVolumeSerialNumber == y.dwVolumeSerialNumber &&

@@ -33,6 +33,10 @@ InputFile open_input(const std::string& path) {
     return in;
 }
 
+InputFile open_input_at(DirAt dir, const std::string& name) {
+    return open_input(name_in(dir, name));
+}
+
 // The descriptor's position moves, which nothing here relies on.
 long long read_at(int fd, std::uint8_t* out, std::size_t count, std::uint64_t at, int& error) {
     OVERLAPPED where{};

@@ -2,7 +2,8 @@
 //
 // A conversion's temporary directory is made with an access list that lets only the
 // current user in (no entry inherited from the parent), and held open without
-// FILE_SHARE_DELETE, so that nobody can rename or remove it while the conversion uses it.
+// FILE_SHARE_DELETE, so that nobody can rename or remove it while the conversion uses it;
+// the handle is also what tells a later run that it is still in use.
 // The library is given its name in the ANSI code page (its short name where the long one
 // does not fit there).
 //
@@ -17,13 +18,17 @@
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
+// After windows.h:
+#include <aclapi.h>
 
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <random>
 #include <vector>
 
+#include "file_search.hpp"
 #include "korumi/windows_handle.hpp"
 #include "system.hpp"
 #include "wide_text.hpp"
@@ -31,21 +36,26 @@
 namespace korumi::cli {
 namespace {
 
+// What the process's token says of `kind` (TokenUser, TokenOwner); empty when it cannot
+// be read.
+std::vector<unsigned char> token_information(TOKEN_INFORMATION_CLASS kind) {
+    HANDLE raw = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &raw)) return {};
+    const WinHandle token(raw);
+    DWORD size = 0;
+    GetTokenInformation(token.get(), kind, nullptr, 0, &size);
+    std::vector<unsigned char> information(size);
+    if (size == 0 || !GetTokenInformation(token.get(), kind, information.data(), size, &size))
+        return {};
+    return information;
+}
+
 // The access list "the current user may do everything, nobody else anything", not taking
 // the parent's entries: a self-relative security descriptor built from the user's SID.
 class OwnerOnly {
 public:
-    OwnerOnly() {
-        WinHandle token;
-        HANDLE raw = nullptr;
-        if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &raw)) return;
-        token = WinHandle(raw);
-        DWORD size = 0;
-        GetTokenInformation(token.get(), TokenUser, nullptr, 0, &size);
-        user_.resize(size);
-        if (size == 0 || !GetTokenInformation(token.get(), TokenUser, user_.data(), size, &size)) {
-            return;
-        }
+    OwnerOnly() : user_(token_information(TokenUser)) {
+        if (user_.empty()) return;
         PSID sid = reinterpret_cast<TOKEN_USER*>(user_.data())->User.Sid;
         const DWORD acl_size = sizeof(ACL) + sizeof(ACCESS_ALLOWED_ACE) + GetLengthSid(sid);
         acl_.resize(acl_size);
@@ -95,6 +105,55 @@ std::wstring random_suffix() {
     return suffix;
 }
 
+// Whether the file open as `handle` belongs to this user: its owner is the user, or the
+// owner the user's new files get (an administrator's are the Administrators group's).
+bool owned_by_user(HANDLE handle) {
+    PSID owner = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (GetSecurityInfo(handle, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr,
+                        nullptr, nullptr, &descriptor) != ERROR_SUCCESS)
+        return false;
+    bool mine = false;
+    const std::vector<unsigned char> user = token_information(TokenUser);
+    const std::vector<unsigned char> default_owner = token_information(TokenOwner);
+    if (!user.empty() &&
+        EqualSid(owner, reinterpret_cast<const TOKEN_USER*>(user.data())->User.Sid))
+        mine = true;
+    if (!default_owner.empty() &&
+        EqualSid(owner, reinterpret_cast<const TOKEN_OWNER*>(default_owner.data())->Owner))
+        mine = true;
+    LocalFree(descriptor);
+    return mine;
+}
+
+// The key of the directory `path` opened for deletion, not through a link or junction,
+// when it is this user's (`check_owner`); the handle is kept in `kept` when asked for.
+std::optional<FileKey> private_directory_key(const std::wstring& path, bool check_owner,
+                                             WinHandle* kept = nullptr) {
+    WinHandle handle(
+        CreateFileW(path.c_str(), DELETE | READ_CONTROL | FILE_READ_ATTRIBUTES,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!handle || !GetFileInformationByHandle(handle.get(), &info) ||
+        !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ||
+        (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
+        (check_owner && !owned_by_user(handle.get())))
+        return std::nullopt;
+    if (kept) *kept = std::move(handle);
+    return FileKey{info.dwVolumeSerialNumber,
+                   (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
+}
+
+// Marks the directory `path` as the tool's; false with the errno when it cannot.
+bool mark(const std::wstring& path, int& error) {
+    const WinHandle made(CreateFileW(joined_wide(path, widen(private_dir_mark)).c_str(),
+                                     GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                                     nullptr));
+    if (!made) error = last_windows_errno();
+    return static_cast<bool>(made);
+}
+
 // The name of a directory in the ANSI code page, or its short (8.3) name where the long
 // one does not fit; false when neither does.
 bool ansi_directory(const std::wstring& path, std::string& ansi) {
@@ -132,8 +191,12 @@ PrivateTempDir::PrivateTempDir(const std::string& parent) : parts_(std::make_uni
         p.handle = WinHandle(CreateFileW(path.c_str(), FILE_LIST_DIRECTORY,
                                          FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                          FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-        if (!p.handle) {
-            p.error = last_windows_errno();
+        // Then marked as the tool's: a later run removes it if this one is killed, and
+        // never while the handle is held.
+        if (!p.handle || !mark(path, p.error)) {
+            if (!p.handle) p.error = last_windows_errno();
+            p.handle.reset();
+            DeleteFileW(joined_wide(path, widen(private_dir_mark)).c_str());
             RemoveDirectoryW(path.c_str());
             return;
         }
@@ -141,6 +204,7 @@ PrivateTempDir::PrivateTempDir(const std::string& parent) : parts_(std::make_uni
         if (!ansi_directory(path, p.ansi)) {
             p.not_ansi = true;
             p.handle.reset();
+            DeleteFileW(joined_wide(path, widen(private_dir_mark)).c_str());
             RemoveDirectoryW(path.c_str());
         }
         return;
@@ -148,11 +212,40 @@ PrivateTempDir::PrivateTempDir(const std::string& parent) : parts_(std::make_uni
     p.error = EEXIST;
 }
 
-// The library removed its files: the directory goes.
+PrivateTempDir::PrivateTempDir(DirAt parent) : PrivateTempDir(parent.path) {}
+
+// The library removed its files: the mark and the directory go.
 PrivateTempDir::~PrivateTempDir() {
     if (!parts_->handle) return;
+    DeleteFileW(joined_wide(parts_->path, widen(private_dir_mark)).c_str());
     parts_->handle.reset();
     RemoveDirectoryW(parts_->path.c_str());
+}
+
+// Opening it for deletion fails while the run that made it holds it (its handle shares no
+// deletion); the directory is opened so, not through a link or junction, and must be this
+// user's and marked. Its files go (the library's temporary files are removed by Windows
+// with the process that made them, so the mark is all there is unless the system stopped
+// first), and then the directory, through a handle of the same directory.
+bool remove_if_abandoned(DirAt dir, const std::string& name) {
+    const std::wstring path = widen(name_in(dir, name));
+    std::optional<FileKey> key = private_directory_key(path, true);
+    if (!key) return false;
+    const DWORD marked = GetFileAttributesW(joined_wide(path, widen(private_dir_mark)).c_str());
+    if (marked == INVALID_FILE_ATTRIBUTES ||
+        (marked & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)))
+        return false;
+    WIN32_FIND_DATAW found{};
+    if (const FileSearch search{joined_wide(path, L"*"), found}) {
+        do {
+            if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+                DeleteFileW(joined_wide(path, found.cFileName).c_str());
+        } while (FindNextFileW(search.get(), &found));
+    }
+    WinHandle handle;
+    if (private_directory_key(path, false, &handle) != key) return false;
+    FILE_DISPOSITION_INFO remove{TRUE};
+    return SetFileInformationByHandle(handle.get(), FileDispositionInfo, &remove, sizeof remove);
 }
 
 bool PrivateTempDir::created() const {
@@ -185,6 +278,9 @@ struct PendingOutput::Parts {
 
 // The files get the folder's access list, as Windows programs' files do: `mode` is for
 // systems with permission bits.
+PendingOutput::PendingOutput(DirAt dir, const std::string& name, mode_t mode)
+    : PendingOutput(name_in(dir, name), mode) {}
+
 PendingOutput::PendingOutput(const std::string& destination, mode_t /*mode*/)
     : parts_(std::make_unique<Parts>()) {
     Parts& p = *parts_;

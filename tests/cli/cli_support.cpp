@@ -95,9 +95,11 @@ pid_t start_foreground(const std::vector<std::string>& args, const Foreground& h
     ::dup2(err, STDERR_FILENO);
     if (::chdir(how.cwd.c_str()) != 0) ::_exit(126);
     ::setenv("TMPDIR", how.tmpdir.c_str(), 1);
-    if (!how.hold.empty()) {
-        ::setenv("LD_PRELOAD", KORUMI_HOLD_SHIM, 1);
-        ::setenv("KORUMI_HOLD", how.hold.c_str(), 1);
+    if (!how.hold.empty() || !how.pause.empty()) ::setenv("LD_PRELOAD", KORUMI_HOLD_SHIM, 1);
+    if (!how.hold.empty()) ::setenv("KORUMI_HOLD", how.hold.c_str(), 1);
+    if (!how.pause.empty()) {
+        ::setenv("KORUMI_PAUSE", how.pause.c_str(), 1);
+        ::setenv("KORUMI_PAUSE_FIFO", how.pause_fifo.c_str(), 1);
     }
     for (int s = 1; s < SIGRTMIN; ++s) ::signal(s, SIG_DFL);
     for (const int s : how.ignored) ::signal(s, SIG_IGN);
@@ -116,6 +118,16 @@ pid_t start_foreground(const std::vector<std::string>& args, const Foreground& h
     argv.push_back(nullptr);
     ::execv(KORUMI_CLI_PATH, argv.data());
     ::_exit(127);
+}
+
+bool as_user(uid_t uid, const std::function<bool()>& step) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(uid) != 0 || ::setuid(uid) != 0) ::_exit(2);
+        ::_exit(step() ? 0 : 1);
+    }
+    const int status = wait_for(pid);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 int wait_for(pid_t pid) {

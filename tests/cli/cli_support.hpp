@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 #include <sys/types.h>
 
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -34,6 +35,11 @@ uid_t spare_uid();
 // write there.
 void give_to(const std::string& root, uid_t uid);
 std::string as_string(const Bytes& bytes);
+// Runs `step` in a child process as the user and group `uid` (the caller being root); true
+// when the step reported success.
+bool as_user(uid_t uid, const std::function<bool()>& step);
+// "nobody": a second user that owns nothing of the tests.
+inline constexpr uid_t nobody_uid = 65534;
 
 // How the tool is started as a shell starts a program in the foreground: standard input
 // from /dev/null, every signal at its default and none blocked (but for `ignored`).
@@ -48,6 +54,10 @@ struct Foreground {
     // Not empty: the conversion whose hidden output's name contains it waits for ever once
     // the output file is made (through the tests' preloaded shim).
     std::string hold;
+    // Not empty: the conversion whose hidden output's name contains it waits once the output
+    // file is made, until `pause_fifo` has been opened for writing and closed again.
+    std::string pause;
+    std::string pause_fifo;
 };
 pid_t start_foreground(const std::vector<std::string>& args, const Foreground& how);
 // The wait status of a child.

@@ -2,10 +2,11 @@
 // limit with its signal left as it is, and a batch stopped by SIGINT, SIGTERM or SIGKILL.
 // Whenever the signal lands, no final name holds a partial output, an existing output is
 // either as it was or completely replaced, and the temporary names are gone (or, after
-// SIGKILL, plainly recognisable).
+// SIGKILL, plainly recognisable, and removed by the next run).
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -43,6 +44,18 @@ pid_t start_korumi(const std::vector<std::string>& args, const std::string& cwd,
     if (size_limit > 0) how.limits.emplace_back(RLIMIT_FSIZE, static_cast<rlim_t>(size_limit));
     return start_foreground(args, how);
 }
+
+// A descriptor the test holds (a lock on it held with it).
+struct UniqueFdForTest {
+    explicit UniqueFdForTest(int d) : fd(d) {}
+    UniqueFdForTest(UniqueFdForTest&& other) noexcept : fd(std::exchange(other.fd, -1)) {}
+    UniqueFdForTest(const UniqueFdForTest&) = delete;
+    UniqueFdForTest& operator=(const UniqueFdForTest&) = delete;
+    ~UniqueFdForTest() {
+        if (fd >= 0) ::close(fd);
+    }
+    int fd;
+};
 
 std::string text_of(const std::string& path) {
     return as_string(read_file(path));
@@ -183,6 +196,12 @@ public:
         return names;
     }
     std::string err() const { return text_of(dir_.file("err.txt")); }
+    // The batch once more, to its end.
+    ToolResult rerun() const {
+        std::vector<std::string> args{"tomag", "-f", "-q", "-j", "2", "-d", "out"};
+        args.insert(args.end(), args_.begin(), args_.end());
+        return run_korumi(args, ToolOptions().in(dir_.path()).with("TMPDIR=" + dir_.file("tmp")));
+    }
 
 private:
     bool ready() const {
@@ -227,6 +246,82 @@ TEST(Killed, LeavesOnlyRecognisableTemporaryNames) {
     for (const std::string& name : left) EXPECT_TRUE(is_hidden_temp(name)) << name;
     for (const std::string& name : batch.temp_entries())
         EXPECT_TRUE(std::regex_match(name, std::regex(R"(korumi\.[A-Za-z0-9]{6})"))) << name;
+}
+
+// What a killed batch left, the next run that works in the same places removes.
+TEST(Killed, TheNextRunRemovesWhatItLeft) {
+    Batch batch;
+    const int status = batch.run_until(SIGKILL);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_FALSE(batch.check_outputs().empty());
+    ASSERT_FALSE(batch.temp_entries().empty());
+    const ToolResult again = batch.rerun();
+    EXPECT_EQ(again.status, 0) << again.err;
+    // The held conversion's output is made now; nothing else is left.
+    EXPECT_EQ(batch.check_outputs(), std::vector<std::string>{"p12.mag"});
+    EXPECT_EQ(batch.temp_entries(), std::vector<std::string>{});
+}
+
+// Directories of the same names that are not what a killed run of this user left stay as
+// they are: a live run's (its lock held), another user's, one without the tool's mark, one
+// that others may enter, a link to one, and names of another form.
+TEST(Killed, OnlyItsOwnAbandonedDirectoriesAreRemoved) {
+    ScratchDir dir;
+    for (const char* sub : {"out", "tmp", "victim"}) fs::create_directory(dir.path() / sub);
+    write_file(dir.file("a.bmp"), noise_bmp(1));
+    struct Planted {
+        const char* name;
+        bool removed;
+        bool mark = true;
+        mode_t mode = 0700;
+        bool other_user = false;
+    };
+    const std::vector<Planted> planted = {
+        {"out/.x.mag.korumi-Stale1", true},
+        {"out/.korumi-Stale2", true},
+        {"tmp/korumi.Stale3", true},
+        {"out/.y.mag.korumi-Held01", false},
+        {"tmp/korumi.Held02", false},
+        {"out/.z.mag.korumi-NoMark", false, false},
+        {"out/.z.mag.korumi-Open01", false, true, 0755},
+        {"out/.z.mag.korumi-Other1", false, true, 0700, true},
+        {"out/z.mag.korumi-NoDot1", false},
+        {"out/.z.mag.korumi-Long001", false},
+        {"tmp/korumi.Short", false},
+    };
+    std::vector<UniqueFdForTest> held;
+    for (const Planted& p : planted) {
+        const fs::path path = dir.path() / p.name;
+        ASSERT_EQ(::mkdir(path.c_str(), p.mode), 0) << p.name;
+        ASSERT_EQ(::chmod(path.c_str(), p.mode), 0);
+        write_file((path / "output").string(), as_bytes(old_text));
+        if (p.mark) write_file((path / "made-by-korumi").string(), {});
+        if (p.other_user) {
+            if (::geteuid() != 0) continue;
+            give_to(path.string(), nobody_uid);
+        }
+        if (std::string(p.name).find("Held") != std::string::npos) {
+            held.emplace_back(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            ASSERT_EQ(::flock(held.back().fd, LOCK_EX), 0);
+        }
+    }
+    // A link under such a name, to a directory that has the mark.
+    write_file(dir.file("victim/made-by-korumi"), {});
+    write_file(dir.file("victim/output"), as_bytes(old_text));
+    fs::create_directory_symlink(dir.path() / "victim", dir.path() / "out/.l.mag.korumi-Link01");
+
+    const ToolResult r = run_korumi({"tomag", "-d", "out", "a.bmp"},
+                                    ToolOptions().in(dir.path()).with("TMPDIR=" + dir.file("tmp")));
+    EXPECT_EQ(r.status, 0) << r.err;
+    for (const Planted& p : planted) {
+        if (p.other_user && ::geteuid() != 0) continue;
+        EXPECT_EQ(fs::exists(dir.path() / p.name), !p.removed) << p.name;
+        if (!p.removed && fs::exists(dir.path() / p.name)) {
+            EXPECT_EQ(text_of(dir.file(std::string(p.name) + "/output")), old_text) << p.name;
+        }
+    }
+    EXPECT_TRUE(fs::is_symlink(dir.path() / "out/.l.mag.korumi-Link01"));
+    EXPECT_EQ(tree_files(dir.file("victim")), (std::set<std::string>{"made-by-korumi", "output"}));
 }
 
 }  // namespace

@@ -149,7 +149,12 @@ TEST(SwappedNames, PrivateTemporaryDirectoryCannotBeRedirected) {
     EXPECT_EQ(read_file(dir.file("out.mag")), mag_of(bmp));
     for (const char* victim : {"krmipic.tmp", "krmimap.tmp", "krmiflg.tmp"})
         EXPECT_EQ(read_file(dir.file(std::string("victim/") + victim)), secret) << victim;
-    EXPECT_TRUE(fs::is_empty(dir.path() / "moved"));  // the library's own files, removed
+    // The library's own files, removed; the directory's mark of the tool's making stays
+    // while the directory lives.
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(dir.path() / "moved"))
+        left.push_back(e.path().filename());
+    EXPECT_EQ(left, std::vector<std::string>{cli::private_dir_mark});
 }
 
 // ---- the library's temporary files

@@ -17,6 +17,8 @@
 #     and thumbnail files hold the Linux build's PLTE and pixels (pHYs 2:1 in metres), and
 #     read back as the same MAG files; --colours 16 and 256 give the Linux bytes or the
 #     same reduction (compare_reduced.py);
+#   - a run removes the temporary folders that killed runs left (marked as the tool's, not
+#     held by a live process: hold_folder.exe holds one), and nothing else;
 #   - dll_probe.exe loads korumi.dll by name and checks its conversions against the Linux
 #     build, a missing source and a call while another conversion runs.
 # The 32-bit DLL is not run: 32-bit Wine needs a second architecture on this machine.
@@ -249,6 +251,32 @@ for f in win/png/*_tall.png; do
 done
 [ -z "$(ls -A "$WINEPREFIX/drive_c/users/"*/Temp 2>/dev/null)" ] || fail "%TEMP% holds leftovers"
 [ -z "$(find win -name '.*korumi-*')" ] || fail "pending outputs were left"
+
+# ---- what killed runs leave: a later run removes the temporary folders of the tool's
+# making (its mark inside, the user's own) that no running process holds, and nothing else.
+x86_64-w64-mingw32-gcc-posix -std=c11 -Wall -Wextra -Werror "$SOURCE_DIR/tests/windows/hold_folder.c" \
+    -o hold_folder.exe || fail "hold_folder.exe does not build"
+mkdir -p left/korumi.abc123 left/korumi.nomark left/korumi.held12 left/korumi.abc123.x
+touch left/korumi.abc123/made-by-korumi left/korumi.abc123/krmipic.tmp \
+    left/korumi.nomark/krmipic.tmp left/korumi.held12/made-by-korumi \
+    left/korumi.abc123.x/made-by-korumi
+rm -f hold.fifo hold.out
+mkfifo hold.fifo
+"$wine" ./hold_folder.exe "$(winepath_of left/korumi.held12)" <hold.fifo >hold.out &
+holder=$!
+exec 3>hold.fifo
+for _ in $(seq 600); do grep -q held hold.out 2>/dev/null && break; sleep 0.1; done
+grep -q held hold.out || fail "hold_folder.exe did not hold its folder"
+"$wine" "$exe" tomag -q --temp left -o left.mag in/plasma_640x400_8bit.bmp ||
+    fail "a run beside abandoned folders: exit status $?"
+exec 3>&-
+wait "$holder" || fail "hold_folder.exe: exit status $?"
+[ -e left/korumi.abc123 ] && fail "an abandoned temporary folder stayed"
+[ -e left/korumi.nomark/krmipic.tmp ] || fail "a folder without the tool's mark was removed"
+[ -e left/korumi.held12/made-by-korumi ] || fail "a folder that a live process holds was removed"
+[ -e left/korumi.abc123.x/made-by-korumi ] || fail "a folder of another name was removed"
+[ "$(ls left)" = "$(printf 'korumi.abc123.x\nkorumi.held12\nkorumi.nomark')" ] ||
+    fail "the temporary folder holds: $(ls left | tr '\n' ' ')"
 
 # ---- --colours: libimagequant built for Windows from Debian's source of the version the
 # Linux build links, with the same settings. The bytes are the same unless the two C
