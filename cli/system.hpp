@@ -52,9 +52,10 @@ struct InputFile {
     UniqueFd fd;
     int error = 0;         // the errno of a failed open
     bool regular = false;  // a regular file (or a link to one)
+    bool socket = false;   // a socket, which no open() reads (the open failed)
 };
 // Opened for reading without waiting (a FIFO does not block) and without becoming a
-// controlling terminal; pipes and devices are for the caller to refuse.
+// controlling terminal; pipes, devices and sockets are for the caller to refuse.
 InputFile open_input(const std::string& path);
 // Up to `count` bytes at `at` (a short count only at the end), without regard to the
 // descriptor's position; the count read, or -1 with the errno in `error`.

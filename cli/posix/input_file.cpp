@@ -14,6 +14,9 @@ InputFile open_input(const std::string& path) {
     in.fd = UniqueFd(::open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
     if (!in.fd) {
         in.error = errno;
+        // A socket does not open as a file (ENXIO), which says nothing of what it is.
+        struct stat st {};
+        in.socket = ::stat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode);
         return in;
     }
     struct stat st {};
