@@ -78,10 +78,16 @@ Standing stand(const std::string& path);
 bool same_file(const std::string& a, const std::string& b);
 // The size of a regular file (or a link to one), 0 for anything else.
 std::uint64_t regular_size(const std::string& path);
-// The names of this process's own standard streams ("/dev/stdout", "/dev/fd/1"): opening
-// them by name would reopen or replace the link instead of writing what the descriptor
-// leads to. The descriptor, where the system has such names.
+// The names of this process's own descriptors ("/dev/stdout", "/dev/fd/1"), known by what
+// they lead to however they are spelled ("//dev/stdout", "/proc/thread-self/fd/1", a link
+// to one), and any name of the very file standard output or error is: opening them by
+// name would reopen or replace the link instead of writing what the descriptor leads to.
+// The descriptor, where the system has such names.
 std::optional<int> own_stream(const std::string& name);
+// The name lies in the system's own directories of devices and processes (/dev and /proc,
+// not a file system mounted below them such as /dev/shm), however it is spelled: the tool
+// makes no file there, so that no system link is ever replaced.
+bool in_system_tree(const std::string& name);
 // 0 when the descriptor is open, otherwise the errno.
 int stream_error(int fd);
 

@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
 #include "system.hpp"
 
@@ -41,20 +40,6 @@ std::uint64_t regular_size(const std::string& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return 0;
     return static_cast<std::uint64_t>(st.st_size);
-}
-
-std::optional<int> own_stream(const std::string& name) {
-    if (name == "/dev/stdout") return STDOUT_FILENO;
-    if (name == "/dev/stderr") return STDERR_FILENO;
-    if (name == "/dev/stdin") return STDIN_FILENO;
-    for (const char* prefix : {"/dev/fd/", "/proc/self/fd/"}) {
-        const std::size_t n = std::strlen(prefix);
-        if (name.compare(0, n, prefix) != 0 || name.size() == n || name.size() > n + 9) continue;
-        const std::string digits = name.substr(n);
-        if (digits.find_first_not_of("0123456789") != std::string::npos) continue;
-        return std::stoi(digits);
-    }
-    return std::nullopt;
 }
 
 int stream_error(int fd) {

@@ -84,6 +84,11 @@ std::optional<int> own_stream(const std::string& /*name*/) {
     return std::nullopt;
 }
 
+// Nor directories of devices and processes among the names of files.
+bool in_system_tree(const std::string& /*name*/) {
+    return false;
+}
+
 int stream_error(int fd) {
     return _get_osfhandle(fd) == -1 ? EBADF : 0;
 }

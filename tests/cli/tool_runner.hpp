@@ -25,6 +25,10 @@ struct ToolOptions {
     };
     std::vector<Limit> limits;
     uid_t user = 0;  // not 0: the child runs as this user (and group), without other groups
+    // Not empty: the child runs in a mount namespace of its own where this directory stands
+    // over /dev (root only; see private_mounts()), so that what it does to /dev happens to
+    // this directory and never to the machine's.
+    std::string dev_dir;
 
     ToolOptions& in(const std::string& dir) { return cwd = dir, *this; }
     ToolOptions& feed(const std::string& bytes) { return input = bytes, *this; }
@@ -38,6 +42,7 @@ struct ToolOptions {
         return limits.push_back({resource, value}), *this;
     }
     ToolOptions& as_user(uid_t uid) { return user = uid, *this; }
+    ToolOptions& dev_over(const std::string& dir) { return dev_dir = dir, *this; }
 };
 
 struct ToolResult {
@@ -46,6 +51,9 @@ struct ToolResult {
     std::string out;
     std::string err;
 };
+
+// Whether this process may give a child a mount namespace of its own (ToolOptions::dev_dir).
+bool private_mounts();
 
 // `args` are the arguments after the program name.
 ToolResult run_korumi(const std::vector<std::string>& args, const ToolOptions& options = {});
