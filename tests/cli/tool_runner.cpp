@@ -65,6 +65,10 @@ bool enter_private_dev(const std::string& dir) {
         const int slave = ::open(terminal.slave_name.c_str(), O_RDWR | O_NOCTTY);
         ::dup2(slave, options.stdout_is_terminal ? STDOUT_FILENO : STDERR_FILENO);
     }
+    if (!options.stdin_path.empty()) {
+        const int file = ::open(options.stdin_path.c_str(), O_RDONLY);
+        if (file < 0 || ::dup2(file, STDIN_FILENO) < 0) ::_exit(126);
+    }
     if (!options.stdout_path.empty()) {
         const int file = ::open(options.stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (file < 0 || ::dup2(file, STDOUT_FILENO) < 0) ::_exit(126);

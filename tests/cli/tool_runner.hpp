@@ -19,6 +19,7 @@ struct ToolOptions {
     bool stderr_is_terminal = false;  // standard error is a pseudo-terminal (read as `err`)
     std::vector<int> closed;          // of descriptors 0-2: started closed (`2>&-`)
     std::string stdout_path;          // not empty: standard output is this file (`>PATH`)
+    std::string stdin_path;           // not empty: standard input is this file (`<PATH`)
     struct Limit {
         int resource;  // RLIMIT_...
         rlim_t value;  // soft and hard limit
@@ -38,6 +39,7 @@ struct ToolOptions {
     ToolOptions& error_terminal() { return stderr_is_terminal = true, *this; }
     ToolOptions& close(int fd) { return closed.push_back(fd), *this; }
     ToolOptions& output_to(const std::string& path) { return stdout_path = path, *this; }
+    ToolOptions& input_from(const std::string& path) { return stdin_path = path, *this; }
     ToolOptions& rlimit(int resource, rlim_t value) {
         return limits.push_back({resource, value}), *this;
     }
