@@ -56,12 +56,12 @@ ReportFile open_report_file(const std::string& path, bool replace) {
                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     // A device name ("NUL", "CON") opens whatever the disposition: it is refused as it is.
     if (made) return checked(std::move(made), false);
+    // Whatever the failure (a directory may give "access denied"), a name that is there is
+    // told by what it is.
     const DWORD e = GetLastError();
-    if (e != ERROR_FILE_EXISTS && e != ERROR_ALREADY_EXISTS)
-        return refused(Refusal::failed, errno_from_windows(e));
     const DWORD attributes = GetFileAttributesW(name.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES)
-        return refused(Refusal::failed, last_windows_errno());
+        return refused(Refusal::failed, errno_from_windows(e));
     if (const Refusal r = refusal_of(attributes); r != Refusal::none) return refused(r);
     if (!replace) return refused(Refusal::exists);
     WinHandle existing(CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
