@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <thread>
 
@@ -10,6 +9,7 @@
 #include "descriptor_budget.hpp"
 #include "job_list.hpp"
 #include "job_runner.hpp"
+#include "report_file.hpp"
 #include "reporter.hpp"
 #include "system.hpp"
 
@@ -61,11 +61,14 @@ int run_convert(const CommandLine& line, mode_t umask) {
 
     Reporter reporter(options.verbosity, list.jobs.size(), is_terminal(2) && !options.dry_run);
     if (options.dry_run) reporter.set_dry_run();
-    int error = 0;
-    if (options.has_report && !reporter.open_report(options.report, error)) {
-        report_error(options.report,
-                     std::string("cannot create the report: ") + std::strerror(error));
-        return exit_failed;
+    // The report is checked against every file of the run before any of them is touched.
+    if (options.has_report) {
+        OpenedReport report = open_report(options, list.jobs);
+        if (!report.file) {
+            report_error(options.report, report.reason);
+            return exit_failed;
+        }
+        reporter.use_report(std::move(report.file), options.report);
     }
     // A dry run tells the inputs in their order.
     run_jobs(list.jobs, settings, options.dry_run ? 1 : options.jobs, reporter);

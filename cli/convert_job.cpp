@@ -48,8 +48,14 @@ std::optional<JobResult> place_output(const Job& job, const ConvertSettings& set
             return job_failed(job.output, errno_reason("cannot write", e));
         return std::nullopt;
     }
+    // A file is written through a private directory beside it, which is never made among
+    // the system's devices.
+    const auto file_here = [&]() -> std::optional<JobResult> {
+        if (in_system_tree(job.output)) return job_failed(job.output, system_tree_reason);
+        return std::nullopt;
+    };
     const Standing standing = places.output_standing();
-    if (!standing.exists) return std::nullopt;  // a new name
+    if (!standing.exists) return file_here();  // a new name
     if (settings.explicit_output && standing.kind == Standing::Kind::device) {
         out.kind = Destination::device;
         return std::nullopt;
@@ -59,7 +65,7 @@ std::optional<JobResult> place_output(const Job& job, const ConvertSettings& set
     if (settings.clobber == Clobber::skip)
         return JobResult{Outcome::skipped, job.output, "exists", {}, 0, 0, {}};
     if (settings.clobber == Clobber::refuse) return job_failed(job.output, exists_reason);
-    if (standing.kind == Standing::Kind::regular) return std::nullopt;
+    if (standing.kind == Standing::Kind::regular) return file_here();
     return job_failed(job.output, standing.kind == Standing::Kind::directory
                                       ? "is a directory"
                                       : "is not a regular file");

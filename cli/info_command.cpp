@@ -103,6 +103,10 @@ FileFacts read_file_facts(const std::string& file) {
         // only way to reach a name that is not in the ANSI code page); anything else by
         // its name, so that the library gives its own reason.
         const InputFile in = open_input(file);
+        if (in.socket) {
+            facts.error = socket_refusal;
+            return facts;
+        }
         if (in.fd && in.regular) {
             const InputSource source = InputSource::descriptor(in.fd.get());
             describe(source, facts);

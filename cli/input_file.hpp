@@ -10,6 +10,10 @@
 
 namespace korumi::cli {
 
+// Why an input that is a socket is not read (the library's reason for pipes and devices
+// names only those).
+inline constexpr const char* socket_refusal = "the source is a socket, not a regular file";
+
 // Up to `limit` bytes of the file from its start; 0 or the errno of the failure.
 int read_prefix(int fd, std::size_t limit, std::vector<std::uint8_t>& bytes);
 // The whole file; 0 or the errno of the failure (EFBIG: more than `limit`).

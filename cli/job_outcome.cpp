@@ -36,6 +36,7 @@ JobResult library_failure(const Job& job, const std::string& temp_parent, const 
 }
 
 std::optional<JobResult> input_refusal(const Job& job, const InputFile& in) {
+    if (in.socket) return job_failed(job.input, socket_refusal);
     if (!in.fd) return job_failed(job.input, Result(Error::cannot_open_source, in.error).message());
     if (!in.regular) return job_failed(job.input, Result(Error::source_not_a_file).message());
     return std::nullopt;

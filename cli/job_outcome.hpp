@@ -13,6 +13,9 @@
 namespace korumi::cli {
 
 inline constexpr const char* exists_reason = "exists; -f replaces it, -n skips it";
+// An output (or the report) that would be a new file among the system's devices.
+inline constexpr const char* system_tree_reason =
+    "is in /dev or /proc, where korumi creates no file";
 
 JobResult job_failed(std::string file, std::string reason);
 // "WHAT: the system's reason".

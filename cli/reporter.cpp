@@ -30,15 +30,11 @@ Reporter::Reporter(Verbosity verbosity, std::size_t total, bool progress)
       progress_(progress && verbosity == Verbosity::normal && total > progress_min_files),
       start_(std::chrono::steady_clock::now()) {}
 
-Reporter::~Reporter() {
-    if (report_) std::fclose(report_);
-}
+Reporter::~Reporter() = default;
 
-bool Reporter::open_report(const std::string& path, int& error) {
-    report_ = create_report_file(path, error);
-    if (!report_) return false;
-    report_name_ = path;
-    return true;
+void Reporter::use_report(FileStream file, const std::string& name) {
+    report_ = std::move(file);
+    report_name_ = name;
 }
 
 bool Reporter::writes_ok() const {
@@ -76,8 +72,8 @@ void Reporter::write_report(const Job& job, const JobResult& result) {
         ", \"bytes_in\": " + std::to_string(result.bytes_in) +
         ", \"bytes_out\": " + std::to_string(result.bytes_out) + "}\n";
     errno = 0;
-    if (std::fwrite(line.data(), 1, line.size(), report_) == line.size() &&
-        std::fflush(report_) == 0)
+    if (std::fwrite(line.data(), 1, line.size(), report_.get()) == line.size() &&
+        std::fflush(report_.get()) == 0)
         return;
     const int e = errno;
     writes_ok_ = false;
@@ -174,12 +170,9 @@ void Reporter::show_progress(const Job& job) {
 void Reporter::close(bool batch) {
     const std::lock_guard lock(mutex_);
     clear_progress();
-    if (report_) {
-        if (std::fclose(report_) != 0 && writes_ok_) {
-            writes_ok_ = false;
-            report_error(report_name_, std::string("write error: ") + std::strerror(errno));
-        }
-        report_ = nullptr;
+    if (report_ && std::fclose(report_.release()) != 0 && writes_ok_) {
+        writes_ok_ = false;
+        report_error(report_name_, std::string("write error: ") + std::strerror(errno));
     }
     if (batch && verbosity_ != Verbosity::quiet && !dry_run_)
         std::fprintf(stderr, "korumi: %zu converted, %zu skipped, %zu failed\n", tally_.converted,

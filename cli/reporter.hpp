@@ -15,6 +15,7 @@
 #include "command_line.hpp"
 #include "convert_job.hpp"
 #include "job_list.hpp"
+#include "report_file.hpp"
 
 namespace korumi::cli {
 
@@ -35,9 +36,9 @@ public:
     // --dry-run: each input's plan goes to standard output, and nothing to standard error
     // but the failures of that output.
     void set_dry_run() { dry_run_ = true; }
-    // --report FILE: creates (or truncates) FILE for one JSON line per input; false, with
-    // the errno in `error`, when it cannot.
-    bool open_report(const std::string& path, int& error);
+    // --report FILE: one JSON line per input goes to `file` (see report_file.hpp), which
+    // messages call `name`.
+    void use_report(FileStream file, const std::string& name);
 
     void finished(const Job& job, const JobResult& result);
     // With -v: "korumi: TEXT".
@@ -63,7 +64,7 @@ private:
     std::chrono::steady_clock::time_point last_drawn_;
     Tally tally_;
     bool dry_run_ = false;
-    std::FILE* report_ = nullptr;
+    FileStream report_;
     std::string report_name_;
     bool writes_ok_ = true;
 };

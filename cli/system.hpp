@@ -97,9 +97,10 @@ struct InputFile {
     UniqueFd fd;
     int error = 0;         // the errno of a failed open
     bool regular = false;  // a regular file (or a link to one)
+    bool socket = false;   // a socket, which no open() reads (the open failed)
 };
 // Opened for reading without waiting (a FIFO does not block) and without becoming a
-// controlling terminal; pipes and devices are for the caller to refuse.
+// controlling terminal; pipes, devices and sockets are for the caller to refuse.
 InputFile open_input(const std::string& path);
 // The same of `name` in the open directory `dir`.
 InputFile open_input_at(DirAt dir, const std::string& name);
@@ -125,13 +126,29 @@ Standing stand_at(DirAt dir, const std::string& name);
 std::optional<FileKey> file_key_at(DirAt dir, const std::string& name);
 // Both names lead to one file.
 bool same_file(const std::string& a, const std::string& b);
+// What makes one file whatever its names: the device and inode on POSIX, the volume serial
+// number and file index on Windows. Of what a name leads to (its links followed), and of
+// what a descriptor is open on; none where the system tells none.
+struct FileId {
+    std::uint64_t volume = 0;
+    std::uint64_t index = 0;
+    bool operator==(const FileId&) const = default;
+};
+std::optional<FileId> file_id(const std::string& name);
+std::optional<FileId> descriptor_id(int fd);
 // The size of a regular file (or a link to one), 0 for anything else.
 std::uint64_t regular_size(const std::string& path);
 std::uint64_t regular_size_at(DirAt dir, const std::string& name);
-// The names of this process's own standard streams ("/dev/stdout", "/dev/fd/1"): opening
-// them by name would reopen or replace the link instead of writing what the descriptor
-// leads to. The descriptor, where the system has such names.
+// The names of this process's own descriptors ("/dev/stdout", "/dev/fd/1"), known by what
+// they lead to however they are spelled ("//dev/stdout", "/proc/thread-self/fd/1", a link
+// to one), and any name of the very file standard output or error is: opening them by
+// name would reopen or replace the link instead of writing what the descriptor leads to.
+// The descriptor, where the system has such names.
 std::optional<int> own_stream(const std::string& name);
+// The name lies in the system's own directories of devices and processes (/dev and /proc,
+// not a file system mounted below them such as /dev/shm), however it is spelled: the tool
+// makes no file there, so that no system link is ever replaced.
+bool in_system_tree(const std::string& name);
 // 0 when the descriptor is open, otherwise the errno.
 int stream_error(int fd);
 
@@ -155,8 +172,25 @@ struct FileTimes {
 std::optional<FileTimes> file_times(int fd);
 int set_file_times(int fd, const FileTimes& times);  // 0 or the errno
 
-// The file of --report, created (or emptied) for writing; nullptr with the errno.
-std::FILE* create_report_file(const std::string& path, int& error);
+// The file of --report by its name, opened for writing before anything converts, without
+// following a link and without waiting for the reader of a pipe: a new file, or, with
+// `replace`, an existing regular file that has no other name. An existing file is not
+// emptied here: the caller first makes sure that it is none of the run's own files.
+struct ReportFile {
+    enum class Refusal { none, exists, link, directory, not_regular, other_names, failed };
+    UniqueFd fd;
+    Refusal refusal = Refusal::none;
+    int error = 0;         // failed: the errno
+    bool existed = false;  // an existing file was opened, its old content still in it
+};
+ReportFile open_report_file(const std::string& path, bool replace);
+// The open file cut to nothing; 0 or the errno.
+int empty_file(int fd);
+// A stream that writes through the descriptor and owns it from then on (lines end with LF
+// on every system); nullptr with the errno, the descriptor closed.
+std::FILE* stream_of(UniqueFd fd, int& error);
+// A descriptor of its own on what `fd` is open on (--report /dev/stderr); none with the errno.
+UniqueFd duplicate(int fd, int& error);
 
 // ---- private directories and safe outputs
 

@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
 #include "system.hpp"
 
@@ -47,6 +46,18 @@ bool same_file(const std::string& a, const std::string& b) {
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
+std::optional<FileId> file_id(const std::string& name) {
+    struct stat st {};
+    if (::stat(name.c_str(), &st) != 0) return std::nullopt;
+    return FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
+std::optional<FileId> descriptor_id(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return std::nullopt;
+    return FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
 std::uint64_t regular_size(const std::string& path) {
     return regular_size_at(DirAt{AT_FDCWD, path}, path);
 }
@@ -55,20 +66,6 @@ std::uint64_t regular_size_at(DirAt dir, const std::string& name) {
     struct stat st {};
     if (::fstatat(dir.fd, name.c_str(), &st, 0) != 0 || !S_ISREG(st.st_mode)) return 0;
     return static_cast<std::uint64_t>(st.st_size);
-}
-
-std::optional<int> own_stream(const std::string& name) {
-    if (name == "/dev/stdout") return STDOUT_FILENO;
-    if (name == "/dev/stderr") return STDERR_FILENO;
-    if (name == "/dev/stdin") return STDIN_FILENO;
-    for (const char* prefix : {"/dev/fd/", "/proc/self/fd/"}) {
-        const std::size_t n = std::strlen(prefix);
-        if (name.compare(0, n, prefix) != 0 || name.size() == n || name.size() > n + 9) continue;
-        const std::string digits = name.substr(n);
-        if (digits.find_first_not_of("0123456789") != std::string::npos) continue;
-        return std::stoi(digits);
-    }
-    return std::nullopt;
 }
 
 int stream_error(int fd) {

@@ -18,6 +18,9 @@ InputFile open_input_at(DirAt dir, const std::string& name) {
     in.fd = UniqueFd(::openat(dir.fd, name.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
     if (!in.fd) {
         in.error = errno;
+        // A socket does not open as a file (ENXIO), which says nothing of what it is.
+        struct stat st {};
+        in.socket = ::stat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode);
         return in;
     }
     struct stat st {};

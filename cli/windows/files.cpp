@@ -85,6 +85,27 @@ bool same_file(const std::string& a, const std::string& b) {
            x.nFileIndexHigh == y.nFileIndexHigh && x.nFileIndexLow == y.nFileIndexLow;
 }
 
+namespace {
+
+FileId id_of(const BY_HANDLE_FILE_INFORMATION& info) {
+    return FileId{info.dwVolumeSerialNumber,
+                  (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
+}
+
+}  // namespace
+
+std::optional<FileId> file_id(const std::string& name) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!identity(name, info)) return std::nullopt;
+    return id_of(info);
+}
+
+std::optional<FileId> descriptor_id(int fd) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(handle_of(fd), &info)) return std::nullopt;
+    return id_of(info);
+}
+
 std::uint64_t regular_size(const std::string& path) {
     WIN32_FILE_ATTRIBUTE_DATA data{};
     if (!GetFileAttributesExW(widen(path).c_str(), GetFileExInfoStandard, &data) ||
@@ -97,6 +118,11 @@ std::uint64_t regular_size(const std::string& path) {
 // Windows has no names of a process's own descriptors.
 std::optional<int> own_stream(const std::string& /*name*/) {
     return std::nullopt;
+}
+
+// Nor directories of devices and processes among the names of files.
+bool in_system_tree(const std::string& /*name*/) {
+    return false;
 }
 
 int stream_error(int fd) {

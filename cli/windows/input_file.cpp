@@ -5,12 +5,30 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <memory>
 
 #include "korumi/windows_handle.hpp"
 #include "system.hpp"
 #include "wide_text.hpp"
 
 namespace korumi::cli {
+namespace {
+
+#ifndef IO_REPARSE_TAG_AF_UNIX
+#define IO_REPARSE_TAG_AF_UNIX 0x80000023L
+#endif
+
+// A Unix domain socket is a reparse point of its own tag, which CreateFileW does not open.
+bool is_socket(const std::wstring& path) {
+    WIN32_FIND_DATAW found{};
+    const HANDLE search = FindFirstFileW(path.c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return false;
+    const std::unique_ptr<void, decltype(&FindClose)> closing(search, &FindClose);
+    return (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
+           found.dwReserved0 == static_cast<DWORD>(IO_REPARSE_TAG_AF_UNIX);
+}
+
+}  // namespace
 
 InputFile open_input(const std::string& path) {
     InputFile in;
@@ -21,6 +39,7 @@ InputFile open_input(const std::string& path) {
         in.error = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)
                        ? EISDIR
                        : last_windows_errno();
+        in.socket = is_socket(widen(path));
         return in;
     }
     in.regular = GetFileType(handle.get()) == FILE_TYPE_DISK;

@@ -4,12 +4,16 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <map>
 #include <sstream>
+#include <thread>
 
 #include "cli_support.hpp"
 #include "korumi/mag_format.hpp"
@@ -296,7 +300,6 @@ TEST(Report, OneJsonLinePerInputOfAMixedBatch) {
     const std::string odd = "q\"\\\x01\xff.bmp";  // a quote, a backslash, a control, not UTF-8
     write_file(dir.file(odd), small_bmp(5, 5, 4, 4));
     fs::copy_file(data_file("rose_70x46_24bit.bmp"), dir.file("rgb.bmp"));
-    write_file(dir.file("r.json"), as_bytes(std::string(5000, 'x') + "\n"));  // truncated
 
     const ToolResult r = run_korumi({"tomag", "-n", "-j", "4", "--report", "r.json", "a.bmp",
                                      "b.bmp", "c.bmp", "none.bmp", "rgb.bmp", odd},
@@ -316,9 +319,22 @@ TEST(Report, OneJsonLinePerInputOfAMixedBatch) {
         "--colours 256 reduces them)|" +
         size_of(dir.file("rgb.bmp")) + "|0\n";
     EXPECT_EQ(parsed_report(dir.file("r.json")), expected);
-    // One line per input, nothing of the old content.
+    // One line per input.
     const std::string text = as_string(read_file(dir.file("r.json")));
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 6);
+}
+
+// -f replaces an older report: nothing of its content is left.
+TEST(Report, ForceReplacesAnOlderReport) {
+    ScratchDir dir;
+    write_file(dir.file("a.bmp"), small_bmp(8, 8, 4, 1));
+    write_file(dir.file("r.json"), as_bytes(std::string(5000, 'x') + "\n"));
+    const ToolResult r =
+        run_korumi({"tomag", "-f", "--report", "r.json", "a.bmp"}, ToolOptions().in(dir.path()));
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string text = as_string(read_file(dir.file("r.json")));
+    EXPECT_TRUE(text.starts_with("{\"input\": \"a.bmp\", \"output\": \"a.mag\"")) << text;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1);
     EXPECT_EQ(text.find("xxx"), std::string::npos);
 }
 
@@ -379,16 +395,163 @@ TEST_P(ReportRefused, NothingIsConverted) {
 INSTANTIATE_TEST_SUITE_P(Cli, ReportRefused, ::testing::ValuesIn(bad_reports),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A report that cannot be written is an error, and the conversions go on.
 TEST(Report, AFullDiskIsAnError) {
     if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
     ScratchDir dir;
     write_file(dir.file("a.bmp"), small_bmp(8, 8, 4, 1));
-    const ToolResult r =
-        run_korumi({"tomag", "--report", "/dev/full", "a.bmp"}, ToolOptions().in(dir.path()));
+    const ToolResult r = run_korumi({"tomag", "--report", "/dev/stdout", "a.bmp"},
+                                    ToolOptions().in(dir.path()).output_to("/dev/full"));
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "korumi: /dev/full: write error: No space left on device\n");
+    EXPECT_EQ(r.err, "korumi: /dev/stdout: write error: No space left on device\n");
     EXPECT_TRUE(fs::exists(dir.file("a.mag")));
 }
+
+// ---- the report is an output of the run
+
+// The names of the standard streams write the lines into the stream, however they are
+// spelled, and a name of the very file standard output is.
+TEST(Report, TheStandardStreamsTakeTheLines) {
+    ScratchDir dir;
+    write_file(dir.file("a.bmp"), small_bmp(8, 8, 4, 1));
+    fs::create_symlink("/proc/thread-self/fd/2", dir.file("to_stderr"));
+    const std::string line = "{\"input\": \"a.bmp\", \"output\": \"a.mag\"";
+    for (const char* name :
+         {"/dev/stdout", "/proc/self/fd/1", "/proc/thread-self/fd/1", "out", "/dev/stderr",
+          "/dev/./stderr", "//dev/fd/2", "/proc/thread-self/fd/2", "to_stderr"}) {
+        SCOPED_TRACE(name);
+        const ToolResult r = run_korumi({"tomag", "-f", "-q", "--report", name, "a.bmp"},
+                                        ToolOptions().in(dir.path()).output_to(dir.file("out")));
+        EXPECT_EQ(r.status, 0) << r.err;
+        const std::string out = as_string(read_file(dir.file("out")));
+        const std::string& written = std::string(name).find('2') != std::string::npos ||
+                                             std::string(name) == "to_stderr" ||
+                                             std::string(name).ends_with("stderr")
+                                         ? r.err
+                                         : out;
+        EXPECT_TRUE(written.starts_with(line)) << "out: " << out << "\nerr: " << r.err;
+    }
+    EXPECT_TRUE(fs::is_symlink("/dev/stdout"));
+    EXPECT_TRUE(fs::is_symlink("/dev/stderr"));
+}
+
+struct ReportClash {
+    const char* name;
+    std::vector<std::string> args;
+    std::string err;
+};
+
+std::ostream& operator<<(std::ostream& os, const ReportClash& c) {
+    return os << c.name;
+}
+
+const std::string cannot = "cannot create the report: ";
+
+const ReportClash report_clashes[] = {
+    {"the_input",
+     {"tomag", "--report", "a.bmp", "a.bmp"},
+     "korumi: a.bmp: " + cannot + "is the input a.bmp\n"},
+    {"the_input_by_another_name",
+     {"tomag", "-f", "--report", "sub/../a.bmp", "./a.bmp"},
+     "korumi: sub/../a.bmp: " + cannot + "is the input ./a.bmp\n"},
+    {"standard_input",
+     {"tomag", "-o", "new.mag", "--report", "/dev/stdin", "-"},
+     "korumi: /dev/stdin: " + cannot + "is standard input\n"},
+    {"the_list",
+     {"tomag", "-f", "--files-from", "list", "--report", "list"},
+     "korumi: list: " + cannot + "is the list of --files-from\n"},
+    {"a_new_output",
+     {"tomag", "--report", "a.mag", "a.bmp"},
+     "korumi: a.mag: " + cannot + "is the output of a.bmp\n"},
+    {"an_output_below_d",
+     {"tomag", "-r", "-d", "out", "--report", "out/sub/c.mag", "tree"},
+     "korumi: out/sub/c.mag: " + cannot + "is the output of tree/sub/c.bmp\n"},
+    {"the_output_n_keeps",
+     {"tomag", "-n", "--report", "b.mag", "b.bmp"},
+     "korumi: b.mag: " + cannot + "is the output of b.bmp\n"},
+    {"the_output_f_replaces",
+     {"tomag", "-f", "--report", "./b.mag", "b.bmp"},
+     "korumi: ./b.mag: " + cannot + "is the output of b.bmp\n"},
+    {"standard_output",
+     {"tomag", "-o", "-", "--report", "/dev/stdout", "a.bmp"},
+     "korumi: /dev/stdout: " + cannot + "is standard output, the output of a.bmp\n"},
+    {"an_existing_file",
+     {"tomag", "--report", "r.json", "a.bmp"},
+     "korumi: r.json: " + cannot + "exists; -f replaces it\n"},
+    {"an_existing_file_with_n",
+     {"tomag", "-n", "--report", "r.json", "a.bmp"},
+     "korumi: r.json: " + cannot +
+         "exists; -n skips outputs, not the report: nothing converted (-f replaces it)\n"},
+    {"a_link_to_another_file",
+     {"tomag", "-f", "--report", "planted.json", "a.bmp"},
+     "korumi: planted.json: " + cannot + "is a symbolic link\n"},
+    {"a_link_to_nowhere",
+     {"tomag", "-f", "--report", "dangling.json", "a.bmp"},
+     "korumi: dangling.json: " + cannot + "is a symbolic link\n"},
+    {"a_hard_link",
+     {"tomag", "-f", "--report", "hard.json", "a.bmp"},
+     "korumi: hard.json: " + cannot + "has other names (hard links)\n"},
+    {"a_fifo_without_a_reader",
+     {"tomag", "-f", "--report", "fifo", "a.bmp"},
+     "korumi: fifo: " + cannot + "is not a regular file\n"},
+    {"a_device",
+     {"tomag", "-f", "--report", "/dev/full", "a.bmp"},
+     "korumi: /dev/full: " + cannot + "is not a regular file\n"},
+    {"a_directory",
+     {"tomag", "-f", "--report", "dir", "a.bmp"},
+     "korumi: dir: " + cannot + "is a directory\n"},
+};
+
+class ReportIsAnOutput : public ::testing::TestWithParam<ReportClash> {};
+
+// Each refused before anything converts, and every file of the tree as it was: the
+// inputs, -n's kept output, the older report, a link's target. Standard input is a.bmp.
+TEST_P(ReportIsAnOutput, RefusedBeforeAnyConversion) {
+    const ReportClash& c = GetParam();
+    ScratchDir dir;
+    write_file(dir.file("a.bmp"), small_bmp(8, 8, 4, 1));
+    write_file(dir.file("b.bmp"), small_bmp(8, 8, 4, 2));
+    write_file(dir.file("b.mag"), as_bytes("the b.mag that -n keeps"));
+    fs::create_directories(dir.file("tree/sub"));
+    write_file(dir.file("tree/sub/c.bmp"), small_bmp(8, 8, 4, 3));
+    fs::create_directories(dir.file("sub"));
+    fs::create_directories(dir.file("out"));
+    fs::create_directories(dir.file("dir"));
+    write_file(dir.file("r.json"), as_bytes("an older report"));
+    write_file(dir.file("list"), as_bytes("a.bmp\n"));
+    write_file(dir.file("victim"), as_bytes("another user's target"));
+    fs::create_symlink(dir.file("victim"), dir.file("planted.json"));
+    fs::create_symlink(dir.file("made-by-the-link"), dir.file("dangling.json"));
+    fs::create_hard_link(dir.file("victim"), dir.file("hard.json"));
+    ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0600), 0);
+    const auto before = snapshot(dir.path());
+
+    // A tool that opened the FIFO would wait for a reader: one comes after a while, so
+    // that such a run ends (and fails the checks) instead of hanging.
+    std::atomic<bool> done{false};
+    std::thread reader([&] {
+        for (int i = 0; i < 500 && !done; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (done) return;
+        const int fd = ::open(dir.file("fifo").c_str(), O_RDONLY | O_NONBLOCK);
+        while (!done) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (fd >= 0) ::close(fd);
+    });
+    ScratchDir elsewhere;
+    const ToolResult r = run_korumi(c.args, ToolOptions()
+                                                .in(dir.path())
+                                                .input_from(dir.file("a.bmp"))
+                                                .output_to(elsewhere.file("stdout")));
+    done = true;
+    reader.join();
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(snapshot(dir.path()), before);
+    EXPECT_EQ(fs::file_size(elsewhere.file("stdout")), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cli, ReportIsAnOutput, ::testing::ValuesIn(report_clashes),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---- the progress line
 

@@ -3,8 +3,10 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -46,6 +48,14 @@ struct Terminal {
     }
 };
 
+// A mount namespace of this process's own, none of whose mounts reach the machine's, with
+// `dir` bound over /dev.
+bool enter_private_dev(const std::string& dir) {
+    return ::unshare(CLONE_NEWNS) == 0 &&
+           ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+           ::mount(dir.c_str(), "/dev", nullptr, MS_BIND, nullptr) == 0;
+}
+
 [[noreturn]] void exec_child(const std::vector<std::string>& args, const ToolOptions& options,
                              Pipe& in, Pipe& out, Pipe& err, const Terminal& terminal) {
     ::dup2(in.fd[0], STDIN_FILENO);
@@ -55,11 +65,16 @@ struct Terminal {
         const int slave = ::open(terminal.slave_name.c_str(), O_RDWR | O_NOCTTY);
         ::dup2(slave, options.stdout_is_terminal ? STDOUT_FILENO : STDERR_FILENO);
     }
+    if (!options.stdin_path.empty()) {
+        const int file = ::open(options.stdin_path.c_str(), O_RDONLY);
+        if (file < 0 || ::dup2(file, STDIN_FILENO) < 0) ::_exit(126);
+    }
     if (!options.stdout_path.empty()) {
         const int file = ::open(options.stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (file < 0 || ::dup2(file, STDOUT_FILENO) < 0) ::_exit(126);
     }
     for (const int fd : options.closed) ::close(fd);
+    if (!options.dev_dir.empty() && !enter_private_dev(options.dev_dir)) ::_exit(125);
     if (!options.cwd.empty() && ::chdir(options.cwd.c_str()) != 0) ::_exit(126);
     for (const std::string& e : options.env) ::putenv(const_cast<char*>(e.c_str()));
     if (options.file_size_limit > 0) {
@@ -116,6 +131,20 @@ void exchange(Pipe& in, Pipe& out, Pipe& err, const std::string& input, ToolResu
 }
 
 }  // namespace
+
+bool private_mounts() {
+    const pid_t pid = ::fork();
+    if (pid < 0) return false;
+    if (pid == 0)
+        ::_exit(::unshare(CLONE_NEWNS) == 0 &&
+                        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0
+                    ? 0
+                    : 1);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
 
 ToolResult run_korumi(const std::vector<std::string>& args, const ToolOptions& options) {
     ::signal(SIGPIPE, SIG_IGN);  // a child that stops reading must not end the test

@@ -19,12 +19,17 @@ struct ToolOptions {
     bool stderr_is_terminal = false;  // standard error is a pseudo-terminal (read as `err`)
     std::vector<int> closed;          // of descriptors 0-2: started closed (`2>&-`)
     std::string stdout_path;          // not empty: standard output is this file (`>PATH`)
+    std::string stdin_path;           // not empty: standard input is this file (`<PATH`)
     struct Limit {
         int resource;  // RLIMIT_...
         rlim_t value;  // soft and hard limit
     };
     std::vector<Limit> limits;
     uid_t user = 0;  // not 0: the child runs as this user (and group), without other groups
+    // Not empty: the child runs in a mount namespace of its own where this directory stands
+    // over /dev (root only; see private_mounts()), so that what it does to /dev happens to
+    // this directory and never to the machine's.
+    std::string dev_dir;
 
     ToolOptions& in(const std::string& dir) { return cwd = dir, *this; }
     ToolOptions& feed(const std::string& bytes) { return input = bytes, *this; }
@@ -34,10 +39,12 @@ struct ToolOptions {
     ToolOptions& error_terminal() { return stderr_is_terminal = true, *this; }
     ToolOptions& close(int fd) { return closed.push_back(fd), *this; }
     ToolOptions& output_to(const std::string& path) { return stdout_path = path, *this; }
+    ToolOptions& input_from(const std::string& path) { return stdin_path = path, *this; }
     ToolOptions& rlimit(int resource, rlim_t value) {
         return limits.push_back({resource, value}), *this;
     }
     ToolOptions& as_user(uid_t uid) { return user = uid, *this; }
+    ToolOptions& dev_over(const std::string& dir) { return dev_dir = dir, *this; }
 };
 
 struct ToolResult {
@@ -46,6 +53,9 @@ struct ToolResult {
     std::string out;
     std::string err;
 };
+
+// Whether this process may give a child a mount namespace of its own (ToolOptions::dev_dir).
+bool private_mounts();
 
 // `args` are the arguments after the program name.
 ToolResult run_korumi(const std::vector<std::string>& args, const ToolOptions& options = {});

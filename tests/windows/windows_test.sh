@@ -9,9 +9,9 @@
 #   - under wine64, korumi.exe converts the fixtures and generated pictures both ways into
 #     the same bytes as the Linux build (a batch each way, a header text with kana, a
 #     file name with kanji, a tree with -r -d, standard input to standard output),
-#     refuses an existing output and replaces it with -f, describes the files with
-#     info --json as Linux does, writes into NUL, and lists the commands and options of
-#     the Linux --help;
+#     refuses an existing output and replaces it with -f, refuses a report that is an input
+#     or exists without -f, describes the files with info --json as Linux does, writes
+#     into NUL, and lists the commands and options of the Linux --help;
 #   - it converts PNG files of every colour type and 24-bit BMP files into the MAG files of
 #     the Linux build, and refuses the same ones for the same reasons; its topng, --aspect
 #     and thumbnail files hold the Linux build's PLTE and pixels (pHYs 2:1 in metres), and
@@ -170,6 +170,25 @@ done
 cp lin/bmp/noise_33x7_4bit.bmp win/bmp/noise_1x1_8bit.bmp
 "$wine" "$exe" tobmp -q -f -d win/bmp lin/mag/noise_1x1_8bit.mag || fail "tobmp -f: exit status $?"
 cmp -s lin/bmp/noise_1x1_8bit.bmp win/bmp/noise_1x1_8bit.bmp || fail "-f did not replace the output"
+# The report is an output: never an input of the run, an existing one replaced only with -f,
+# and refused before anything converts.
+mkdir -p win/report
+cp in/wizard_61x77_4bit.bmp win/report/a.bmp
+"$wine" "$exe" tomag -q --report win/report/a.bmp win/report/a.bmp 2>win/report/err &&
+    fail "a report over the input was taken"
+cmp -s in/wizard_61x77_4bit.bmp win/report/a.bmp || fail "the report over the input changed it"
+[ "$(cat win/report/err)" = "korumi: win/report/a.bmp: cannot create the report: is the input win/report/a.bmp" ] ||
+    fail "report over the input: $(cat win/report/err)"
+echo "an older report" >win/report/r.json
+"$wine" "$exe" tomag -q --report win/report/r.json win/report/a.bmp 2>win/report/err &&
+    fail "an existing report was replaced without -f"
+[ "$(cat win/report/r.json)" = "an older report" ] || fail "the older report was changed without -f"
+[ "$(cat win/report/err)" = "korumi: win/report/r.json: cannot create the report: exists; -f replaces it" ] ||
+    fail "existing report: $(cat win/report/err)"
+[ -e win/report/a.mag ] && fail "converted although the report was refused"
+"$wine" "$exe" tomag -q -f --report win/report/r.json win/report/a.bmp || fail "-f --report: exit status $?"
+grep -q '"status": "converted"' win/report/r.json && ! grep -q older win/report/r.json ||
+    fail "-f did not replace the report: $(cat win/report/r.json)"
 "$KORUMI" info --json lin/mag/*.mag in/*.bmp >lin/info.json 2>/dev/null || true
 "$wine" "$exe" info --json lin/mag/*.mag in/*.bmp >win/info.json 2>/dev/null || true
 cmp -s lin/info.json win/info.json || fail "info --json differs: $(diff lin/info.json win/info.json | head -5)"
