@@ -20,7 +20,7 @@ InputFile open_input_at(DirAt dir, const std::string& name) {
         in.error = errno;
         // A socket does not open as a file (ENXIO), which says nothing of what it is.
         struct stat st {};
-        in.socket = ::stat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode);
+        in.socket = ::fstatat(dir.fd, name.c_str(), &st, 0) == 0 && S_ISSOCK(st.st_mode);
         return in;
     }
     struct stat st {};
