@@ -119,6 +119,8 @@ public:
         // A file's intermediate data go to a private temporary directory; standard input
         // and the pictures the tool reads itself are converted wholly in memory.
         if (!picture_ && !job_.from_stdin) {
+            if (in_system_tree(joined(settings_.temp_parent, "korumi.")))
+                return job_failed(settings_.temp_parent, system_tree_reason);
             if (!settings_.temp_dir) {
                 temp_dir_.emplace(settings_.temp_parent);
             } else if ((temp_parent_ = settings_.temp_dir->use())) {

@@ -187,8 +187,8 @@ TEST(Streams, EverySpellingOfTheStandardStreamsIsTheStream) {
 }
 
 // No file is made in /dev or /proc (a private directory there could replace a system
-// link), not even a report; /dev/shm, a file system of its own, takes outputs as any
-// directory does.
+// link), not even a report or a temporary directory; /dev/shm, a file system of its own,
+// takes outputs as any directory does.
 TEST(Streams, NoFileIsMadeAmongTheDevices) {
     if (!may_mount()) GTEST_SKIP() << "needs root and a mount namespace of its own";
     ScratchDir dir;
@@ -204,6 +204,7 @@ TEST(Streams, NoFileIsMadeAmongTheDevices) {
         {{"tomag", "-d", "//dev", "a.bmp"}, "korumi: //dev/a.mag" + reason},
         {{"tomag", "--report", "/dev/./r.json", "a.bmp"},
          "korumi: /dev/./r.json: cannot create the report" + reason},
+        {{"tomag", "--temp", "//dev", "a.bmp"}, "korumi: //dev" + reason},
     };
     for (const auto& [args, err] : cases) {
         SCOPED_TRACE(args[args.size() - 2]);
