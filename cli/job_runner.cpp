@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <latch>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -13,21 +14,44 @@
 namespace korumi::cli {
 namespace {
 
-// Counts a latch down once: at open(), or when it goes (before the threads that wait on
-// it are joined, whatever ends the scope).
+// The gate the workers wait at until all are started. A mutex and a condition variable,
+// not std::latch: the C++ library of the Windows build waits for atomics without the
+// system's help and has been seen to miss the wake-up, leaving a batch hanging for good.
+class StartGate {
+public:
+    void wait() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        opened_.wait(lock, [this] { return open_; });
+    }
+    void open() {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            open_ = true;
+        }
+        opened_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable opened_;
+    bool open_ = false;
+};
+
+// Opens the gate once: at open(), or when it goes (before the threads that wait at it are
+// joined, whatever ends the scope).
 class Opening {
 public:
-    explicit Opening(std::latch& latch) : latch_(latch) {}
+    explicit Opening(StartGate& gate) : gate_(gate) {}
     Opening(const Opening&) = delete;
     Opening& operator=(const Opening&) = delete;
     ~Opening() { open(); }
     void open() {
-        if (!open_) latch_.count_down();
+        if (!open_) gate_.open();
         open_ = true;
     }
 
 private:
-    std::latch& latch_;
+    StartGate& gate_;
     bool open_ = false;
 };
 
@@ -46,7 +70,7 @@ void run_jobs(const std::vector<Job>& jobs, const ConvertSettings& settings, uns
     std::atomic<std::size_t> next{0};
     // The workers begin once all are started (and a shortfall said), so that the note
     // comes before any file's line.
-    std::latch started(1);
+    StartGate started;
     const auto work = [&] {
         started.wait();
         for (std::size_t i = next++; i < jobs.size(); i = next++) {
