@@ -21,7 +21,6 @@
 
 #include <climits>
 #include <cstdio>
-#include <mutex>
 #include <utility>
 
 #include "png_chunk_reader.hpp"
@@ -265,17 +264,8 @@ HRESULT converted_rgba(IWICImagingFactory* factory, IWICBitmapFrameDecode* frame
     return hr;
 }
 
-// One WIC conversion at a time in the process: under Wine, several threads decoding and
-// encoding at once have been seen to hang for good, and a batch's PNG work is a small part
-// of its time.
-std::mutex& wic_in_use() {
-    static std::mutex in_use;
-    return in_use;
-}
-
 std::string decode_pixels(const std::uint8_t* bytes, std::size_t size, PngPixels& out) {
     const PngChunks& c = out.chunks;
-    const std::lock_guard<std::mutex> one_at_a_time(wic_in_use());
     const ComLibrary com;
     if (!com.usable()) return read_failure("start", com.result());
     Com<IWICImagingFactory> factory;
@@ -431,7 +421,6 @@ std::string encode_png(const PngToWrite& picture, std::vector<std::uint8_t>& png
     if (!picture.rows || picture.rows->size() != stride * picture.height)
         return "cannot write the PNG: the rows do not fill the picture";
     if (picture.rows->size() > UINT_MAX) return "cannot write the PNG: more than 4 GiB";
-    const std::lock_guard<std::mutex> one_at_a_time(wic_in_use());
     const ComLibrary com;
     if (!com.usable()) return write_failure("start", com.result());
     Com<IWICImagingFactory> factory;
