@@ -4,7 +4,6 @@
 #include <unordered_map>
 
 #include "pixel_shape.hpp"
-#include "png_chunk_reader.hpp"
 
 namespace korumi::picture {
 namespace {
@@ -193,19 +192,6 @@ PngImage png_image(PngPixels decoded, const PngReadOptions& options) {
         if (options.background) flatten_rgba(image.rgba, *options.background);
     }
     return image;
-}
-
-PngPixels decode_png_file(const std::uint8_t* bytes, std::size_t size) {
-    PngPixels checked;
-    if (std::string e = read_png_chunks(bytes, size, checked.chunks); !e.empty()) {
-        checked.error = std::move(e);
-        return checked;
-    }
-    return decode_png(bytes, size);
-}
-
-PngImage read_png(const std::uint8_t* bytes, std::size_t size, const PngReadOptions& options) {
-    return png_image(decode_png_file(bytes, size), options);
 }
 
 }  // namespace korumi::picture

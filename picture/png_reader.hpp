@@ -45,13 +45,6 @@ struct PngReadOptions {
 // The layer's decisions on a decoded file: the same for every back end.
 PngImage png_image(PngPixels decoded, const PngReadOptions& options = {});
 
-// `bytes`: the whole file, decoded by this build's back end.
-PngImage read_png(const std::uint8_t* bytes, std::size_t size, const PngReadOptions& options = {});
-
-// The file through the layer's own chunk reader first, so that a broken chunk layout is
-// refused for the same reason on every system, then through this build's back end.
-PngPixels decode_png_file(const std::uint8_t* bytes, std::size_t size);
-
 // "palette", "greyscale", "RGB", ... for messages and info.
 const char* png_colour_type_name(unsigned colour_type);
 
