@@ -1,38 +1,34 @@
 # What `cmake --install build --prefix P` puts where (directories from install_layout.cmake).
 #
 #   component    files
-#   runtime      lib/libkorumi.so.0 (the C exports), bin/korumi and its manual page,
+#   runtime      lib/libkorumi.so.0 (the codec every program below links), bin/korumi and
+#                its manual page,
 #                bin/wkaprone with its manual page, desktop entry, metainfo and icons, the
 #                MIME type of MAG files and the thumbnailer entry,
 #                lib/qt6/plugins/imageformats/libkorumi_mag.so (plugins/qt/), the
 #                gdk-pixbuf loader (its rule is in plugins/gdk-pixbuf)
-#   development  include/korumi.h, include/korumi/*.hpp (the C++ API), lib/libkorumi.so,
-#                lib/libkorumi_cxx.a, korumi.pc, korumi-cxx.pc, the CMake package "korumi"
+#   development  include/korumi.h, include/korumi/*.hpp (the public C++ API), lib/libkorumi.so,
+#                korumi.pc, korumi-cxx.pc, the CMake package "korumi"
 include(CMakePackageConfigHelpers)
 
 set(KORUMI_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/korumi)
 set(KORUMI_STAGE_DIR ${CMAKE_BINARY_DIR}/install_stage)
 
-# The library: the shared one with the C exports, and the static core under the name of
-# what it offers, the C++ API (the shared library hides it on purpose).
-set_target_properties(korumi_core PROPERTIES OUTPUT_NAME korumi_cxx EXPORT_NAME korumi_cxx)
-# The API headers need C++17; the library itself is built as C++20.
-set_property(TARGET korumi_core APPEND PROPERTY INTERFACE_COMPILE_FEATURES cxx_std_17)
-install(TARGETS korumi korumi_core EXPORT korumiTargets
+# The library, and korumi_cxx for users of its C++ API: the same libkorumi.so, with the
+# C++17 that the API headers need (the library itself is built as C++20).
+add_library(korumi_cxx INTERFACE)
+target_link_libraries(korumi_cxx INTERFACE korumi)
+target_compile_features(korumi_cxx INTERFACE cxx_std_17)
+install(TARGETS korumi korumi_cxx EXPORT korumiTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime
     NAMELINK_COMPONENT development
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development
   INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+# The public headers only: library/private/ stays in the source tree.
 install(FILES library/include/korumi.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
   COMPONENT development)
-# windows_handle.hpp is for Windows builds only.
-if(WIN32)
-  set(KORUMI_OTHER_SYSTEM_HEADERS "")
-else()
-  set(KORUMI_OTHER_SYSTEM_HEADERS PATTERN "windows_handle.hpp" EXCLUDE)
-endif()
 install(DIRECTORY library/include/korumi DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
-  COMPONENT development FILES_MATCHING PATTERN "*.hpp" ${KORUMI_OTHER_SYSTEM_HEADERS})
+  COMPONENT development FILES_MATCHING PATTERN "*.hpp")
 
 install(EXPORT korumiTargets NAMESPACE korumi:: DESTINATION ${KORUMI_CMAKE_DIR}
   COMPONENT development)
@@ -64,6 +60,7 @@ foreach(pc korumi korumi-cxx)
 endforeach()
 
 # The command-line tool and its manual page.
+korumi_install_rpath(korumi_cli ${CMAKE_INSTALL_BINDIR})
 install(TARGETS korumi_cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime)
 install(FILES cli/korumi.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT runtime)
 install(FILES LICENSE README.md DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT runtime)
@@ -78,6 +75,7 @@ install(FILES packaging/korumi-thumbnailer.thumbnailer
 
 # The desktop converter, its menu entry and its icon.
 if(TARGET wkaprone)
+  korumi_install_rpath(wkaprone ${CMAKE_INSTALL_BINDIR})
   install(TARGETS wkaprone RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime)
   install(FILES packaging/wkaprone.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications
     COMPONENT runtime)

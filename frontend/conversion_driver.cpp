@@ -206,8 +206,11 @@ void ConversionDriver::Library_Convert(std::int16_t& RunStatus) {
     window_.Message_Show(QString());
 
     if (loaded == KorumiLibrary::Status::no_library) {
+        // Named is the file beside the program, where a library is placed by hand; the
+        // runtime name that was tried as well names no place.
         frame.Failed(QStringLiteral("変換ライブラリがロード出来ません。") +
-                     Name_Line(QStringLiteral("FileName"), library_path));
+                     Name_Line(QStringLiteral("FileName"),
+                               Library_Candidates(window_.ProgramDir()).front()));
         RunStatus = -1;
         return;
     }

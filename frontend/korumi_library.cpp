@@ -6,12 +6,14 @@
 #include <QFile>
 #include <QFileInfo>
 
-#ifndef KORUMI_INSTALLED_LIBRARY
-#error "KORUMI_INSTALLED_LIBRARY: the installed library relative to the installed program"
+#ifndef KORUMI_LIBRARY_SONAME
+#error "KORUMI_LIBRARY_SONAME: the runtime name of the library (libkorumi.so.0)"
 #endif
 
 namespace wkaprone {
 namespace {
+
+constexpr const char* kLibraryRuntimeName = KORUMI_LIBRARY_SONAME;
 
 // The spellings tried for a name bound without regard to case: as written, upper case,
 // lower case.
@@ -27,15 +29,12 @@ void* Symbol_Find(void* handle, const QByteArray& name) {
 QStringList Library_Candidates(const QString& program_dir) {
     const QDir dir(program_dir);
     return {dir.absoluteFilePath(QString::fromLatin1(kLibraryFile)),
-            QDir::cleanPath(dir.absoluteFilePath(QStringLiteral(KORUMI_INSTALLED_LIBRARY)))};
+            QString::fromLatin1(kLibraryRuntimeName)};
 }
 
 QString Library_Locate(const QString& program_dir) {
     const QStringList candidates = Library_Candidates(program_dir);
-    for (const QString& candidate : candidates) {
-        if (QFileInfo::exists(candidate)) return candidate;
-    }
-    return candidates.front();
+    return QFileInfo::exists(candidates.front()) ? candidates.front() : candidates.back();
 }
 
 KorumiLibrary::KorumiLibrary() = default;

@@ -1,6 +1,6 @@
 // The conversion library, loaded by its file name from the program's own directory (or,
-// installed, from the installation's library directory) at the first high-speed run and
-// kept until the program ends.
+// installed, by its runtime name through the system's loader) at the first high-speed run
+// and kept until the program ends.
 #pragma once
 
 #include <QString>
@@ -20,15 +20,15 @@ inline constexpr const char* kLibraryFile = "libkorumi.so";
 // without regard to case.
 inline constexpr const char* kConvertFunction = "CNV_tomag";
 
-// The places of the library, in the order they are tried: the program's own directory
-// (the build puts a copy beside the program), then the library directory of the
-// installation, where the library stands under its runtime name (libkorumi.so.0) at a
-// fixed place relative to the installed program. Both are absolute names derived from the
-// program's own directory; the current directory and search paths are never consulted.
+// The places of the library, in the order they are tried: the file in the program's own
+// directory, an absolute name (the build puts a copy beside the program), then the
+// library's runtime name (libkorumi.so.0 on POSIX), which the system's loader looks up as
+// it looks up the libraries of every program (the installed program's run path, the
+// system's library directories). The current directory is never consulted.
 QStringList Library_Candidates(const QString& program_dir);
 
-// The first candidate that exists; when none does, the one in the program's own directory,
-// which the message box then names.
+// The library in the program's own directory when that file exists, otherwise the runtime
+// name. (When neither loads, the message box names the file in the program's directory.)
 QString Library_Locate(const QString& program_dir);
 
 using CnvToMag = std::int16_t (*)(const char* bmp_path, const char* mag_path,
@@ -43,8 +43,8 @@ public:
 
     enum class Status { bound, no_library, no_function };
 
-    // Loads the library file (an absolute name) and binds the conversion. Once bound it
-    // stays bound; after a failure the next call tries again (the library may have been
+    // Loads the library (an absolute name, or the runtime name) and binds the conversion. Once
+    // bound it stays bound; after a failure the next call tries again (the library may have been
     // installed meanwhile).
     Status Load(const QString& library_path);
 

@@ -12,6 +12,7 @@
 #include "fuzz_support.hpp"
 #include "korumi/byte_order.hpp"
 #include "korumi/convert.hpp"
+#include "korumi/storage_thresholds.hpp"
 
 namespace {
 
@@ -29,9 +30,9 @@ Encoded encode(const std::string& in, const std::string& out, const std::string&
     platform.fail_from(korumi::PlatformOp::seek, korumi::fuzz::operation_budget);
     korumi::EncodeOptions options;
     options.platform = &platform;
-    options.thresholds = thresholds;
     static const std::string header_text = korumi::build_header_text({"FUZZ", "KORUMI", "fuzz"});
-    const korumi::Result result = korumi::encode_mag({in, out, header_text, temp}, options);
+    const korumi::Result result =
+        korumi::encode_mag({in, out, header_text, temp}, options, thresholds);
     if (platform.open_files() != 0) fail("every file closed");
     if (platform.live_blocks() != 0) fail("every block freed");
     if (!std::filesystem::is_empty(temp)) fail("temporary files removed");

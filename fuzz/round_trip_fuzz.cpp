@@ -16,6 +16,7 @@
 #include "korumi/byte_order.hpp"
 #include "korumi/convert.hpp"
 #include "korumi/mag_format.hpp"
+#include "korumi/storage_thresholds.hpp"
 
 namespace {
 
@@ -91,7 +92,7 @@ void encode(const std::string& bmp, const std::string& mag, const std::string& t
     korumi::FaultPlatform platform;
     static const std::string header_text = korumi::build_header_text({"FUZZ", "ROUND", "trip"});
     const korumi::Result r =
-        korumi::encode_mag({bmp, mag, header_text, temp}, {&platform, thresholds});
+        korumi::encode_mag({bmp, mag, header_text, temp}, {&platform}, thresholds);
     if (!r) {
         std::fprintf(stderr, "encoder: %s\n", r.text());
         fail("a valid picture encodes");

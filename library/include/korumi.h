@@ -23,9 +23,26 @@
 #define KORUMI_CALL
 #endif
 
+/* The version of the library that this header belongs to; korumi_version() tells the one
+ * a program runs with. Before 1.0 only the same minor version keeps the C++ API. */
+#define KORUMI_VERSION_MAJOR 0
+#define KORUMI_VERSION_MINOR 1
+#define KORUMI_VERSION_PATCH 0
+#define KORUMI_VERSION_STRINGIFY_(n) #n
+#define KORUMI_VERSION_STRINGIFY(n) KORUMI_VERSION_STRINGIFY_(n)
+/* "0.1.0" */
+#define KORUMI_VERSION_TEXT                                                          \
+    KORUMI_VERSION_STRINGIFY(KORUMI_VERSION_MAJOR)                                   \
+    "." KORUMI_VERSION_STRINGIFY(KORUMI_VERSION_MINOR) "." KORUMI_VERSION_STRINGIFY( \
+        KORUMI_VERSION_PATCH)
+
 #ifdef __cplusplus
 extern "C" {
 #endif
+
+/* The version of the library the program runs with, as KORUMI_VERSION_TEXT writes it
+ * ("0.1.0"); never NULL. */
+KORUMI_EXPORT const char* korumi_version(void);
 
 /* Exit procedure; ignores its argument and returns 1. */
 KORUMI_EXPORT int16_t KORUMI_CALL WEP(int16_t reason);

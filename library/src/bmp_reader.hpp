@@ -36,6 +36,7 @@
 #include "korumi/mag_format.hpp"
 #include "korumi/mag_limits.hpp"
 #include "korumi/platform.hpp"
+#include "korumi/storage_thresholds.hpp"
 
 namespace korumi {
 

@@ -279,4 +279,8 @@ const char* korumi_error_text(int code) {
     return korumi::error_text(static_cast<korumi::Error>(code));
 }
 
+const char* korumi_version(void) {
+    return KORUMI_VERSION_TEXT;
+}
+
 }  // extern "C"

@@ -40,10 +40,11 @@ TempFile make_temp(Platform& platform, const EncodeRequest& request, const Encod
 
 class EncoderSession {
 public:
-    EncoderSession(Platform& platform, const EncodeRequest& request, const EncodeOptions& options)
+    EncoderSession(Platform& platform, const EncodeRequest& request, const EncodeOptions& options,
+                   const StorageThresholds& thresholds)
         : platform_(platform),
           request_(request),
-          thresholds_(options.thresholds),
+          thresholds_(thresholds),
           options_(options),
           pic_tmp_(make_temp(platform, request, options, temp_names[0])),
           map_tmp_(make_temp(platform, request, options, temp_names[1])),
@@ -279,11 +280,16 @@ private:
 
 }  // namespace
 
-Result encode_mag(const EncodeRequest& request, const EncodeOptions& options) {
+Result encode_mag(const EncodeRequest& request, const EncodeOptions& options,
+                  const StorageThresholds& thresholds) {
     Platform own;
     Platform& platform = options.platform ? *options.platform : own;
-    EncoderSession session(platform, request, options);
+    EncoderSession session(platform, request, options, thresholds);
     return session.run();
+}
+
+Result encode_mag(const EncodeRequest& request, const EncodeOptions& options) {
+    return encode_mag(request, options, StorageThresholds{});
 }
 
 }  // namespace korumi

@@ -9,6 +9,7 @@
 #include "korumi/busy_guard.hpp"
 #include "korumi/convert.hpp"
 #include "korumi/mag_info.hpp"
+#include "korumi/platform.hpp"
 #include "mag_builder.hpp"
 
 namespace korumi {

@@ -11,6 +11,7 @@
 #include <random>
 
 #include "korumi/convert.hpp"
+#include "korumi/storage_thresholds.hpp"
 #include "mag_builder.hpp"
 
 namespace korumi {
@@ -96,11 +97,9 @@ std::vector<TripCase> trip_cases() {
 // Encodes the BMP file `bmp`, decodes the result and compares with what the BMP holds.
 void round_trip(const ScratchDir& dir, const std::string& bmp, const Picture& p,
                 StorageThresholds thresholds = {}) {
-    EncodeOptions options;
-    options.thresholds = thresholds;
     const Result encoded = encode_mag(
-        {bmp, dir.file("trip.mag"), build_header_text({"TEST", "ROUND", "trip"}), dir.path()},
-        options);
+        {bmp, dir.file("trip.mag"), build_header_text({"TEST", "ROUND", "trip"}), dir.path()}, {},
+        thresholds);
     ASSERT_TRUE(encoded.ok()) << encoded.text();
     const Result decoded = decode_bmp({dir.file("trip.mag"), dir.file("trip.bmp")});
     ASSERT_TRUE(decoded.ok()) << decoded.text();

@@ -960,14 +960,15 @@ private slots:
     }
 
     // Installed, the program stands in bin/ with no library beside it and converts through
-    // the one in the installation's library directory.
-    void high_speed_conversion_through_the_installed_library() {
+    // the one the system's loader finds by its runtime name (main_window_test.runtime_name
+    // runs it with such a loader).
+    void high_speed_conversion_by_the_runtime_name() {
+        if (qEnvironmentVariableIsEmpty("KORUMI_TEST_LOADER_FINDS_LIBRARY")) {
+            QSKIP("run by main_window_test.runtime_name, whose loader finds the library");
+        }
         QTemporaryDir root;
         const QString program_dir = root.filePath("bin");
         QVERIFY(QDir().mkpath(program_dir));
-        const QString installed = Library_Candidates(program_dir).last();
-        QVERIFY(QDir().mkpath(QFileInfo(installed).path()));
-        QVERIFY(QFile::copy(KORUMI_LIBRARY, installed));
         QTemporaryDir work;
         const QString bmp_path = Fixture_Copy("logo_160x120_4bit.bmp", work.path(), "in.bmp");
         ScriptedBoxes boxes;

@@ -168,19 +168,20 @@ TEST(KorumiLibraryTest, MissingLibraryOrFunctionIsReportedAndRetried) {
     EXPECT_EQ(library.Load(FAKE_KORUMI_LOWER), KorumiLibrary::Status::bound);
 }
 
-// Where the library is looked for. The program stands in bin/ of a stand-in installation;
-// the real library is placed at the candidates the case names, and the current directory
-// always holds one as well, which must never be taken.
+// Where the library is looked for. The program stands in bin/ of a stand-in installation,
+// with or without the real library beside it; otherwise the library is loaded by its
+// runtime name, which the system's loader finds (the test runs with the build's library
+// directory in LD_LIBRARY_PATH, as an installed program finds it through its run path).
+// The current directory always holds a library under both names, one without the
+// conversion, which must never be taken.
 struct LocateCase {
     const char* name;
-    bool beside;     // a library in the program's own directory
-    bool installed;  // a library in the installation's library directory
-    int expected;    // the candidate chosen: 0 beside, 1 installed
+    bool beside;  // a library in the program's own directory
 };
 
 class LibraryLocateTest : public testing::TestWithParam<LocateCase> {};
 
-TEST_P(LibraryLocateTest, OwnDirectoryFirstThenTheInstalledOne) {
+TEST_P(LibraryLocateTest, OwnDirectoryFirstThenTheRuntimeName) {
     const LocateCase& c = GetParam();
     QTemporaryDir root;
     const QString program_dir = root.filePath("bin");
@@ -188,35 +189,27 @@ TEST_P(LibraryLocateTest, OwnDirectoryFirstThenTheInstalledOne) {
     const QStringList candidates = Library_Candidates(program_dir);
     ASSERT_EQ(candidates.size(), 2);
     EXPECT_EQ(candidates[0], program_dir + "/libkorumi.so");
-    EXPECT_TRUE(QDir::isAbsolutePath(candidates[1]));
-    EXPECT_TRUE(candidates[1].startsWith(root.path() + "/")) << candidates[1].toStdString();
-    EXPECT_NE(QFileInfo(candidates[1]).path(), program_dir);
+    EXPECT_EQ(candidates[1], QStringLiteral(KORUMI_LIBRARY_SONAME));
     if (c.beside) {
         ASSERT_TRUE(QFile::copy(KORUMI_LIBRARY, candidates[0]));
     }
-    if (c.installed) {
-        ASSERT_TRUE(QDir().mkpath(QFileInfo(candidates[1]).path()));
-        ASSERT_TRUE(QFile::copy(KORUMI_LIBRARY, candidates[1]));
-    }
     QTemporaryDir cwd;
     ASSERT_TRUE(QFile::copy(KORUMI_LIBRARY, cwd.filePath("libkorumi.so")));
+    ASSERT_TRUE(QFile::copy(FAKE_KORUMI_NONE, cwd.filePath(KORUMI_LIBRARY_SONAME)));
     const QString previous = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(cwd.path()));
     const QString chosen = Library_Locate(program_dir);
+    KorumiLibrary library;
+    const KorumiLibrary::Status loaded = library.Load(chosen);
     QDir::setCurrent(previous);
 
-    EXPECT_EQ(chosen, candidates[c.expected]);
-    if (c.beside || c.installed) {
-        KorumiLibrary library;
-        EXPECT_EQ(library.Load(chosen), KorumiLibrary::Status::bound);
-    }
+    EXPECT_EQ(chosen, candidates[c.beside ? 0 : 1]);
+    EXPECT_EQ(loaded, KorumiLibrary::Status::bound) << library.Failure_Text().toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Places, LibraryLocateTest,
-                         testing::Values(LocateCase{"Beside", true, false, 0},
-                                         LocateCase{"Installed", false, true, 1},
-                                         LocateCase{"BothTakesBeside", true, true, 0},
-                                         LocateCase{"NeitherNamesBeside", false, false, 0}),
+                         testing::Values(LocateCase{"Beside", true},
+                                         LocateCase{"ByRuntimeName", false}),
                          [](const testing::TestParamInfo<LocateCase>& info) {
                              return std::string(info.param.name);
                          });

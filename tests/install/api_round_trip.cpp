@@ -1,5 +1,5 @@
 // A program of a C++ user: converts a BMP fixture to MAG and back through the installed
-// C++ API (libkorumi_cxx.a and korumi/*.hpp) and checks what the API reports.
+// C++ API (libkorumi.so and korumi/*.hpp) and checks what the API reports.
 //
 //   api_round_trip FIXTURE.bmp WORK_DIR
 //

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the build into a temporary prefix with `cmake --install` and uses the result as
 # a library user, a reader of the manual and a desktop would:
-#   - libkorumi.so: its links, the runtime name libkorumi.so.0, only the three C exports;
+#   - libkorumi.so: its links, the runtime name libkorumi.so.0, the C functions of korumi.h
+#     as its only C exports;
 #   - a C program built through pkg-config (korumi) and one built through
 #     find_package(korumi) in a CMake project convert a fixture both ways; C++ programs
 #     do the same through korumi-cxx and korumi::korumi_cxx; every installed header
@@ -10,14 +11,15 @@
 #   - the desktop entry passes desktop-file-validate and names the installed program and
 #     icons; the MIME XML passes xmllint, and the MIME database made from it recognises a
 #     MAG file by its magic and by an upper-case .MAG name;
-#   - the library stands where the installed desktop converter looks for it;
+#   - the installed desktop converter needs libkorumi.so.0 and finds the installed one;
 #   - the thumbnailer entry's Exec line, run as a file manager runs it, writes thumbnails
 #     of the size asked for; the desktop entry opens BMP files, the metainfo passes
 #     appstreamcli validate, and the desktop converter's manual page is installed;
-#   - the Qt image plugin stands in Qt's layout, exports only Qt's entry points, and a Qt
-#     program reads a MAG file made by the installed tool through it exactly;
-#   - the gdk-pixbuf loader (when built) exports only its two functions, needs no
-#     libkorumi.so, and loads a MAG file through gdk-pixbuf with the BMP's colours.
+#   - the Qt image plugin stands in Qt's layout, exports only Qt's entry points, finds the
+#     installed libkorumi.so.0, and a Qt program reads a MAG file made by the installed tool
+#     through it exactly;
+#   - the gdk-pixbuf loader (when built) exports only its two functions, finds the installed
+#     libkorumi.so.0, and loads a MAG file through gdk-pixbuf with the BMP's colours.
 # The CTest entry passes the build's settings in the environment (tests/install/CMakeLists.txt).
 # Every check runs; the test fails when any failed. The prefix is removed at the end.
 set -euo pipefail
@@ -42,6 +44,18 @@ quiet() {
     fi
 }
 
+# The installed programs and modules find libkorumi.so.0 through the run path that the
+# installation gives them, so nothing else may point there; when the build gives none (the
+# library directory is one the system searches anyway, or CMAKE_SKIP_INSTALL_RPATH),
+# LD_LIBRARY_PATH stands in for the system's search.
+if [ "$RUNPATH" = 1 ]; then
+    unset LD_LIBRARY_PATH
+else
+    export LD_LIBRARY_PATH=$lib
+fi
+# Where FILE's loader finds libkorumi.so.0.
+libkorumi_found_by() { ldd "$1" | awk '$1 == "libkorumi.so.0" {print $3}'; }
+
 step "cmake --install into $prefix"
 quiet "$CMAKE" --install "$BUILD_DIR" --prefix "$prefix"
 
@@ -52,9 +66,12 @@ step "libkorumi.so: links, runtime name, exports"
 [ -f "$lib/libkorumi.so.$VERSION" ] || fail "libkorumi.so.$VERSION is missing"
 soname=$(readelf -d "$lib/libkorumi.so.0" | sed -n 's/.*Library soname: \[\(.*\)\]/\1/p')
 [ "$soname" = libkorumi.so.0 ] || fail "SONAME is '$soname', not libkorumi.so.0"
-exports=$(nm -D --defined-only "$lib/libkorumi.so.0" | awk '{print $3}' | sort | tr '\n' ' ')
-want="CNV_TOBMP CNV_TOMAG WEP korumi_decode_mag korumi_encode_mag korumi_error_text korumi_free korumi_last_error korumi_mag_stream_feed korumi_mag_stream_finish korumi_mag_stream_free korumi_mag_stream_new korumi_picture_free korumi_read_bmp korumi_write_bmp "
-[ "$exports" = "$want" ] || fail "exported symbols: $exports"
+# The C symbols (the C++ API's are mangled, _Z...), without their versions and without
+# the version nodes' own names.
+exports=$(nm -D --defined-only "$lib/libkorumi.so.0" | awk '$2 != "A" {sub(/@.*/, "", $3); print $3}' |
+    grep -v '^_Z' | sort | tr '\n' ' ')
+want="CNV_TOBMP CNV_TOMAG WEP korumi_decode_mag korumi_encode_mag korumi_error_text korumi_free korumi_last_error korumi_mag_stream_feed korumi_mag_stream_finish korumi_mag_stream_free korumi_mag_stream_new korumi_picture_free korumi_read_bmp korumi_version korumi_write_bmp "
+[ "$exports" = "$want" ] || fail "exported C symbols: $exports"
 
 step "headers compile on their own"
 for header in "$prefix/$INCLUDEDIR/korumi.h" "$prefix/$INCLUDEDIR"/korumi/*.hpp; do
@@ -91,7 +108,7 @@ fi
 # shellcheck disable=SC2046
 if quiet "$CXX" -std=c++17 -Wall -Wextra -Werror $(pkg-config --cflags korumi-cxx) \
     "$HERE/api_round_trip.cpp" -o "$by_pc/api_round_trip" $(pkg-config --libs korumi-cxx); then
-    "$by_pc/api_round_trip" "$DATA/wizard_61x77_4bit.bmp" "$by_pc" ||
+    LD_LIBRARY_PATH=$lib "$by_pc/api_round_trip" "$DATA/wizard_61x77_4bit.bmp" "$by_pc" ||
         fail "the C++ program built through pkg-config"
 else
     fail "the C++ program does not build through pkg-config"
@@ -192,8 +209,9 @@ if [ "$WKAPRONE" = 1 ]; then
     # The PNG header: the signature, then IHDR with width and height as 32-bit big-endian.
     [ -f "$png" ] && [ "$(od -An -tx1 -j12 -N12 "$png" | tr -d ' \n')" = 494844520000003000000030 ] ||
         fail "the 48x48 PNG icon $icon is missing or not 48 x 48"
-    [ -f "$prefix/$BINDIR/$BINDIR_TO_LIBDIR/libkorumi.so.0" ] ||
-        fail "no libkorumi.so.0 at $BINDIR/$BINDIR_TO_LIBDIR, where wkaprone looks for it"
+    found=$(libkorumi_found_by "$prefix/$BINDIR/wkaprone")
+    [ -n "$found" ] && [ "$(realpath "$found")" = "$(realpath "$lib/libkorumi.so.0")" ] ||
+        fail "wkaprone finds libkorumi.so.0 at '$found', not in $LIBDIR of the installation"
 fi
 
 step "thumbnailer and desktop metadata"
@@ -288,8 +306,9 @@ if [ -n "${QT_PLUGIN_PROBE:-}" ]; then
         exports=$(nm -D --defined-only "$qt_plugin" | awk '{print $3}' | sort | tr '\n' ' ')
         [ "$exports" = "qt_plugin_instance qt_plugin_query_metadata_v2 " ] ||
             fail "the Qt plugin exports: $exports"
-        ! readelf -d "$qt_plugin" | grep -qE 'RPATH|RUNPATH|NEEDED.*libkorumi' ||
-            fail "the Qt plugin has a run path or needs libkorumi: $(readelf -d "$qt_plugin" | grep -E 'RPATH|RUNPATH|korumi')"
+        found=$(libkorumi_found_by "$qt_plugin")
+        [ -n "$found" ] && [ "$(realpath "$found")" = "$(realpath "$lib/libkorumi.so.0")" ] ||
+            fail "the Qt plugin finds libkorumi.so.0 at '$found', not in $LIBDIR of the installation"
         qt_work=$work/qt-plugin
         mkdir -p "$qt_work"
         for bmp in wizard_61x77_4bit.bmp rose_70x46_8bit.bmp; do
@@ -322,7 +341,9 @@ if [ -n "$PIXBUF_LOADER_DIR" ]; then
     if [ -f "$module" ]; then
         exported=$(nm -D --defined-only "$module" | awk '{print $3}' | sort | tr '\n' ' ')
         [ "$exported" = "fill_info fill_vtable " ] || fail "the loader exports: $exported"
-        ! readelf -d "$module" | grep -q 'NEEDED.*libkorumi' || fail "the loader needs libkorumi.so"
+        found=$(libkorumi_found_by "$module")
+        [ -n "$found" ] && [ "$(realpath "$found")" = "$(realpath "$lib/libkorumi.so.0")" ] ||
+            fail "the loader finds libkorumi.so.0 at '$found', not in $LIBDIR of the installation"
         "$PIXBUF_QUERY_LOADERS" "$module" > "$pixbuf/loaders.cache" 2> "$pixbuf/query.log" &&
             grep -q '^"mag" ' "$pixbuf/loaders.cache" ||
             fail "gdk-pixbuf-query-loaders does not list the loader: $(cat "$pixbuf/query.log")"

@@ -5,7 +5,8 @@
  *
  * Checks: both calls return 0; the MAG file starts with the header text and its 0x1A; the
  * BMP that comes back has the fixture's width, height, depth and every pixel's colour
- * index; a source that is no MAG file gives -1 and no output. Exit status 0 when all hold.
+ * index; a source that is no MAG file gives -1 and no output; the library it runs with has
+ * the version of the korumi.h it was built against. Exit status 0 when all hold.
  */
 #include <korumi.h>
 #include <stdio.h>
@@ -115,6 +116,8 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    check(strcmp(korumi_version(), KORUMI_VERSION_TEXT) == 0,
+          "korumi_version() is not the version of korumi.h");
     check(CNV_TOMAG(argv[1], mag_path, header, argv[2]) == 0, "CNV_TOMAG did not return 0");
     long mag_size = 0;
     unsigned char* mag = read_file(mag_path, &mag_size);

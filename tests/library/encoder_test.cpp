@@ -16,6 +16,7 @@
 #include "korumi/bmp_info.hpp"
 #include "korumi/busy_guard.hpp"
 #include "korumi/convert.hpp"
+#include "korumi/storage_thresholds.hpp"
 #include "reference_mag.hpp"
 #include "test_support.hpp"
 
@@ -300,8 +301,8 @@ TEST_P(StorageModes, SameBytesInFilesAsInMemory) {
             saw_map |= std::filesystem::exists(dir.path() / "krmimap.tmp");
             saw_flg |= std::filesystem::exists(dir.path() / "krmiflg.tmp");
         });
-        const Result r =
-            encode(dir.file("in.bmp"), dir.file("out.mag"), dir.path(), {&platform, t});
+        const Result r = encode_mag({dir.file("in.bmp"), dir.file("out.mag"), kHeader, dir.path()},
+                                    {&platform}, t);
         ASSERT_TRUE(r.ok()) << r.text();
         EXPECT_EQ(test::read_file(dir.file("out.mag")), expected)
             << c.name << " " << t.pixels << "/" << t.flags;
@@ -635,7 +636,7 @@ TEST(TemporaryFiles, ALinkPlantedUnderAFixedNameIsNeverWrittenThrough) {
         std::filesystem::create_symlink(dir.file("victim"), dir.file(name));
     }
     const Result r = encode_mag({dir.file("in.bmp"), dir.file("out.mag"), kHeader, dir.path()},
-                                {nullptr, {0, 0}});
+                                {nullptr}, StorageThresholds{0, 0});
     ASSERT_TRUE(r.ok()) << r.text();
     EXPECT_EQ(test::read_file(dir.file("victim")), (test::Bytes{1, 2, 3}));
     EXPECT_EQ(test::read_file(dir.file("out.mag")), test::reference_mag(p, kHeader));

@@ -14,6 +14,7 @@
 #include "korumi/convert.hpp"
 #include "korumi/mag_format.hpp"
 #include "korumi/mag_info.hpp"
+#include "korumi/storage_thresholds.hpp"
 #include "test_support.hpp"
 
 namespace korumi {
@@ -39,8 +40,8 @@ Bytes reshaped(const Bytes& plain, std::uint32_t info_size, std::uint32_t gap) {
 Bytes encoded(const ScratchDir& dir, const Bytes& bmp, Result* result = nullptr) {
     test::write_file(dir.file("in.bmp"), bmp);
     fs::remove(dir.file("out.mag"));
-    const Result r =
-        encode_mag({dir.file("in.bmp"), dir.file("out.mag"), kText, dir.path()}, {nullptr, {0, 0}});
+    const Result r = encode_mag({dir.file("in.bmp"), dir.file("out.mag"), kText, dir.path()},
+                                {nullptr}, StorageThresholds{0, 0});
     if (result) *result = r;
     return r ? test::read_file(dir.file("out.mag")) : Bytes{};
 }

@@ -43,7 +43,7 @@ Outcome run_conversion(Conversion kind, const Paths& paths, Platform& platform,
     switch (kind) {
         case Conversion::encoder:
             r = encode_mag({paths.source, paths.destination, sweep_header_text(), paths.temp_dir},
-                           {&platform, thresholds});
+                           {&platform}, thresholds);
             break;
         case Conversion::decoder:
             r = decode_bmp({paths.source, paths.destination}, {&platform});

@@ -9,6 +9,7 @@
 #include "korumi/convert.hpp"
 #include "korumi/mag_format.hpp"
 #include "korumi/platform.hpp"
+#include "korumi/storage_thresholds.hpp"
 #include "test_support.hpp"
 
 namespace korumi::test {

@@ -19,6 +19,7 @@
 #include "fault_platform.hpp"
 #include "korumi.h"
 #include "korumi/convert.hpp"
+#include "korumi/storage_thresholds.hpp"
 #include "system.hpp"
 
 namespace korumi::test {
@@ -143,7 +144,7 @@ TEST(SwappedNames, PrivateTemporaryDirectoryCannotBeRedirected) {
     EncodeRequest request{dir.file("in.bmp"), dir.file("out.mag"), sweep_header_text(),
                           temp.path()};
     request.temp_dir_fd = temp.fd();
-    const Result r = encode_mag(request, {&platform, {0, 0}});
+    const Result r = encode_mag(request, {&platform}, StorageThresholds{0, 0});
     ASSERT_TRUE(swapped);
     ASSERT_TRUE(r.ok()) << r.message();
     EXPECT_EQ(read_file(dir.file("out.mag")), mag_of(bmp));
@@ -197,7 +198,7 @@ TEST_P(SwappedTempFile, IsNeverReadByNameAndFailsTheConversion) {
     });
     const Result r =
         encode_mag({dir.file("in.bmp"), dir.file("out.mag"), sweep_header_text(), dir.file("td")},
-                   {&platform, {0, 0}});
+                   {&platform}, StorageThresholds{0, 0});
     ASSERT_TRUE(swapped);
     EXPECT_EQ(r.error(), Error::temp_file_changed) << r.message();
     EXPECT_EQ(CNV_TOMAG(dir.file("in.bmp").c_str(), dir.file("out.mag").c_str(),
@@ -236,7 +237,7 @@ TEST(SwappedNames, AnotherProgramsTemporaryFileIsLeftInPlace) {
     });
     EXPECT_EQ(encode_mag({dir.file("in.bmp"), dir.file("out.mag"), sweep_header_text(),
                           dir.path().string()},
-                         {&platform, {0, 0}})
+                         {&platform}, StorageThresholds{0, 0})
                   .error(),
               Error::temp_file_changed);
     EXPECT_EQ(read_file(dir.file("krmiflg.tmp")), secret);
@@ -258,7 +259,7 @@ TEST(SwappedNames, ConversionsSharingATemporaryDirectoryNeverSucceedWithAWrongPi
             const std::string out = dir.file(name + std::to_string(i) + ".mag");
             const Result r =
                 encode_mag({dir.file(name + ".bmp"), out, sweep_header_text(), dir.path().string()},
-                           {nullptr, {0, 0}});
+                           {nullptr}, StorageThresholds{0, 0});
             if (r.ok()) ++done;
             if (r.ok() && read_file(out) != want) ++wrong;
             EXPECT_TRUE(r.ok() || r.error() == Error::temp_file_changed ||
@@ -312,7 +313,7 @@ TEST(CallerPaths, ThatNameATemporaryFileAreRefusedBeforeAnythingIsRemoved) {
 
         const Result r = encode_mag(
             {dir.file(c.source), dir.file(c.destination), sweep_header_text(), dir.file("td")},
-            {nullptr, {0, 0}});
+            {nullptr}, StorageThresholds{0, 0});
         EXPECT_EQ(r.error(), Error::path_is_temp_file) << c.label << ": " << r.message();
         EXPECT_EQ(CNV_TOMAG(dir.file(c.source).c_str(), dir.file(c.destination).c_str(),
                             sweep_header_text().c_str(), dir.file("td").c_str()),

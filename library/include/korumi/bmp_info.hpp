@@ -6,7 +6,8 @@
 #include <string>
 
 #include "korumi/error.hpp"
-#include "korumi/platform.hpp"
+#include "korumi/export.hpp"
+#include "korumi/io.hpp"
 
 namespace korumi {
 
@@ -24,8 +25,10 @@ struct BmpInfo {
 
 // Reads the 54-byte header of `bmp_path`. The result fails only when the file cannot be
 // read or is no BMP at all; `info.convertible` tells whether the encoder would take it.
-Result read_bmp_info(const std::string& bmp_path, BmpInfo& info, Platform* platform = nullptr);
+KORUMI_API Result read_bmp_info(const std::string& bmp_path, BmpInfo& info,
+                                Platform* platform = nullptr);
 // The same of a file handed over open or in memory.
-Result read_bmp_info(const InputSource& source, BmpInfo& info, Platform* platform = nullptr);
+KORUMI_API Result read_bmp_info(const InputSource& source, BmpInfo& info,
+                                Platform* platform = nullptr);
 
 }  // namespace korumi

@@ -7,16 +7,10 @@
 #include <string>
 
 #include "korumi/error.hpp"
-#include "korumi/platform.hpp"
+#include "korumi/export.hpp"
+#include "korumi/io.hpp"
 
 namespace korumi {
-
-// Sizes above which the encoder keeps its intermediate data in temporary files instead
-// of blocks. Tests lower them to drive small pictures through the file paths.
-struct StorageThresholds {
-    std::uint32_t pixels = 32767;  // image bytes above this: "krmipic.tmp"
-    std::uint32_t flags = 32767;   // flag bytes above this: "krmimap.tmp" and "krmiflg.tmp"
-};
 
 struct EncodeRequest {
     std::string bmp_path;     // the source, unless `source` is given (then only its name)
@@ -33,7 +27,6 @@ struct EncodeRequest {
 
 struct EncodeOptions {
     Platform* platform = nullptr;  // none: the call uses a platform of its own
-    StorageThresholds thresholds;
     // The palette levels as the BMP gives them; otherwise each non-zero level has its low
     // four bits set, as the machines' 4-bit palettes are widened.
     bool exact_levels = false;
@@ -45,7 +38,7 @@ struct EncodeOptions {
 };
 
 // BMP (uncompressed, 4 or 8 bits per pixel) to MAG.
-Result encode_mag(const EncodeRequest& request, const EncodeOptions& options = {});
+KORUMI_API Result encode_mag(const EncodeRequest& request, const EncodeOptions& options = {});
 
 struct DecodeRequest {
     std::string mag_path;                 // the source, unless `source` is given
@@ -59,7 +52,7 @@ struct DecodeOptions {
 };
 
 // MAG to BMP (uncompressed, 4 or 8 bits per pixel).
-Result decode_bmp(const DecodeRequest& request, const DecodeOptions& options = {});
+KORUMI_API Result decode_bmp(const DecodeRequest& request, const DecodeOptions& options = {});
 
 // How the temporary directory and a file name are joined.
 enum class PathSyntax : std::uint8_t {
@@ -73,7 +66,7 @@ inline constexpr PathSyntax host_path_syntax = PathSyntax::posix;
 #endif
 
 // The path of a temporary file `name` in `temp_dir`; an empty directory gives the bare name.
-std::string temp_file_path(const std::string& temp_dir, const char* name,
-                           PathSyntax syntax = host_path_syntax);
+KORUMI_API std::string temp_file_path(const std::string& temp_dir, const char* name,
+                                      PathSyntax syntax = host_path_syntax);
 
 }  // namespace korumi

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "korumi/export.hpp"
+
 namespace korumi {
 
 // The numbers are the codes of the C functions (korumi.h): each keeps its number for ever,
@@ -48,12 +50,12 @@ enum class Error : std::uint8_t {
 // The last value, for checks of codes that come from outside.
 inline constexpr Error last_error_value = Error::index_not_in_palette;
 
-const char* error_text(Error error);
+KORUMI_API const char* error_text(Error error);
 
 // The outcome of a conversion: success, or the rule that stopped it, with the operating
 // system's reason (an errno value) where the system gave one, or the particulars of the
 // data that broke it (which pixel, which value) where the rule alone would not say.
-class [[nodiscard]] Result {
+class [[nodiscard]] KORUMI_API Result {
 public:
     Result() = default;
     Result(Error error) : error_(error) {}  // NOLINT: implicit by design

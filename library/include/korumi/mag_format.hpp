@@ -57,6 +57,7 @@
 #include <string_view>
 
 #include "korumi/cp932_chars.hpp"
+#include "korumi/export.hpp"
 
 namespace korumi {
 
@@ -73,13 +74,16 @@ inline constexpr std::uint8_t screen_mode_200_lines = 0x01;  // bit 0: pixels tw
 inline constexpr std::uint8_t screen_mode_8_colours = 0x02;  // bit 1: an 8-colour screen
 inline constexpr std::uint8_t screen_mode_digital = 0x04;    // bit 2: digital palette
 
+// Every block is addressed with 16-bit offsets, and every single read or write moves at
+// most this many bytes.
+inline constexpr std::uint32_t block_limit = 65535;
 // Data up to this size is held in one block; larger intermediate data goes through
 // temporary files (encoder) or is read line by line (decoder).
 inline constexpr std::uint32_t in_memory_limit = 32767;
 // The line window holds the 16 lines a copy position can reach and the current line.
 inline constexpr std::uint32_t window_lines = 17;
 
-struct MagHeader {
+struct KORUMI_API MagHeader {
     std::uint8_t header_top = 0;
     std::uint8_t machine = 0;
     std::uint8_t machine_flags = 0;
@@ -133,21 +137,21 @@ struct MagPreambleFields {
 // characters, never inside one (cp932_whole_prefix), so a double-byte character that does
 // not fit whole is left out whole and its place padded. Texts that fit are written as they
 // are: a user name of at most 17 bytes gives the same bytes as it always did.
-std::string build_header_text(const MagPreambleFields& fields);
+KORUMI_API std::string build_header_text(const MagPreambleFields& fields);
 
 // The first of the fields that holds the byte 0x1A. The encoder writes the header text
 // unchanged before the 0x1A that ends the comment, so the same byte inside a field would
 // end the comment early and the file could not be read back: the front ends refuse such
 // texts (compose_header_text) before they compose the header.
 enum class PreambleField : std::uint8_t { none, machine_code, user_name, comment };
-PreambleField field_with_comment_end(const MagPreambleFields& fields);
+KORUMI_API PreambleField field_with_comment_end(const MagPreambleFields& fields);
 
 // Why a field holding 0x1A is refused.
 inline constexpr std::string_view comment_end_in_field =
     "the text contains the byte 0x1A, which would end the comment";
 // The one message of that refusal, under the name each front end gives the field
 // ("--memo", "comment", "\"Comment\""): "NAME: the text contains the byte 0x1A, ...".
-std::string comment_end_refusal(std::string_view field);
+KORUMI_API std::string comment_end_refusal(std::string_view field);
 
 // The user name that the command-line tool and the page write when none is given.
 inline constexpr std::string_view default_user_name = "KAPRONE";
@@ -172,11 +176,11 @@ struct ComposedHeaderText {
 // (default_user_name, as the tool and the page write it; the Qt plugin gives ""); nothing
 // but `refused` when a field holds the byte 0x1A, even in a part that would be cut off.
 // The one composition of the header texts for every front end.
-ComposedHeaderText compose_header_text(const MagPreambleFields& fields,
-                                       std::string_view user_when_empty = default_user_name);
+KORUMI_API ComposedHeaderText compose_header_text(
+    const MagPreambleFields& fields, std::string_view user_when_empty = default_user_name);
 
 // Line geometry. The MAG line is the BMP row rounded up to whole 4-byte groups.
-struct LineGeometry {
+struct KORUMI_API LineGeometry {
     std::uint32_t row_bytes = 0;   // bytes of one BMP row without padding
     std::uint32_t stride = 0;      // row_bytes rounded up to a multiple of 4
     std::uint32_t unit_width = 0;  // stride / 2: pixel units per line
@@ -227,7 +231,7 @@ inline constexpr std::array<std::uint8_t, 15> search_order = {1, 4,  5,  6,  7, 
 // Distance in pixel units from a unit back to the source of flag v, counted through the
 // line window line after line: dy(v) * unit_width + dx(v). Entry 0 is 0.
 using BackDistances = std::array<std::uint32_t, 16>;
-BackDistances back_distance(std::uint32_t stride);
+KORUMI_API BackDistances back_distance(std::uint32_t stride);
 
 // Level written into the palette: a non-zero level gets its low four bits set.
 inline constexpr std::uint8_t level_fill(std::uint8_t level) {

@@ -7,8 +7,9 @@
 #include <string>
 
 #include "korumi/error.hpp"
+#include "korumi/export.hpp"
+#include "korumi/io.hpp"
 #include "korumi/mag_format.hpp"
-#include "korumi/platform.hpp"
 
 namespace korumi {
 
@@ -37,8 +38,10 @@ inline constexpr std::size_t comment_keep = 4096;
 
 // Reads the preamble and the header of `mag_path`: the magic, the end of the comment and
 // the whole 32-byte header must be there. Nothing else of the file is checked.
-Result read_mag_info(const std::string& mag_path, MagInfo& info, Platform* platform = nullptr);
+KORUMI_API Result read_mag_info(const std::string& mag_path, MagInfo& info,
+                                Platform* platform = nullptr);
 // The same of a file handed over open or in memory.
-Result read_mag_info(const InputSource& source, MagInfo& info, Platform* platform = nullptr);
+KORUMI_API Result read_mag_info(const InputSource& source, MagInfo& info,
+                                Platform* platform = nullptr);
 
 }  // namespace korumi

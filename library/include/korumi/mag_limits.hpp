@@ -17,8 +17,8 @@
 #include <string>
 
 #include "korumi/error.hpp"
+#include "korumi/export.hpp"
 #include "korumi/mag_format.hpp"
-#include "korumi/platform.hpp"
 
 namespace korumi {
 
@@ -76,14 +76,14 @@ static_assert(encoder_limits_16.max_width == 7704 && encoder_limits_256.max_widt
 
 // Whether the encoder takes a picture of width x height at `bits` (4 or 8): bad_dimensions
 // for a side of 0, too_large beyond the table.
-Result check_encoder_size(std::uint32_t width, std::uint32_t height, unsigned bits);
+KORUMI_API Result check_encoder_size(std::uint32_t width, std::uint32_t height, unsigned bits);
 
 // Why the encoder does not take it, with the numbers and what to try instead ("1,600 x
 // 1,600 at 256 colours is more than this format's encoder takes: at most about 2.1 million
 // pixels at 256 colours; try 16 colours or a smaller picture"); empty when it does.
 // `depth_known` false: the depth is the most permissive one, not the picture's own, and
 // the text names no number of colours.
-std::string encoder_size_refusal(std::uint32_t width, std::uint32_t height, unsigned bits,
-                                 bool depth_known = true);
+KORUMI_API std::string encoder_size_refusal(std::uint32_t width, std::uint32_t height,
+                                            unsigned bits, bool depth_known = true);
 
 }  // namespace korumi

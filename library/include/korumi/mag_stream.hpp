@@ -21,6 +21,7 @@
 #include <memory>
 
 #include "korumi/error.hpp"
+#include "korumi/export.hpp"
 #include "korumi/picture.hpp"
 
 namespace korumi {
@@ -37,7 +38,7 @@ public:
     virtual Result line(std::uint32_t y, const std::uint8_t* indices) = 0;
 };
 
-class MagStream {
+class KORUMI_API MagStream {
 public:
     // The receiver must outlive the stream.
     explicit MagStream(MagStreamReceiver& receiver);
@@ -68,11 +69,11 @@ private:
 // The bytes of `source` through a new stream into `receiver`: memory in one piece, a
 // descriptor (a regular file) in blocks from its start until the picture is complete or
 // the file ends; the result is the stream's at the end, as finish() gives it.
-Result stream_mag(const InputSource& source, MagStreamReceiver& receiver);
+KORUMI_API Result stream_mag(const InputSource& source, MagStreamReceiver& receiver);
 
 // Decodes the picture of `source` and keeps none of its lines: success exactly when
 // decode_mag takes the file (and so the decoder of named files), otherwise their reason.
 // It holds what a stream holds, whatever the size of the picture.
-Result check_mag(const InputSource& source);
+KORUMI_API Result check_mag(const InputSource& source);
 
 }  // namespace korumi

@@ -15,8 +15,9 @@
 #include <vector>
 
 #include "korumi/error.hpp"
+#include "korumi/export.hpp"
+#include "korumi/io.hpp"
 #include "korumi/mag_info.hpp"
-#include "korumi/platform.hpp"
 
 namespace korumi {
 
@@ -39,7 +40,7 @@ struct Picture {
 
 // MAG bytes to a picture, and what the file says of itself (header texts, fields,
 // section sizes) when `info` is given.
-Result decode_mag(const InputSource& source, Picture& picture, MagInfo* info = nullptr);
+KORUMI_API Result decode_mag(const InputSource& source, Picture& picture, MagInfo* info = nullptr);
 
 struct PictureEncodeOptions {
     // The palette levels as the picture gives them; otherwise each non-zero level has its
@@ -48,7 +49,7 @@ struct PictureEncodeOptions {
 };
 
 // The palette entries that a picture's pixels reach: one more than its highest index.
-std::uint32_t colours_reached(const Picture& picture);
+KORUMI_API std::uint32_t colours_reached(const Picture& picture);
 
 // A picture to MAG bytes. The palette is always written whole (16 or 256 entries, those
 // the picture does not use 0), so that every reader finds flag_a where it expects it;
@@ -56,19 +57,19 @@ std::uint32_t colours_reached(const Picture& picture);
 // `header_text` is as for the conversions of named files. A pixel whose index is not below
 // `colours` (and so, at 4 bits, one of 16 or more) is refused with index_not_in_palette,
 // said of the first such pixel, top line first and left to right.
-Result encode_mag(const Picture& picture, const std::string& header_text, OutputSink& sink,
-                  const PictureEncodeOptions& options = {});
+KORUMI_API Result encode_mag(const Picture& picture, const std::string& header_text,
+                             OutputSink& sink, const PictureEncodeOptions& options = {});
 
 // A BMP file as the encoder takes it (16 or 256 colours, uncompressed, the 40-, 108- or
 // 124-byte header) to a picture whose palette holds the BMP's levels as they stand (of a
 // table longer than the depth can index, the entries the pixels can reach). Of a table
 // shorter than the pixels' indices reach, `colours` counts the entries they reach, those
 // beyond the table black, as the decoder of a MAG file made from the BMP shows them.
-Result read_bmp(const InputSource& source, Picture& picture);
+KORUMI_API Result read_bmp(const InputSource& source, Picture& picture);
 
 // A picture to the BMP file the decoder writes: the 40-byte header, the whole 16- or
 // 256-entry table, rows bottom line first and padded with 0. Indices are checked as
 // encode_mag checks them.
-Result write_bmp(const Picture& picture, OutputSink& sink);
+KORUMI_API Result write_bmp(const Picture& picture, OutputSink& sink);
 
 }  // namespace korumi

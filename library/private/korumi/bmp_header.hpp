@@ -34,6 +34,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "korumi/private.hpp"
+
 namespace korumi {
 
 enum class BmpInfoKind : std::uint8_t {
@@ -86,6 +88,6 @@ struct BmpHeader {
 };
 
 // The headers from the first `size` bytes of a file. Reads nothing outside them.
-BmpHeader parse_bmp_header(const std::uint8_t* bytes, std::size_t size);
+KORUMI_PRIVATE BmpHeader parse_bmp_header(const std::uint8_t* bytes, std::size_t size);
 
 }  // namespace korumi

@@ -26,12 +26,11 @@
 #include <vector>
 
 #include "korumi/error.hpp"
+#include "korumi/io.hpp"
+#include "korumi/mag_format.hpp"
+#include "korumi/private.hpp"
 
 namespace korumi {
-
-// Every block is addressed with 16-bit offsets, and every single read or write moves at
-// most this many bytes.
-inline constexpr std::uint32_t block_limit = 65535;
 
 enum class PlatformOp : std::uint8_t { open, create, read, write, seek, allocate, remove };
 inline constexpr std::size_t platform_op_count = 7;
@@ -78,43 +77,6 @@ private:
     std::atomic<std::uint32_t> largest_block_{0};
 };
 
-// Where a conversion reads its source when the caller hands it over instead of naming it:
-// an open descriptor of a regular file (read from position 0 with seeks; the caller keeps
-// and closes it) or bytes in memory (the caller keeps them alive during the call).
-class InputSource {
-public:
-    static InputSource descriptor(int fd) { return InputSource(fd, nullptr, 0); }
-    static InputSource memory(const std::uint8_t* bytes, std::size_t size) {
-        return InputSource(-1, bytes, size);
-    }
-    int fd() const { return fd_; }
-    const std::uint8_t* bytes() const { return bytes_; }
-    std::size_t size() const { return size_; }
-
-private:
-    InputSource(int fd, const std::uint8_t* bytes, std::size_t size)
-        : fd_(fd), bytes_(bytes), size_(size) {}
-    int fd_;
-    const std::uint8_t* bytes_;
-    std::size_t size_;
-};
-
-// Where a conversion writes its result when the caller does not name a file: an open
-// descriptor that the caller made (a regular file, written from position 0 with seeks;
-// the caller keeps and closes it), or memory (the vector is emptied, then holds the file).
-class OutputSink {
-public:
-    static OutputSink descriptor(int fd) { return OutputSink(fd, nullptr); }
-    static OutputSink memory(std::vector<std::uint8_t>& bytes) { return OutputSink(-1, &bytes); }
-    int fd() const { return fd_; }
-    std::vector<std::uint8_t>* bytes() const { return bytes_; }
-
-private:
-    OutputSink(int fd, std::vector<std::uint8_t>* bytes) : fd_(fd), bytes_(bytes) {}
-    int fd_;
-    std::vector<std::uint8_t>* bytes_;
-};
-
 // The identity of a file: its device and inode.
 struct FileId {
     std::uint64_t device = 0;
@@ -127,7 +89,7 @@ struct FileId {
 
 // An open file, or one handed over by the caller (a descriptor it keeps, or memory).
 // A File that failed to open is invalid and keeps the system's reason in error().
-class File {
+class KORUMI_PRIVATE File {
 public:
     File() = default;
     File(File&& other) noexcept;
@@ -221,14 +183,15 @@ private:
 
 // Writes any number of bytes, in pieces of at most `piece` bytes (at most block_limit):
 // one platform write each; write_error with the system's reason on the first failure.
-Result write_all(File& file, const void* data, std::size_t size, std::uint32_t piece);
+KORUMI_PRIVATE Result write_all(File& file, const void* data, std::size_t size,
+                                std::uint32_t piece);
 
 // A temporary file of one conversion, under a fixed name in the temporary directory. The
 // file is made exclusively; from then on it is only ever reached through the descriptor
 // that made it, and its name only to check that it still leads to that file (device and
 // inode) and to remove it. Another program that removes or replaces the name therefore
 // never makes the conversion read or write anything else: check() reports it.
-class TempFile {
+class KORUMI_PRIVATE TempFile {
 public:
     // `path`: the name, relative to the current directory.
     TempFile(Platform& platform, std::string path);
