@@ -9,8 +9,8 @@
 # (build.log) land in WORK_DIR. KORUMI_PACKAGE_JOBS caps the build's jobs (default: every
 # processor). WORK_DIR is emptied first.
 set -euo pipefail
-source_dir=$1
-work_dir=$2
+source_dir=$(realpath "$1")
+work_dir=$(realpath -m "$2")
 
 # What the caller's build and shell set must not reach the package build: it takes its
 # flags from dpkg-buildflags and its jobs from DEB_BUILD_OPTIONS.

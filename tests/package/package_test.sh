@@ -4,13 +4,18 @@
 #     .debs land in WORK_DIR and nothing is written into the source tree;
 #   - lintian reports no error and no warning on the .changes;
 #   - every file stands in the package that should hold it, and every package holds only
-#     what the table below gives it;
-#   - the library package has its symbols, shlibs and ldconfig trigger, the programs
-#     depend on the very version of libkorumi0 they were built with, and the gdk-pixbuf
-#     loader stands where gdk-pixbuf's own trigger looks for loaders;
+#     what the table below gives it; libkorumi-dev holds exactly the public headers of
+#     library/include, none of library/private;
+#   - the library package has its shlibs, its ldconfig trigger and a symbols file that
+#     gives every exported symbol with its version node, those of KORUMI_PRIVATE_0 with
+#     the dependency on this very version; the programs depend on that version, the
+#     desktop pieces on libkorumi0; the tool, the desktop converter, the Qt plugin and the
+#     gdk-pixbuf loader link libkorumi.so.0, the loader standing where gdk-pixbuf's own
+#     trigger looks for loaders;
 #   - unpacked with `dpkg-deb -x` into a scratch root: a C and a C++ program build
 #     through pkg-config against libkorumi-dev in that root (PKG_CONFIG_SYSROOT_DIR) and
-#     convert fixtures; the unpacked korumi writes the same files as the build's own; the
+#     convert fixtures; the unpacked korumi, which loads the unpacked libkorumi.so.0,
+#     writes the same files as the build's own; the
 #     unpacked loader answers gdk-pixbuf-query-loaders with the MIME type the package's
 #     MIME XML defines.
 # The CTest entry passes the settings in the environment (tests/package/CMakeLists.txt);
@@ -55,11 +60,14 @@ step "package contents"
 # /usr/share/applications the same way.
 loaders=$(pkg-config --variable=gdk_pixbuf_moduledir gdk-pixbuf-2.0)
 loaders=${loaders#/}
+# The C++ API a consumer needs is what library/include holds; library/private is the
+# project's own.
+public_headers=$(cd "$SOURCE_DIR/library/include" && printf 'usr/include/%s ' korumi/*.hpp)
 # Each package's files; a pattern's * spans directories.
 declare -A holds=(
     [libkorumi0]="$lib/libkorumi.so.0 $lib/libkorumi.so.$VERSION"
-    [libkorumi-dev]="usr/include/korumi.h usr/include/korumi/*.hpp $lib/libkorumi.so
-        $lib/libkorumi_cxx.a $lib/pkgconfig/korumi.pc $lib/pkgconfig/korumi-cxx.pc
+    [libkorumi-dev]="usr/include/korumi.h $public_headers $lib/libkorumi.so
+        $lib/pkgconfig/korumi.pc $lib/pkgconfig/korumi-cxx.pc
         $lib/cmake/korumi/korumiConfig.cmake $lib/cmake/korumi/korumi*.cmake"
     [korumi]="usr/bin/korumi usr/share/man/man1/korumi.1.gz usr/share/doc/korumi/README.md.gz"
     [wkaprone]="usr/bin/wkaprone usr/share/man/man1/wkaprone.1.gz
@@ -78,6 +86,9 @@ for package in "${packages[@]}"; do
     patterns=(${holds[$package]} "usr/share/doc/$package/copyright"
         "usr/share/doc/$package/changelog.gz")
     for file in $files; do
+        for private in "$SOURCE_DIR"/library/private/korumi/*.hpp; do
+            [ "${file##*/}" = "${private##*/}" ] && fail "$package holds the internal ${file##*/}"
+        done
         matched=0
         for pattern in "${patterns[@]}"; do
             # shellcheck disable=SC2053  # a pattern on purpose
@@ -101,17 +112,43 @@ dpkg-deb -e "$(deb libkorumi0)" "$control"
 [ -s "$control/symbols" ] || fail "libkorumi0 has no symbols file"
 grep -qx "libkorumi.so.0 libkorumi0 #MINVER#" "$control/symbols" ||
     fail "the symbols file does not name libkorumi.so.0 and libkorumi0"
-# Every symbol the library exports is in the symbols file.
-exported=$(nm -D --defined-only "$src/debian/libkorumi0/$lib/libkorumi.so.0" | awk '{print $3}')
+# Its first alternative dependency, the one of KORUMI_PRIVATE_0, is this very version.
+[ "$(sed -n '2p' "$control/symbols")" = "| libkorumi0 (= $VERSION)" ] ||
+    fail "the symbols file's second dependency is not libkorumi0 (= $VERSION)"
+# Every symbol the library exports is in the symbols file with its version node; those of
+# the private node take that dependency, the others the main one.
+exported=$(nm -D --defined-only --with-symbol-versions \
+    "$src/debian/libkorumi0/$lib/libkorumi.so.0" | awk '$2 != "A" { sub("@@", "@", $3); print $3 }')
+[ -n "$exported" ] || fail "libkorumi.so.0 exports nothing"
 for symbol in $exported; do
-    grep -qE "^ ${symbol}@" "$control/symbols" || fail "the symbols file lacks $symbol"
+    # The fields after the name: the version that brought it, and the dependency's number.
+    read -r -a fields <<< "$(awk -v name="$symbol" '$1 == name { $1 = ""; print }' \
+        "$control/symbols")"
+    case $symbol in
+        *@KORUMI_PRIVATE_0) want=2 dependency=1 ;;
+        *@KORUMI_0) want=1 dependency="" ;;
+        *) fail "$symbol is exported under no version node of the library"; continue ;;
+    esac
+    { [ ${#fields[@]} = "$want" ] && [ "${fields[1]:-}" = "$dependency" ]; } ||
+        fail "the symbols file gives $symbol as '${fields[*]}'"
 done
 grep -qx 'activate-noawait ldconfig' "$control/triggers" 2> /dev/null ||
     fail "libkorumi0 does not trigger ldconfig"
+# korumi takes the exact version from the symbols file (it uses the private node);
+# wkaprone names it by hand, for the library it loads with dlopen.
 for package in libkorumi-dev korumi wkaprone; do
     depends=$(dpkg-deb -f "$(deb "$package")" Depends)
     grep -qF "libkorumi0 (= $VERSION)" <<< "$depends" ||
         fail "$package does not depend on libkorumi0 (= $VERSION): $depends"
+done
+depends=$(dpkg-deb -f "$(deb korumi-desktop)" Depends)
+grep -qE "(^|, )libkorumi0 \(" <<< "$depends" ||
+    fail "korumi-desktop does not depend on libkorumi0: $depends"
+# The programs and modules use the one shared codec.
+for file in usr/bin/korumi usr/bin/wkaprone $lib/qt6/plugins/imageformats/libkorumi_mag.so \
+    "$loaders/libpixbufloader-mag.so"; do
+    readelf -d "$src/debian/"*"/$file" 2> /dev/null | grep -qF 'Shared library: [libkorumi.so.0]' ||
+        fail "$file does not link libkorumi.so.0"
 done
 
 step "unpacking into $root"
@@ -147,6 +184,8 @@ fi
 unset PKG_CONFIG_SYSROOT_DIR PKG_CONFIG_LIBDIR
 
 step "the unpacked korumi converts as the build's own does"
+ldd "$root/usr/bin/korumi" | grep -qF "libkorumi.so.0 => $root/$lib/libkorumi.so.0" ||
+    fail "the unpacked korumi does not load the unpacked libkorumi.so.0"
 out=$WORK_DIR/converted
 mkdir -p "$out/package" "$out/build"
 # Each conversion: what the tool is asked, and the input's name.
