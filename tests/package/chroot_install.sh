@@ -14,11 +14,11 @@
 #   2. they are purged and installed again with `dpkg -i` alone, so that what the caches
 #      hold afterwards comes of their own installation's triggers, not of the dependencies'
 #      first set-up;
-#   3. checks: ldconfig's cache has libkorumi.so.0, gdk-pixbuf's loader cache lists the
-#      MAG loader, the MIME database knows the type of korumi-mag.xml, the installed
-#      korumi converts a picture both ways and writes a thumbnail;
-#      after purging korumi-desktop the loader cache and the MIME database no longer hold
-#      them.
+#   3. checks: ldconfig's cache has libkorumi.so.0 and the programs and plugins find it
+#      there, gdk-pixbuf's loader cache lists the MAG loader, the MIME database knows the
+#      type of korumi-mag.xml, the installed korumi converts a picture both ways and
+#      writes a thumbnail; after purging korumi-desktop the loader cache and the MIME
+#      database no longer hold them.
 # /proc is mounted in the chroot inside a mount namespace of its own, so it goes when the
 # script ends. The chroot is kept for a look; the next run starts afresh.
 set -euo pipefail
@@ -100,7 +100,13 @@ mime_type=$(sed -n 's/.*<mime-type type="\([^"]*\)".*/\1/p' "$source_dir/packagi
 step "ldconfig knows libkorumi.so.0"
 in_root "ldconfig -p" | grep -qE "libkorumi\.so\.0 .*=> (/usr)?/lib/$multiarch/libkorumi\.so\.0$" ||
     fail "ldconfig's cache has no libkorumi.so.0"
-in_root "ldd /usr/bin/korumi" | grep -E 'libkorumi|imagequant' || true
+# The programs and modules find the one shared codec through the system's loader.
+for file in /usr/bin/korumi /usr/bin/wkaprone \
+    "/usr/lib/$multiarch/qt6/plugins/imageformats/libkorumi_mag.so" \
+    "/usr/lib/$multiarch/gdk-pixbuf-2.0/2.10.0/loaders/libpixbufloader-mag.so"; do
+    in_root "ldd $file" | grep -qE "libkorumi\.so\.0 => (/usr)?/lib/$multiarch/libkorumi\.so\.0 " ||
+        fail "$file does not find libkorumi.so.0"
+done
 
 step "the loader cache lists the MAG loader"
 cache=/usr/lib/$multiarch/gdk-pixbuf-2.0/2.10.0/loaders.cache
