@@ -224,15 +224,18 @@ int PrivateTempDir::fd() const {
     return parts_->dir.fd();
 }
 
-// $TMPDIR; when it is not set, /dev/shm where it is a writable directory, else /tmp.
+// $TMPDIR; when it is not set, /dev/shm where it is a writable file system of its own,
+// else /tmp.
 std::string default_temp_parent() {
     const char* tmpdir = std::getenv("TMPDIR");
     if (tmpdir && *tmpdir) return tmpdir;
     // Memory, where the system has it: the encoder's intermediate files of a large batch
-    // then never wait for the disk.
+    // then never wait for the disk. In a chroot or a container whose /dev has no memory
+    // file system mounted at /dev/shm, that is a plain directory of /dev, where the tool
+    // creates no file: /tmp then.
     std::error_code ignored;
     if (std::filesystem::is_directory("/dev/shm", ignored) &&
-        ::access("/dev/shm", W_OK | X_OK) == 0) {
+        ::access("/dev/shm", W_OK | X_OK) == 0 && !in_system_tree("/dev/shm/korumi.")) {
         return "/dev/shm";
     }
     return "/tmp";
