@@ -11,7 +11,7 @@ namespace korumi::cli {
 
 const SystemTexts system_texts = {
     "",
-    "(default: $TMPDIR, else /dev/shm where it exists, else /tmp)",
+    "(default: $TMPDIR, else /dev/shm when mounted, else /tmp)",
     "",
     "Texts are taken in the locale's encoding and written as CP932.",
 };
