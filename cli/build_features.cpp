@@ -1,10 +1,31 @@
 #include "build_features.hpp"
 
+#include "png_codec.hpp"
+
 #ifdef KORUMI_WITH_IMAGEQUANT
 #include "imagequant_reducer.hpp"
 #endif
 
 namespace korumi::cli {
+
+namespace {
+
+#ifdef KORUMI_WITH_IMAGEQUANT
+constexpr const char* reducer_name = "libimagequant";
+#else
+constexpr const char* reducer_name = nullptr;
+#endif
+
+std::string feature_line(const char* feature, const char* part) {
+    return std::string(feature) + ": " + (part ? part : "not part of this build") + "\n";
+}
+
+}  // namespace
+
+std::string build_features_text() {
+    return feature_line("PNG files", picture::png_codec_name()) +
+           feature_line("colour reduction", reducer_name);
+}
 
 #ifdef KORUMI_WITH_IMAGEQUANT
 const picture::ColourReducer* build_colour_reducer() {

@@ -12,6 +12,7 @@
 #include "korumi/mag_format.hpp"
 #include "locale_cp932.hpp"
 #include "option_table.hpp"
+#include "png_codec.hpp"
 #include "system.hpp"
 
 namespace korumi::cli {
@@ -403,6 +404,14 @@ ParsedCommandLine parse_command_line(int argc, const char* const* argv) {
     CommandLine& line = parsed.line;
     if (!parser.ok() || line.command == Command::help || line.command == Command::version)
         return parsed;
+    // A build without a PNG codec has nothing to write these with: refused before any
+    // input is read, as --colours is without colour reduction.
+    if ((line.command == Command::topng || line.command == Command::thumbnail) &&
+        !picture::png_codec_name()) {
+        parsed.usage_error = std::string("command ") + command_name(line.command) + ": " +
+                             std::string(picture::png_unavailable);
+        return parsed;
+    }
     if (line.command == Command::info) {
         const std::vector<std::string>& files = line.info.operands;
         if (files.empty())

@@ -133,7 +133,7 @@ std::string help_text() {
 
 std::string version_text() {
     return std::string("korumi " KORUMI_PROGRAM_VERSION " (library " KORUMI_LIBRARY_VERSION) +
-           system_texts.name_in_version + ")\n" + build_licence_text();
+           system_texts.name_in_version + ")\n" + build_features_text() + build_licence_text();
 }
 
 }  // namespace korumi::cli

@@ -69,9 +69,12 @@ install(FILES LICENSE README.md DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT ru
 # built.
 install(FILES packaging/korumi-mag.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages
   COMPONENT runtime)
-# File managers show MAG files by the thumbnails of `korumi thumbnail`.
-install(FILES packaging/korumi-thumbnailer.thumbnailer
-  DESTINATION ${CMAKE_INSTALL_DATADIR}/thumbnailers COMPONENT runtime)
+# File managers show MAG files by the thumbnails of `korumi thumbnail`, which writes PNG
+# files: a tool made without them has no thumbnailer entry.
+if(KORUMI_WITH_PNG)
+  install(FILES packaging/korumi-thumbnailer.thumbnailer
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/thumbnailers COMPONENT runtime)
+endif()
 
 # The desktop converter, its menu entry and its icon.
 if(TARGET wkaprone)

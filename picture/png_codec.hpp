@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace korumi::picture {
@@ -98,6 +99,13 @@ private:
     struct State;  // the back end's own
     std::unique_ptr<State> state_;
 };
+
+// The PNG codec of this build, for the programs to name ("libspng", "Windows Imaging
+// Component"), or null when the build has none: every PNG file is then refused, for
+// png_unavailable's reason.
+const char* png_codec_name();
+inline constexpr std::string_view png_unavailable =
+    "PNG files are not part of this build (it is made without a PNG codec)";
 
 // Both steps at once. `bytes`: the whole file.
 PngPixels decode_png(const std::uint8_t* bytes, std::size_t size);

@@ -102,6 +102,10 @@ struct PngDecoder::State {
     bool header_read = false;
 };
 
+const char* png_codec_name() {
+    return "libspng";
+}
+
 PngDecoder::PngDecoder(const std::uint8_t* bytes, std::size_t size)
     : state_(std::make_unique<State>(bytes, size)) {}
 

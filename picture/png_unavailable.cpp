@@ -1,15 +1,14 @@
 // PNG where the build has no PNG codec of its own (the page decodes and writes PNG files
-// in JavaScript and hands the layer what they hold): the back end says so, and the
-// commands and inputs that need it fail with that reason.
+// in JavaScript and hands the layer what they hold; a build made without libspng has
+// none at all): the back end says so, and the commands and inputs that need it fail with
+// that reason.
 #include "png_codec.hpp"
 
 namespace korumi::picture {
-namespace {
 
-constexpr const char* png_unavailable =
-    "PNG files are not part of this build (it is made without a PNG codec)";
-
-}  // namespace
+const char* png_codec_name() {
+    return nullptr;
+}
 
 struct PngDecoder::State {};
 
@@ -19,17 +18,17 @@ PngDecoder::~PngDecoder() = default;
 
 std::string PngDecoder::header(PngChunks& chunks) {
     chunks = {};
-    return png_unavailable;
+    return std::string(png_unavailable);
 }
 
 PngPixels PngDecoder::pixels() {
     PngPixels out;
-    out.error = png_unavailable;
+    out.error = std::string(png_unavailable);
     return out;
 }
 
 std::string encode_png(const PngToWrite& /*picture*/, std::vector<std::uint8_t>& /*png*/) {
-    return png_unavailable;
+    return std::string(png_unavailable);
 }
 
 }  // namespace korumi::picture

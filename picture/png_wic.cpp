@@ -384,6 +384,10 @@ struct PngDecoder::State {
     bool header_read = false;
 };
 
+const char* png_codec_name() {
+    return "Windows Imaging Component";
+}
+
 PngDecoder::PngDecoder(const std::uint8_t* bytes, std::size_t size)
     : state_(std::make_unique<State>(bytes, size)) {}
 

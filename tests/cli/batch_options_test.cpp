@@ -95,7 +95,7 @@ TEST_P(Preserve, OutputGetsTheInputsTimes) {
     EXPECT_NE(stat_of(dir.file(c.output)).st_mtim.tv_sec, old_mtime.tv_sec);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cli, Preserve, ::testing::ValuesIn(preserve_cases),
+INSTANTIATE_TEST_SUITE_P(Cli, Preserve, ::testing::ValuesIn(runnable_cases(preserve_cases)),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PreserveOption, StandardInputHasNothingToKeep) {
@@ -234,7 +234,7 @@ TEST_P(DryRun, TellsAndTouchesNothing) {
     EXPECT_EQ(snapshot(dir.path()), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cli, DryRun, ::testing::ValuesIn(dry_cases),
+INSTANTIATE_TEST_SUITE_P(Cli, DryRun, ::testing::ValuesIn(runnable_cases(dry_cases)),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DryRunOption, ExcludesReport) {

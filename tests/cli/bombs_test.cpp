@@ -92,6 +92,8 @@ TEST(Bombs, AreRefusedFromTheirHeadersInLittleMemory) {
          nullptr},
     };
     for (const auto& c : cases) {
+        // A tool made without colour reduction refuses --colours before it reads anything.
+        if (!tool_has_imagequant && !c.options.empty() && c.options[0] == "--colours") continue;
         SCOPED_TRACE(std::string(c.file) + (c.options.empty() ? "" : " " + c.options[0]));
         std::vector<std::string> args{"tomag", "-o", "out.mag"};
         args.insert(args.end(), c.options.begin(), c.options.end());

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <regex>
@@ -22,6 +23,12 @@ Bytes small_bmp(int width, int height, unsigned bits, int seed) {
         return ((x / 3 + y * seed) ^ (seed * 7 + (x * y) % 5)) % colours;
     });
     return make_bmp(picture);
+}
+
+bool needs_png(const std::vector<std::string>& args) {
+    if (!args.empty() && (args[0] == "topng" || args[0] == "thumbnail")) return true;
+    return std::any_of(args.begin(), args.end(),
+                       [](const std::string& a) { return a.ends_with(".png"); });
 }
 
 std::set<std::string> tree_files(const std::string& root) {

@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 #include <sys/types.h>
 
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <set>
@@ -40,6 +41,21 @@ std::string as_string(const Bytes& bytes);
 bool as_user(uid_t uid, const std::function<bool()>& step);
 // "nobody": a second user that owns nothing of the tests.
 inline constexpr uid_t nobody_uid = 65534;
+
+// What the tool of this build was made with (KORUMI_WITH_PNG, KORUMI_WITH_IMAGEQUANT).
+inline constexpr bool tool_has_png = KORUMI_TOOL_HAS_PNG;
+inline constexpr bool tool_has_imagequant = KORUMI_TOOL_HAS_IMAGEQUANT;
+// True when the command line `args` needs PNG files: topng, thumbnail or a .png name.
+bool needs_png(const std::vector<std::string>& args);
+// The cases of a table whose `args` this build can run: without PNG files, those that do
+// not need them (the refusals of such a build are tested on their own).
+template <class Case, std::size_t N>
+std::vector<Case> runnable_cases(const Case (&cases)[N]) {
+    std::vector<Case> out;
+    for (const Case& c : cases)
+        if (tool_has_png || !needs_png(c.args)) out.push_back(c);
+    return out;
+}
 
 // How the tool is started as a shell starts a program in the foreground: standard input
 // from /dev/null, every signal at its default and none blocked (but for `ignored`).

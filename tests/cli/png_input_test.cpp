@@ -492,6 +492,17 @@ TEST(PngInput, ColoursReduce) {
             return static_cast<std::uint16_t>(c == 0 ? x * 5 : c == 1 ? y * 8 : (x * y) % 256);
         });
     write_file(dir.file("photo.png"), make_png(content));
+    if (!tool_has_imagequant) {
+        // A tool made without colour reduction refuses the option before it reads anything.
+        const ToolResult r = run_korumi(
+            {"tomag", "--colours", "16", "-o", dir.file("photo.mag"), dir.file("photo.png")});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find("--colours: colour reduction is not part of this build"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_EQ(tree_files(dir.path().string()), std::set<std::string>{"photo.png"});
+        return;
+    }
     struct Case {
         std::vector<std::string> options;
         unsigned most;
@@ -605,6 +616,10 @@ TEST(PngInput, BmpVariantsShareTheReduction) {
     EXPECT_EQ(refused.status, 1);
     EXPECT_EQ(tree_files(dir.path().string()), std::set<std::string>{});
     const ToolResult r = run_korumi({"tomag", "--colours", "16", "-o", dir.file("r.mag"), rose});
+    if (!tool_has_imagequant) {
+        EXPECT_EQ(r.status, 2);  // made without colour reduction: PngInput.ColoursReduce
+        return;
+    }
     ASSERT_EQ(r.status, 0) << r.err;
     const korumi::Picture mag = decoded(read_file(dir.file("r.mag")));
     EXPECT_EQ(mag.width, 70u);

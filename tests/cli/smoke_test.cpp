@@ -1,6 +1,7 @@
 // The program starts, helps and says its version.
 #include <gtest/gtest.h>
 
+#include "cli_support.hpp"
 #include "tool_runner.hpp"
 
 namespace korumi::test {
@@ -25,10 +26,13 @@ TEST(Smoke, VersionMatches) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out.substr(0, r.out.find('\n') + 1),
               "korumi " KORUMI_PROGRAM_VERSION " (library " KORUMI_LIBRARY_VERSION ")\n");
-    // The tool links libimagequant: it is under the GPL, its library under the MIT License.
-    EXPECT_NE(r.out.find("GPL-3.0-or-later"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("libimagequant"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("library is under the MIT License"), std::string::npos) << r.out;
+    // A tool that links libimagequant is under the GPL, its library under the MIT License
+    // (build_features_test holds a build without it).
+    if (tool_has_imagequant) {
+        EXPECT_NE(r.out.find("GPL-3.0-or-later"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("libimagequant"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("library is under the MIT License"), std::string::npos) << r.out;
+    }
     EXPECT_EQ(std::string(KORUMI_LIBRARY_VERSION), "0.1");
     EXPECT_EQ(std::string(KORUMI_PROGRAM_VERSION), "2.12");
 }

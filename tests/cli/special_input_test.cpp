@@ -83,6 +83,7 @@ TEST(SpecialInput, EachKindIsRefusedWithWhatItIs) {
             {"info", "art.mag"},
         };
         for (const std::vector<std::string>& args : commands) {
+            if (!tool_has_png && needs_png(args)) continue;
             SCOPED_TRACE(std::string(kind.label) + ": " + args[0] + " " + args[1]);
             const std::string input =
                 args[1] == "--files-from" || args[1] == "--dry-run" ? "pic.bmp" : args[1];

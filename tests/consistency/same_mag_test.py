@@ -7,7 +7,7 @@ or refuse the file for the same reason (the language fixed: C.UTF-8 and English)
 The table: the plain BMP fixtures, every BMP kind the picture layer reads or refuses, and
 PNG files of every colour type and depth, with and without pHYs (1:2 in both units).
 
-Environment: KORUMI_TOOL, KORUMI_EXE (korumi.exe), WINEPREFIX, KORUMI_JS, DIST (web/dist),
+Environment: KORUMI_TOOL, KORUMI_EXE (korumi.exe), WINEPREFIX, KORUMI_JS, DIST (the built page),
 KORUMI_TEST_DATA, OUT (scratch).
 """
 import base64

@@ -13,7 +13,8 @@
 #     MAG file by its magic and by an upper-case .MAG name;
 #   - the installed desktop converter needs libkorumi.so.0 and finds the installed one;
 #   - the thumbnailer entry's Exec line, run as a file manager runs it, writes thumbnails
-#     of the size asked for; the desktop entry opens BMP files, the metainfo passes
+#     of the size asked for (a tool made without PNG files has no such entry); the
+#     desktop entry opens BMP files, the metainfo passes
 #     appstreamcli validate, and the desktop converter's manual page is installed;
 #   - the Qt image plugin stands in Qt's layout, exports only Qt's entry points, finds the
 #     installed libkorumi.so.0, and a Qt program reads a MAG file made by the installed tool
@@ -238,7 +239,10 @@ run_thumbnailer() {
     done
     [ ${#args[@]} -gt 0 ] && PATH=$prefix/$BINDIR:$PATH quiet "${args[@]}"
 }
-if [ -f "$thumbnailer" ]; then
+if [ "$THUMBNAILER" = 0 ]; then
+    # A tool made without PNG files cannot write thumbnails.
+    [ ! -e "$thumbnailer" ] || fail "a tool without PNG files has a thumbnailer entry"
+elif [ -f "$thumbnailer" ]; then
     grep -qx 'MimeType=image/x-mag;' "$thumbnailer" &&
         grep -q 'type="image/x-mag"' "$mime_xml" ||
         fail "the thumbnailer is not for the installed image/x-mag type"

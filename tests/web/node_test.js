@@ -2,7 +2,7 @@
 // header texts and reasons for the fixtures and for generated pictures, and no memory kept
 // by calls that succeed or fail.
 //
-// Environment: KORUMI_JS (web/dist/korumi.js), KORUMI_TOOL (the native `korumi`),
+// Environment: KORUMI_JS (the built korumi.js), KORUMI_TOOL (the native `korumi`),
 // KORUMI_TEST_DATA (the fixtures), WORK (a scratch directory).
 "use strict";
 

@@ -6,8 +6,8 @@ kind, with and without a background, each giving the tool's MAG file or refusal)
 messages of refused files, keyboard use, both languages, and no request after the page
 has loaded.
 
-Environment: DIST (web/dist), KORUMI_TOOL, KORUMI_TEST_DATA, OUT (where the screenshot
-and the scratch files go).
+Environment: DIST (the built page: web/dist of the build directory), KORUMI_TOOL,
+KORUMI_TEST_DATA, OUT (where the screenshot and the scratch files go).
 """
 import base64
 import functools
@@ -235,7 +235,7 @@ def reason_kind(reason):
 
 
 class Server:
-    """web/dist on 127.0.0.1 at a free port; every path asked for is kept."""
+    """The built page on 127.0.0.1 at a free port; every path asked for is kept."""
 
     def __init__(self):
         self.paths = []

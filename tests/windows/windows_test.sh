@@ -95,7 +95,7 @@ done
 
 # ---- 32-bit stdcall: the export leads to the decorated function of the build (strip
 # keeps addresses), and each of its returns pops the bytes of its arguments.
-built32=$out/win32/library/korumi.dll
+built32=$out/i686/library/korumi.dll
 base=$(i686-w64-mingw32-objdump -p "$built32" | awk '/^ImageBase/ { print $2 }')
 for entry in CNV_TOMAG:16:1 CNV_TOBMP:8:2 WEP:4:3; do
     IFS=: read -r name bytes ordinal <<<"$entry"

@@ -1,0 +1,3 @@
+int korumi_hardening_part(void) {
+    return 0;
+}
