@@ -63,7 +63,11 @@ endforeach()
 korumi_install_rpath(korumi_cli ${CMAKE_INSTALL_BINDIR})
 install(TARGETS korumi_cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime)
 install(FILES cli/korumi.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT runtime)
-install(FILES LICENSE README.md DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT runtime)
+# The README links into docs/, so the pages go with it.
+install(FILES LICENSE README.md CHANGELOG.md DESTINATION ${CMAKE_INSTALL_DOCDIR}
+  COMPONENT runtime)
+file(GLOB korumi_doc_pages CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/*.md)
+install(FILES ${korumi_doc_pages} DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs COMPONENT runtime)
 
 # File managers recognise MAG files by this type whether or not the desktop converter is
 # built.

@@ -134,6 +134,11 @@ fi
 
 step "manual page and korumi --help"
 [ -f "$prefix/share/doc/korumi/LICENSE" ] || fail "LICENSE is not installed with the documentation"
+# The installed README's links into docs/ and to the changelog lead to installed files.
+doc=$prefix/share/doc/korumi
+for link in $(grep -o '](\(docs/[^)#]*\|CHANGELOG.md\)' "$doc/README.md" | sed 's/^](//' | sort -u); do
+    [ -f "$doc/$link" ] || fail "the installed README links to $link, which is not installed"
+done
 page=$prefix/$MANDIR/man1/korumi.1
 if [ -f "$page" ]; then
     if command -v groff > /dev/null; then
