@@ -14,6 +14,7 @@
 #include "korumi/convert.hpp"
 #include "korumi/mag_info.hpp"
 #include "korumi/picture.hpp"
+#include "korumi/translation.hpp"
 #include "png_signature.hpp"
 #include "png_writer.hpp"
 #include "stdin_input.hpp"
@@ -43,7 +44,7 @@ std::optional<JobResult> place_output(const Job& job, const ConvertSettings& set
         out.kind = Destination::stream;
         out.fd = *stream;
         if (!job.to_stdout && is_terminal(*stream))
-            return job_failed(job.output, "will not write binary output to a terminal");
+            return job_failed(job.output, translate("will not write binary output to a terminal"));
         if (const int e = stream_error(*stream))
             return job_failed(job.output, errno_reason("cannot write", e));
         return std::nullopt;
@@ -51,7 +52,8 @@ std::optional<JobResult> place_output(const Job& job, const ConvertSettings& set
     // A file is written through a private directory beside it, which is never made among
     // the system's devices.
     const auto file_here = [&]() -> std::optional<JobResult> {
-        if (in_system_tree(job.output)) return job_failed(job.output, system_tree_reason);
+        if (in_system_tree(job.output))
+            return job_failed(job.output, translate(system_tree_reason));
         return std::nullopt;
     };
     const Standing standing = places.output_standing();
@@ -61,14 +63,15 @@ std::optional<JobResult> place_output(const Job& job, const ConvertSettings& set
         return std::nullopt;
     }
     if (!job.from_stdin && places.output_is_input())
-        return job_failed(job.input, "the output " + job.output + " is the input itself");
+        return job_failed(job.input, translated("the output %s is the input itself", job.output));
     if (settings.clobber == Clobber::skip)
         return JobResult{Outcome::skipped, job.output, "exists", {}, 0, 0, {}};
-    if (settings.clobber == Clobber::refuse) return job_failed(job.output, exists_reason);
+    if (settings.clobber == Clobber::refuse)
+        return job_failed(job.output, translate(exists_reason));
     if (standing.kind == Standing::Kind::regular) return file_here();
     return job_failed(job.output, standing.kind == Standing::Kind::directory
-                                      ? "is a directory"
-                                      : "is not a regular file");
+                                      ? translate("is a directory")
+                                      : translate("is not a regular file"));
 }
 
 JobResult commit(const Job& job, PendingOutput& pending, Clobber clobber) {
@@ -78,9 +81,9 @@ JobResult commit(const Job& job, PendingOutput& pending, Clobber clobber) {
         case PendingOutput::Commit::exists:
             if (clobber == Clobber::skip)
                 return {Outcome::skipped, job.output, "exists", {}, 0, 0, {}};
-            return job_failed(job.output, exists_reason);
+            return job_failed(job.output, translate(exists_reason));
         case PendingOutput::Commit::not_regular:
-            return job_failed(job.output, "is not a regular file");
+            return job_failed(job.output, translate("is not a regular file"));
         case PendingOutput::Commit::failed:
             break;
     }
@@ -120,7 +123,7 @@ public:
         // and the pictures the tool reads itself are converted wholly in memory.
         if (!picture_ && !job_.from_stdin) {
             if (in_system_tree(joined(settings_.temp_parent, "korumi.")))
-                return job_failed(settings_.temp_parent, system_tree_reason);
+                return job_failed(settings_.temp_parent, translate(system_tree_reason));
             if (!settings_.temp_dir) {
                 temp_dir_.emplace(settings_.temp_parent);
             } else if ((temp_parent_ = settings_.temp_dir->use())) {
@@ -225,7 +228,7 @@ private:
     }
 
     static std::string too_large() {
-        return "more than " + std::to_string(input_limit >> 20) + " MiB";
+        return translated("more than %s MiB", std::to_string(input_limit >> 20));
     }
 
     // topng and thumbnail: the MAG file decoded and the PNG made, before any output is
@@ -250,9 +253,10 @@ private:
         const std::uint64_t height = info.header.height();
         if (width * height <= picture::thumbnail_max_pixels) return {};
         return job_failed(display_input(job_),
-                          "the picture (" + std::to_string(width) + " x " + std::to_string(height) +
-                              ") is too large for a thumbnail (more than " +
-                              std::to_string(picture::thumbnail_max_pixels) + " pixels)");
+                          translated("the picture (%s x %s) is too large for a thumbnail (more "
+                                     "than %s pixels)",
+                                     std::to_string(width), std::to_string(height),
+                                     std::to_string(picture::thumbnail_max_pixels)));
     }
 
     std::string make_png(const Picture& picture) {
@@ -321,7 +325,7 @@ JobResult convert_to_file(const Job& job, const ConvertSettings& settings, JobPl
         if (const int e = set_file_times(pending.fd(), *times))
             return job_failed(job.output, errno_reason("cannot set the modification time", e));
     }
-    if (interrupted()) return job_failed(job.output, "interrupted");
+    if (interrupted()) return job_failed(job.output, translate("interrupted"));
     JobResult result = commit(job, pending, settings.clobber);
     if (result.outcome == Outcome::converted) result.bytes_out = written;
     return result;

@@ -6,13 +6,15 @@
 #include <cstdint>
 #include <vector>
 
+#include "korumi/translation.hpp"
 #include "system.hpp"
 
 namespace korumi::cli {
 
 // Why an input that is a socket is not read (the library's reason for pipes and devices
 // names only those).
-inline constexpr const char* socket_refusal = "the source is a socket, not a regular file";
+inline constexpr const char* socket_refusal =
+    KORUMI_N_("the source is a socket, not a regular file");
 
 // Up to `limit` bytes of the file from its start; 0 or the errno of the failure.
 int read_prefix(int fd, std::size_t limit, std::vector<std::uint8_t>& bytes);

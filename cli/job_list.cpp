@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "display_text.hpp"
+#include "korumi/translation.hpp"
 #include "system.hpp"
 
 namespace korumi::cli {
@@ -73,7 +74,7 @@ public:
         const fs::path path = path_of(name);
         if (!fs::is_directory(path, ec)) return add_file(name, path.filename(), nullptr, {});
         if (!options_.recursive)
-            return add_failed(name, "is a directory; -r converts the files below it");
+            return add_failed(name, translate("is a directory; -r converts the files below it"));
         walk(name);
     }
     void from_list(bool on) { from_list_ = on; }
@@ -142,7 +143,8 @@ private:
     void check_duplicate(Job& job) {
         const auto [it, fresh] = outputs_.emplace(output_identity(job.output), job.input);
         if (!fresh)
-            job.problem = "its output " + job.output + " is also the output of " + it->second;
+            job.problem =
+                translated("its output %s is also the output of %s", job.output, it->second);
     }
 
     // The entries of `dir` worth a look, in name order; 0 or the errno of the failure.
@@ -183,7 +185,8 @@ private:
             Level level{std::move(dir), {}, 0, path_size, relative_size};
             if (!error) error = read_children(*level.dir, level.children);
             if (error) {
-                add_failed(path, "cannot read the directory: " + errno_text(error));
+                add_failed(path, std::string(translate("cannot read the directory")) + ": " +
+                                     errno_text(error));
                 path.resize(path_size);
                 relative.resize(relative_size);
                 return;

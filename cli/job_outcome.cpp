@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "korumi/translation.hpp"
 #include "png_signature.hpp"
 #include "stdin_input.hpp"
 
@@ -12,7 +13,7 @@ JobResult job_failed(std::string file, std::string reason) {
 }
 
 std::string errno_reason(const char* what, int error) {
-    return std::string(what) + ": " + std::strerror(error);
+    return std::string(translate(what)) + ": " + std::strerror(error);
 }
 
 std::string display_input(const Job& job) {
@@ -36,7 +37,7 @@ JobResult library_failure(const Job& job, const std::string& temp_parent, const 
 }
 
 std::optional<JobResult> input_refusal(const Job& job, const InputFile& in) {
-    if (in.socket) return job_failed(job.input, socket_refusal);
+    if (in.socket) return job_failed(job.input, translate(socket_refusal));
     if (!in.fd) return job_failed(job.input, Result(Error::cannot_open_source, in.error).message());
     if (!in.regular) return job_failed(job.input, Result(Error::source_not_a_file).message());
     return std::nullopt;
@@ -47,8 +48,8 @@ std::optional<JobResult> read_job_stdin(bool for_mag, std::vector<std::uint8_t>&
                             : read_stdin_input(0, {"MAKI02  "});
     if (!in.error.empty()) {
         if (in.wrong_signature)
-            return job_failed(stdin_name, for_mag ? "neither a BMP nor a PNG file"
-                                                  : error_text(Error::not_a_mag));
+            return job_failed(stdin_name, translate(for_mag ? "neither a BMP nor a PNG file"
+                                                            : error_text(Error::not_a_mag)));
         return job_failed(stdin_name, in.error);
     }
     bytes = std::move(in.bytes);
@@ -58,7 +59,7 @@ std::optional<JobResult> read_job_stdin(bool for_mag, std::vector<std::uint8_t>&
 JobResult refused_plan(JobResult result) {
     if (result.outcome == Outcome::skipped)
         result.plan = "exists: would skip";
-    else if (result.reason == exists_reason)
+    else if (result.reason == translate(exists_reason))
         result.plan = "exists: would refuse (-f replaces it, -n skips it)";
     else
         result.plan = "refused: " + result.reason;

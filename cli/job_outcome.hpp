@@ -9,16 +9,18 @@
 #include "convert_job.hpp"
 #include "input_file.hpp"
 #include "korumi/error.hpp"
+#include "korumi/translation.hpp"
 
 namespace korumi::cli {
 
-inline constexpr const char* exists_reason = "exists; -f replaces it, -n skips it";
+// The English texts; the messages give them translated (translate()).
+inline constexpr const char* exists_reason = KORUMI_N_("exists; -f replaces it, -n skips it");
 // An output (or the report) that would be a new file among the system's devices.
 inline constexpr const char* system_tree_reason =
-    "is in /dev or /proc, where korumi creates no file";
+    KORUMI_N_("is in /dev or /proc, where korumi creates no file");
 
 JobResult job_failed(std::string file, std::string reason);
-// "WHAT: the system's reason".
+// "WHAT: the system's reason", WHAT (English) in the user's language.
 std::string errno_reason(const char* what, int error);
 // The input as messages name it.
 std::string display_input(const Job& job);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "display_text.hpp"
+#include "korumi/translation.hpp"
 #include "system.hpp"
 
 namespace korumi::cli {
@@ -20,7 +21,8 @@ bool write_standard_output(std::string_view text) {
         std::fflush(stdout) == 0 && !std::ferror(stdout))
         return true;
     const int e = errno;
-    std::fprintf(stderr, "korumi: write error%s%s\n", e ? ": " : "", e ? std::strerror(e) : "");
+    std::fprintf(stderr, "korumi: %s%s%s\n", translate("write error"), e ? ": " : "",
+                 e ? std::strerror(e) : "");
     return false;
 }
 
@@ -78,8 +80,8 @@ void Reporter::write_report(const Job& job, const JobResult& result) {
     const int e = errno;
     writes_ok_ = false;
     clear_progress();
-    report_error(report_name_,
-                 std::string("write error") + (e ? ": " : "") + (e ? std::strerror(e) : ""));
+    report_error(report_name_, std::string(translate("write error")) + (e ? ": " : "") +
+                                   (e ? std::strerror(e) : ""));
 }
 
 void Reporter::write_plan(const Job& job, const JobResult& result) {
@@ -106,9 +108,12 @@ void Reporter::finished(const Job& job, const JobResult& result) {
     if (speaks) clear_progress();
     if (verbosity_ != Verbosity::quiet)
         for (const std::string& warning : result.warnings)
-            std::fprintf(stderr, "korumi: %s: warning: %s\n",
-                         job.from_stdin ? stdin_name : text::shown_name(job.input).c_str(),
-                         text::shown_name(warning).c_str());
+            std::fprintf(
+                stderr, "korumi: %s\n",
+                translated("%s: warning: %s",
+                           job.from_stdin ? std::string(stdin_name) : text::shown_name(job.input),
+                           text::shown_name(warning))
+                    .c_str());
     switch (result.outcome) {
         case Outcome::converted:
             ++tally_.converted;
@@ -172,11 +177,14 @@ void Reporter::close(bool batch) {
     clear_progress();
     if (report_ && std::fclose(report_.release()) != 0 && writes_ok_) {
         writes_ok_ = false;
-        report_error(report_name_, std::string("write error: ") + std::strerror(errno));
+        report_error(report_name_,
+                     std::string(translate("write error")) + ": " + std::strerror(errno));
     }
     if (batch && verbosity_ != Verbosity::quiet && !dry_run_)
-        std::fprintf(stderr, "korumi: %zu converted, %zu skipped, %zu failed\n", tally_.converted,
-                     tally_.skipped, tally_.failed);
+        std::fprintf(stderr, "korumi: %s\n",
+                     translated("%zu converted, %zu skipped, %zu failed", tally_.converted,
+                                tally_.skipped, tally_.failed)
+                         .c_str());
 }
 
 Tally Reporter::tally() const {

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "korumi/error.hpp"
+#include "korumi/translation.hpp"
 #include "system.hpp"
 
 namespace korumi::cli {
@@ -29,10 +30,10 @@ std::string not_the_kind(const std::vector<std::string_view>& signatures) {
     const bool bmp = std::find(signatures.begin(), signatures.end(), "BM") != signatures.end();
     const bool mag =
         std::find(signatures.begin(), signatures.end(), "MAKI02  ") != signatures.end();
-    if (bmp && mag) return "neither a BMP nor a MAG file";
-    if (mag) return error_text(Error::not_a_mag);
-    if (bmp) return error_text(Error::not_a_bmp);
-    return "not a file of a known kind";
+    if (bmp && mag) return translate("neither a BMP nor a MAG file");
+    if (mag) return translate(error_text(Error::not_a_mag));
+    if (bmp) return translate(error_text(Error::not_a_bmp));
+    return translate("not a file of a known kind");
 }
 
 }  // namespace
@@ -63,14 +64,14 @@ StdinBytes read_stdin_input(int fd, const std::vector<std::string_view>& signatu
         const long long n = read_some(fd, bytes.data() + had, room, e);
         if (n < 0) {
             bytes.resize(had);
-            return refuse(std::string("read error: ") + std::strerror(e));
+            return refuse(std::string(translate("read error")) + ": " + std::strerror(e));
         }
         bytes.resize(had + static_cast<std::size_t>(n));
         if (!still_possible()) return wrong_kind();
         if (n == 0) break;
         if (bytes.size() > stdin_limit)
-            return refuse("more than " + std::to_string(stdin_limit >> 20) +
-                          " MiB on standard input");
+            return refuse(translated("more than %s MiB on standard input",
+                                     std::to_string(stdin_limit >> 20)));
     }
     const bool matched = std::any_of(signatures.begin(), signatures.end(),
                                      [&](std::string_view s) { return fully_matches(bytes, s); });

@@ -1,10 +1,12 @@
 // korumi: converts BMP and PNG files to MAG and MAG files to BMP or PNG from the command
 // line, one file or whole collections at a time, makes thumbnails of MAG files, and
 // describes the files. The entry point on POSIX.
+#include <langinfo.h>
 #include <sys/stat.h>
 
 #include <clocale>
 #include <cstdio>
+#include <string_view>
 
 #include "command_line.hpp"
 #include "convert_command.hpp"
@@ -20,6 +22,9 @@ int main(int argc, char** argv) {
     }
     ignore_write_signals();
     std::setlocale(LC_ALL, "");
+    // The message catalogue gives UTF-8, which the messages carry beside names and system
+    // reasons in the locale's encoding: in a locale of another encoding they stay English.
+    if (std::string_view(::nl_langinfo(CODESET)) != "UTF-8") std::setlocale(LC_MESSAGES, "C");
     const mode_t mask = ::umask(0);  // read while the program has one thread
     ::umask(mask);
 

@@ -1,9 +1,10 @@
 #include "index_scan.hpp"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <string>
+
+#include "korumi/translation.hpp"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -32,14 +33,11 @@ std::uint8_t highest_byte(std::uint64_t word) {
 
 std::string not_in_palette(std::uint8_t index, std::uint32_t x, std::uint32_t y,
                            std::uint32_t colours) {
-    char text[96];
     if (colours == 0)
-        std::snprintf(text, sizeof text, "index %u at x %u, y %u is not in the empty palette",
-                      unsigned{index}, unsigned{x}, unsigned{y});
-    else
-        std::snprintf(text, sizeof text, "index %u at x %u, y %u is not in the %u-colour palette",
-                      unsigned{index}, unsigned{x}, unsigned{y}, unsigned{colours});
-    return text;
+        return translated("index %u at x %u, y %u is not in the empty palette", unsigned{index},
+                          unsigned{x}, unsigned{y});
+    return translated("index %u at x %u, y %u is not in the %u-colour palette", unsigned{index},
+                      unsigned{x}, unsigned{y}, unsigned{colours});
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "korumi/byte_order.hpp"
+#include "korumi/translation.hpp"
 
 namespace korumi {
 
@@ -70,11 +71,17 @@ PreambleField field_with_comment_end(const MagPreambleFields& fields) {
     return PreambleField::none;
 }
 
+namespace {
+
+// comment_end_in_field, as the catalogue's message id.
+constexpr const char* comment_end_text =
+    KORUMI_N_("the text contains the byte 0x1A, which would end the comment");
+static_assert(comment_end_in_field == comment_end_text);
+
+}  // namespace
+
 std::string comment_end_refusal(std::string_view field) {
-    std::string out(field);
-    out += ": ";
-    out += comment_end_in_field;
-    return out;
+    return fill_pattern("%s: %s", std::string(field), translate(comment_end_text));
 }
 
 ComposedHeaderText compose_header_text(const MagPreambleFields& fields,

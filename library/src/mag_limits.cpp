@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "korumi/translation.hpp"
+
 namespace korumi {
 namespace {
 
@@ -33,13 +35,13 @@ std::string grouped(std::uint64_t n) {
 
 // 2,097,088 as "2.1 million".
 std::string millions(std::uint64_t n) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f million", static_cast<double>(n) / 1e6);
-    return text;
+    char number[32];
+    std::snprintf(number, sizeof number, "%.1f", static_cast<double>(n) / 1e6);
+    return translated("%s million", number);
 }
 
-std::string colours_of(unsigned bits) {
-    return bits == 8 ? "256 colours" : "16 colours";
+const char* colours_of(unsigned bits) {
+    return bits == 8 ? translate("256 colours") : translate("16 colours");
 }
 
 }  // namespace
@@ -61,25 +63,40 @@ Result check_encoder_size(std::uint32_t width, std::uint32_t height, unsigned bi
 std::string encoder_size_refusal(std::uint32_t width, std::uint32_t height, unsigned bits,
                                  bool depth_known) {
     const Limit broken = broken_limit(width, height, bits);
-    const std::string size = grouped(width) + " x " + grouped(height);
     if (broken == Limit::none) return {};
-    if (broken == Limit::empty) return "a picture of " + size + " pixels has no pixels";
+    const std::string size = grouped(width) + " x " + grouped(height);
+    if (broken == Limit::empty) return translated("a picture of %s pixels has no pixels", size);
     if (broken == Limit::side) {
-        return size + " is more than a MAG file holds: at most " + grouped(mag_max_side) +
-               " pixels a side; try a smaller picture";
+        return translated(
+            "%s is more than a MAG file holds: at most %s pixels a side; try a smaller picture",
+            size, grouped(mag_max_side));
     }
     const EncoderLimits& l = encoder_limits(bits);
-    const std::string at = depth_known ? " at " + colours_of(l.bits) : ", even at 16 colours";
-    std::string out = size + (depth_known ? " at " + colours_of(l.bits) : std::string()) +
-                      " is more than this format's encoder takes: ";
-    if (broken == Limit::width)
-        out += "at most " + grouped(l.max_width) + " pixels wide" + at;
-    else
-        out += "at most about " + millions(l.max_pixels()) + " pixels" + at;
     const bool fewer_colours_help =
         depth_known && l.bits == 8 && broken_limit(width, height, 4) == Limit::none;
-    return out + (fewer_colours_help ? "; try 16 colours or a smaller picture"
-                                     : "; try a smaller picture");
+    const char* advice = fewer_colours_help ? translate("try 16 colours or a smaller picture")
+                                            : translate("try a smaller picture");
+    // One whole sentence for each case, so that a translation can order its parts freely.
+    if (depth_known) {
+        if (broken == Limit::width)
+            return translated(
+                "%s at %s is more than this format's encoder takes: at most %s pixels wide at "
+                "%s; %s",
+                size, colours_of(l.bits), grouped(l.max_width), colours_of(l.bits), advice);
+        return translated(
+            "%s at %s is more than this format's encoder takes: at most about %s pixels at %s; "
+            "%s",
+            size, colours_of(l.bits), millions(l.max_pixels()), colours_of(l.bits), advice);
+    }
+    if (broken == Limit::width)
+        return translated(
+            "%s is more than this format's encoder takes: at most %s pixels wide, even at 16 "
+            "colours; %s",
+            size, grouped(l.max_width), advice);
+    return translated(
+        "%s is more than this format's encoder takes: at most about %s pixels, even at 16 "
+        "colours; %s",
+        size, millions(l.max_pixels()), advice);
 }
 
 }  // namespace korumi

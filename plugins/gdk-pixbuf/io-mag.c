@@ -17,12 +17,14 @@
  * the ratio other loaders' programs already read from those options, so that a viewer
  * that honours it shows the picture in its proportions without a resampled copy.
  *
- * Every failure is a GError with the library's reason. Each load has a state of its own
+ * Every failure is a GError with the library's reason, in the user's language where the
+ * library's message catalogue has it (korumi/translate.h). Each load has a state of its own
  * and the library keeps none between calls, so the module is marked thread-safe. */
 #define GDK_PIXBUF_ENABLE_BACKEND
 #include <gdk-pixbuf/gdk-pixbuf-io.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <korumi.h>
+#include <korumi/translate.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -68,8 +70,8 @@ static int on_prepared(void* user, const korumi_picture* facts) {
         gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, (int)facts->width, (int)facts->height);
     if (!context->pixbuf) {
         g_set_error(&context->error, GDK_PIXBUF_ERROR, GDK_PIXBUF_ERROR_INSUFFICIENT_MEMORY,
-                    "Not enough memory for a MAG picture of %u x %u pixels", facts->width,
-                    facts->height);
+                    korumi_translate("Not enough memory for a MAG picture of %u x %u pixels"),
+                    facts->width, facts->height);
         return STOP_FAILED;
     }
     gdk_pixbuf_fill(context->pixbuf, 0x000000ff);
@@ -114,7 +116,8 @@ static gboolean succeeded(MagContext* context, int code, GError** error) {
     g_set_error(error, GDK_PIXBUF_ERROR,
                 code == KORUMI_OUT_OF_MEMORY ? GDK_PIXBUF_ERROR_INSUFFICIENT_MEMORY
                                              : GDK_PIXBUF_ERROR_CORRUPT_IMAGE,
-                "Cannot read the MAG picture: %s", korumi_error_text(code));
+                korumi_translate("Cannot read the MAG picture: %s"),
+                korumi_translate(korumi_error_text(code)));
     return FALSE;
 }
 
@@ -127,7 +130,7 @@ static gpointer mag_begin_load(GdkPixbufModuleSizeFunc size_func,
     if (!context || korumi_mag_stream_new(&callbacks, context, &context->stream) != 0) {
         g_free(context);
         g_set_error_literal(error, GDK_PIXBUF_ERROR, GDK_PIXBUF_ERROR_INSUFFICIENT_MEMORY,
-                            "Not enough memory to start reading a MAG picture");
+                            korumi_translate("Not enough memory to start reading a MAG picture"));
         return NULL;
     }
     context->size_func = size_func;
@@ -164,7 +167,7 @@ static GdkPixbuf* mag_load(FILE* f, GError** error) {
         code = korumi_mag_stream_feed(context->stream, buffer, got);
     if (code == 0 && ferror(f)) {
         g_set_error_literal(error, GDK_PIXBUF_ERROR, GDK_PIXBUF_ERROR_FAILED,
-                            "Cannot read the MAG file");
+                            korumi_translate("Cannot read the MAG file"));
         context_free(context);
         return NULL;
     }

@@ -9,14 +9,21 @@
 #include "image_picture.hpp"
 #include "korumi/mag_format.hpp"
 #include "korumi/picture.hpp"
+#include "korumi/translation.hpp"
 
 Q_LOGGING_CATEGORY(korumi_mag_log, "korumi.mag")
 
 namespace korumi::qt {
 namespace {
 
-QString reason_of(const Result& r) {
-    return QString::fromStdString(r.message());
+// A message of the catalogue (UTF-8) in the user's language, filled.
+template <class... Texts>
+QString qt_translated(const char* english, const Texts&... texts) {
+    return QString::fromStdString(translated(english, texts...));
+}
+
+std::string mib_read() {
+    return std::to_string(read_limit >> 20);
 }
 
 }  // namespace
@@ -47,10 +54,11 @@ bool MagHandler::load() const {
     if (!device()) return fail(QStringLiteral("no device to read"));
     const Result r = read_mag_bytes(*device(), file_);
     if (r.error() == Error::too_large)
-        return fail(QStringLiteral("not a MAG file it can read: its comment does not end within "
-                                   "the %1 MiB it reads of a file")
-                        .arg(read_limit >> 20));
-    if (!r) return fail(QStringLiteral("not a MAG file it can read: ") + reason_of(r));
+        return fail(
+            qt_translated("not a MAG file it can read: its comment does not end within the %s "
+                          "MiB it reads of a file",
+                          mib_read()));
+    if (!r) return fail(qt_translated("not a MAG file it can read: %s", r.message()));
     load_ok_ = true;
     return true;
 }
@@ -63,12 +71,13 @@ bool MagHandler::read(QImage* image) {
     const Result r = decode_mag(
         InputSource::memory(data, static_cast<std::size_t>(file_.bytes.size())), picture);
     if (!r && file_.cut)
-        return fail(QStringLiteral("not a MAG file it can read: its sections reach beyond the "
-                                   "%1 MiB it reads of a file")
-                        .arg(read_limit >> 20));
-    if (!r) return fail(QStringLiteral("not a MAG file it can read: ") + reason_of(r));
+        return fail(
+            qt_translated("not a MAG file it can read: its sections reach beyond the %s MiB "
+                          "it reads of a file",
+                          mib_read()));
+    if (!r) return fail(qt_translated("not a MAG file it can read: %s", r.message()));
     QImage decoded = image_of(picture);
-    if (decoded.isNull()) return fail(QStringLiteral("no memory for the image"));
+    if (decoded.isNull()) return fail(qt_translated("no memory for the image"));
     set_header_keys(decoded, file_.bytes, file_.info);
     *image = std::move(decoded);
     error_.clear();
@@ -86,7 +95,7 @@ bool MagHandler::write(const QImage& image) {
     std::vector<std::uint8_t> mag;
     OutputSink sink = OutputSink::memory(mag);
     const Result r = encode_mag(picture, header_text, sink, {true});
-    if (!r) return fail(QStringLiteral("cannot write the image as MAG: ") + reason_of(r));
+    if (!r) return fail(qt_translated("cannot write the image as MAG: %s", r.message()));
     const auto size = static_cast<qint64>(mag.size());
     if (device()->write(reinterpret_cast<const char*>(mag.data()), size) != size)
         return fail(QStringLiteral("cannot write the MAG file: ") + device()->errorString());

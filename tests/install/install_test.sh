@@ -67,12 +67,19 @@ step "libkorumi.so: links, runtime name, exports"
 [ -f "$lib/libkorumi.so.$VERSION" ] || fail "libkorumi.so.$VERSION is missing"
 soname=$(readelf -d "$lib/libkorumi.so.0" | sed -n 's/.*Library soname: \[\(.*\)\]/\1/p')
 [ "$soname" = libkorumi.so.0 ] || fail "SONAME is '$soname', not libkorumi.so.0"
-# The C symbols (the C++ API's are mangled, _Z...), without their versions and without
-# the version nodes' own names.
-exports=$(nm -D --defined-only "$lib/libkorumi.so.0" | awk '$2 != "A" {sub(/@.*/, "", $3); print $3}' |
-    grep -v '^_Z' | sort | tr '\n' ' ')
+# The C symbols (the C++ API's are mangled, _Z...) of a version node, without their
+# versions and without the version nodes' own names.
+c_exports() {
+    nm -D --defined-only "$lib/libkorumi.so.0" |
+        awk -v node="@@$1" '$2 != "A" && index($3, node) {sub(/@.*/, "", $3); print $3}' |
+        grep -v '^_Z' | sort | tr '\n' ' '
+}
+exports=$(c_exports KORUMI_0)
 want="CNV_TOBMP CNV_TOMAG WEP korumi_decode_mag korumi_encode_mag korumi_error_text korumi_free korumi_last_error korumi_mag_stream_feed korumi_mag_stream_finish korumi_mag_stream_free korumi_mag_stream_new korumi_picture_free korumi_read_bmp korumi_version korumi_write_bmp "
 [ "$exports" = "$want" ] || fail "exported C symbols: $exports"
+# The one C function for the project's own programs (the gdk-pixbuf loader is C).
+private=$(c_exports KORUMI_PRIVATE_0)
+[ "$private" = "korumi_translate " ] || fail "exported private C symbols: $private"
 
 step "headers compile on their own"
 for header in "$prefix/$INCLUDEDIR/korumi.h" "$prefix/$INCLUDEDIR"/korumi/*.hpp; do

@@ -6,7 +6,8 @@
 #   - a C program and a C++ program compile and link with only the prefix's include and
 #     library directories, convert a fixture, and bind only KORUMI_0 symbols;
 #   - the installed korumi, wkaprone, Qt plugin and gdk-pixbuf loader need libkorumi.so.0
-#     and find the installed one, and the installed korumi converts a file.
+#     and find the installed one, and the installed korumi converts a file and finds the
+#     message catalogue installed with the library.
 # The CTest entry passes the build's settings in the environment (CMakeLists.txt here).
 set -euo pipefail
 
@@ -93,6 +94,15 @@ if quiet "$prefix/$BINDIR/korumi" tomag -o "$work/tool.mag" "$DATA/logo_160x120_
         fail "the installed korumi wrote no MAG or BMP file"
 else
     fail "the installed korumi does not convert"
+fi
+# The installed library finds the catalogue installed under its own prefix (no
+# KORUMI_LOCALEDIR): the installed korumi gives its reasons in Japanese.
+if [ -n "${LOCALES:-}" ]; then
+    printf 'hello' > "$work/plain.mag"
+    said=$(env -u KORUMI_LOCALEDIR -u LANGUAGE -u LC_ALL LOCPATH="$LOCALES" LANG=ja_JP.UTF-8 \
+        "$prefix/$BINDIR/korumi" tobmp -o "$work/plain.bmp" "$work/plain.mag" 2>&1 || true)
+    [ "$said" = "korumi: $work/plain.mag: MAGファイルではありません" ] ||
+        fail "the installed korumi does not find its Japanese catalogue: $said"
 fi
 
 if [ "$failures" -ne 0 ]; then

@@ -65,7 +65,8 @@ loaders=${loaders#/}
 public_headers=$(cd "$SOURCE_DIR/library/include" && printf 'usr/include/%s ' korumi/*.hpp)
 # Each package's files; a pattern's * spans directories.
 declare -A holds=(
-    [libkorumi0]="$lib/libkorumi.so.0 $lib/libkorumi.so.$VERSION"
+    [libkorumi0]="$lib/libkorumi.so.0 $lib/libkorumi.so.$VERSION
+        usr/share/locale/ja/LC_MESSAGES/korumi.mo"
     [libkorumi-dev]="usr/include/korumi.h $public_headers $lib/libkorumi.so
         $lib/pkgconfig/korumi.pc $lib/pkgconfig/korumi-cxx.pc
         $lib/cmake/korumi/korumiConfig.cmake $lib/cmake/korumi/korumi*.cmake"
@@ -86,7 +87,7 @@ for package in "${packages[@]}"; do
     patterns=(${holds[$package]} "usr/share/doc/$package/copyright"
         "usr/share/doc/$package/changelog.gz")
     for file in $files; do
-        for private in "$SOURCE_DIR"/library/private/korumi/*.hpp; do
+        for private in "$SOURCE_DIR"/library/private/korumi/*.h*; do
             [ "${file##*/}" = "${private##*/}" ] && fail "$package holds the internal ${file##*/}"
         done
         matched=0

@@ -2,8 +2,8 @@
 // header texts and reasons for the fixtures and for generated pictures, and no memory kept
 // by calls that succeed or fail.
 //
-// Environment: KORUMI_JS (the built korumi.js), KORUMI_TOOL (the native `korumi`),
-// KORUMI_TEST_DATA (the fixtures), WORK (a scratch directory).
+// Environment: KORUMI_JS (the built korumi.js), DIST (the built page), KORUMI_TOOL (the
+// native `korumi`), KORUMI_TEST_DATA (the fixtures), WORK (a scratch directory).
 "use strict";
 
 const assert = require("node:assert/strict");
@@ -467,6 +467,28 @@ function generated() {
     for (let i = 0; i < 400; i++) round();
     assert.equal(k.HEAPU8.length, before);
     assert.equal(probe(), at, "a large block lands where it did: nothing was left below it");
+  });
+
+  // ---- the library's reasons in the page's languages (reasons.js), by error code
+  check("reasons.js: every code in Japanese, found by the code of a refusal", () => {
+    const context = {};
+    require("node:vm").runInNewContext(
+      fs.readFileSync(path.join(process.env.DIST, "reasons.js"), "utf8") + ";this.table = KORUMI_REASONS;",
+      context,
+    );
+    const { en, ja } = context.table;
+    assert.deepEqual(Object.keys(ja).sort(), Object.keys(en).sort());
+    for (const code of Object.keys(en)) assert.notEqual(ja[code], en[code], `code ${code}`);
+    const cases = [
+      ["hello", "MAGファイルではありません"],
+      ["MAKI02  no end of the comment", "MAGファイルではありません（コメントの終わりがありません）"],
+    ];
+    for (const [bytes, japanese] of cases) {
+      let error;
+      assert.throws(() => k.decodeMag(new TextEncoder().encode(bytes)), (e) => (error = e).name === "KorumiError");
+      assert.equal(en[error.code], error.message);
+      assert.equal(ja[error.code], japanese);
+    }
   });
 
   // ---- the same file as a module of import()

@@ -311,8 +311,20 @@ async function showCount(field) {
   }
 }
 
+// A refusal of the library in the page's language: its reason by the library's error code
+// (reasons.js, made from the message catalogues), with the particulars of the English
+// message where it says more than the reason alone ("index 200 at x 1, y 0 ...").
+function libraryReason(error) {
+  const language = T === TEXTS.ja ? "ja" : "en";
+  const table = typeof KORUMI_REASONS === "object" ? KORUMI_REASONS : null;
+  const reason = error.code && table && table[language] ? table[language][error.code] : undefined;
+  if (language === "en" || !reason) return error.message;
+  if (error.message === table.en[error.code]) return reason;
+  return `${reason}（${error.message}）`;
+}
+
 function reasonOf(error) {
-  if (error && error.name === "KorumiError") return error.message;
+  if (error && error.name === "KorumiError") return libraryReason(error);
   if (error instanceof WebAssembly.RuntimeError) {
     korumi = null; // the module is not to be trusted after its own failure
     return T.crashed + error.message;
