@@ -341,7 +341,8 @@ void take_short_form(CommandLine& line) {
 // "thumbnail MAG PNG": the two names become the input and its output. The output is
 // replaced, as -f replaces it: a thumbnailer is handed the name to write (a file manager's
 // cache may hold an older thumbnail there), and only a regular file or a link to one is
-// replaced even so.
+// replaced even so. A file of the user's own with one name is written in place instead
+// (convert_job.cpp), for the file manager that holds it open.
 std::string take_thumbnail_names(ConvertOptions& c) {
     if (c.operands.size() != 2) return "thumbnail takes one MAG file and the PNG file to write";
     if (c.operands[1].empty()) return "thumbnail needs a name for the PNG file";

@@ -307,6 +307,26 @@ JobResult convert_to_stream(const Job& job, const Destination& destination,
     return done;
 }
 
+// thumbnail over an existing file of this user: the PNG, made whole in memory, is written
+// into that very file, so that a file manager that holds the file open reads the thumbnail
+// through its own descriptor. A failed write leaves the file empty, which a file manager
+// takes for a failure.
+JobResult convert_in_place(const Job& job, const Destination& destination, UniqueFd file,
+                           Conversion& conversion) {
+    std::vector<std::uint8_t> bytes;
+    OutputSink sink = OutputSink::memory(bytes);
+    if (std::optional<JobResult> refused = conversion.run(sink, destination)) return *refused;
+    if (interrupted()) return job_failed(job.output, "interrupted");
+    int e = empty_file(file.get());
+    if (e == 0 && (e = write_all(file.get(), bytes.data(), bytes.size())) != 0)
+        empty_file(file.get());
+    if (e == 0 && !file.close()) e = errno;
+    if (e != 0) return job_failed(job.output, errno_reason("write error", e));
+    JobResult done{Outcome::converted, destination.name, {}, {}, 0, 0, {}};
+    done.bytes_out = bytes.size();
+    return done;
+}
+
 JobResult convert_to_file(const Job& job, const ConvertSettings& settings, JobPlaces& places,
                           const Destination& destination, Conversion& conversion) {
     if (const int e = places.make_output_directory())
@@ -356,6 +376,9 @@ JobResult convert(const Job& job, const ConvertSettings& settings, JobPlaces& pl
         result = std::move(*refused);
     else if (destination.kind != Destination::file)
         result = convert_to_stream(job, destination, conversion);
+    else if (UniqueFd own =
+                 settings.target == Target::thumbnail ? places.open_own_output() : UniqueFd())
+        result = convert_in_place(job, destination, std::move(own), conversion);
     else
         result = convert_to_file(job, settings, places, destination, conversion);
     result.warnings = conversion.take_warnings();

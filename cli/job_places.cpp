@@ -81,6 +81,12 @@ bool JobPlaces::output_is_input() {
     return a && b && *a == *b;
 }
 
+UniqueFd JobPlaces::open_own_output() {
+    if (!job_.output_dir) return open_own_file(job_.output);
+    if (open_output_directory(false) != 0) return {};
+    return open_own_file_at(*output_at(), job_.output_name);
+}
+
 int JobPlaces::make_output_directory() {
     return open_output_directory(job_.make_parent);
 }

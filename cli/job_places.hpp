@@ -29,6 +29,9 @@ public:
     Standing output_standing();
     // The output's name leads to the input file.
     bool output_is_input();
+    // thumbnail: the output opened to be written in place, when it is a file of this user
+    // that open_own_file() takes.
+    UniqueFd open_own_output();
     // Makes the output's directories where they are missing (-r -d); 0 or the errno.
     int make_output_directory();
     // The hidden output beside the destination, in the directory the job holds.

@@ -172,6 +172,16 @@ struct FileTimes {
 std::optional<FileTimes> file_times(int fd);
 int set_file_times(int fd, const FileTimes& times);  // 0 or the errno
 
+// thumbnail: the existing file under the name, to be written in place, so that a program
+// that made it and holds it open (a file manager's thumbnailer service) reads the thumbnail
+// through its own descriptor. Only a regular file of this user with no other name serves,
+// opened without following a link and without waiting, and looked at again through the
+// descriptor; a file of another user, a second name of a file, a link, a device, a pipe or
+// a missing name gives none, and the output is then written as any other. Where the
+// system writes no file in place, none.
+UniqueFd open_own_file(const std::string& path);
+UniqueFd open_own_file_at(DirAt dir, const std::string& name);
+
 // The file of --report by its name, opened for writing before anything converts, without
 // following a link and without waiting for the reader of a pipe: a new file, or, with
 // `replace`, an existing regular file that has no other name. An existing file is not

@@ -79,6 +79,16 @@ std::uint64_t regular_size_at(DirAt dir, const std::string& name) {
     return regular_size(name_in(dir, name));
 }
 
+// No Windows program hands a thumbnailer a file it holds open: thumbnail writes its output
+// as every other output is written.
+UniqueFd open_own_file(const std::string&) {
+    return {};
+}
+
+UniqueFd open_own_file_at(DirAt, const std::string&) {
+    return {};
+}
+
 bool same_file(const std::string& a, const std::string& b) {
     BY_HANDLE_FILE_INFORMATION x{}, y{};
     return identity(a, x) && identity(b, y) && x.dwVolumeSerialNumber == y.dwVolumeSerialNumber &&
