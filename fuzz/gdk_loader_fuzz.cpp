@@ -1,7 +1,8 @@
 // Any bytes as a MAG file, through the gdk-pixbuf loader's own functions (its vtable, as
 // gdk-pixbuf calls them) in pieces of sizes drawn from the bytes: never a crash or a leak;
-// a file decode_mag takes loads to its pixels through the palette and reports every row
-// once, top to bottom; a file it refuses gives a GError.
+// a file decode_mag takes loads to its pixels through the palette (a 200-line picture
+// with every line doubled) and reports every row once, top to bottom; a file it refuses
+// gives a GError.
 #define GDK_PIXBUF_ENABLE_BACKEND
 #include <gdk-pixbuf/gdk-pixbuf-io.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
@@ -42,16 +43,22 @@ void on_updated(GdkPixbuf* pixbuf, int x, int y, int width, int height, gpointer
     load->next_row = y + height;
 }
 
+// The pixbuf rows of each of the picture's lines: a 200-line picture's come twice.
+std::uint32_t line_rows(const korumi::Picture& picture) {
+    return picture.two_hundred_lines ? 2 : 1;
+}
+
 void expect_picture(GdkPixbuf* pixbuf, const korumi::Picture& picture) {
+    const std::uint32_t rows = picture.height * line_rows(picture);
     if (gdk_pixbuf_get_width(pixbuf) != static_cast<int>(picture.width) ||
-        gdk_pixbuf_get_height(pixbuf) != static_cast<int>(picture.height))
+        gdk_pixbuf_get_height(pixbuf) != static_cast<int>(rows))
         fail("the pixbuf has the picture's size");
     const guchar* pixels = gdk_pixbuf_read_pixels(pixbuf);
     const auto rowstride = static_cast<std::size_t>(gdk_pixbuf_get_rowstride(pixbuf));
-    for (std::uint32_t y = 0; y < picture.height; ++y)
+    for (std::uint32_t y = 0; y < rows; ++y)
         for (std::uint32_t x = 0; x < picture.width; ++x)
             if (std::memcmp(pixels + y * rowstride + 3 * x,
-                            picture.palette[picture.at(x, y)].data(), 3) != 0)
+                            picture.palette[picture.at(x, y / line_rows(picture))].data(), 3) != 0)
                 fail("every pixel is the palette's colour of its index");
 }
 
@@ -86,7 +93,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (ok != whole.ok()) fail("the loader takes what decode_mag takes");
     if (!ok && !error) fail("a refusal comes with a GError");
     if (ok) {
-        if (load.next_row != static_cast<int>(expected.height)) fail("every row is reported");
+        if (load.next_row != static_cast<int>(expected.height * line_rows(expected)))
+            fail("every row is reported");
         expect_picture(load.pixbuf, expected);
     }
     g_clear_error(&error);

@@ -5,17 +5,20 @@
  * and each line as soon as its bytes are, which the loader turns into RGB through the
  * palette and reports as an updated row.
  *
- * The pixbuf is RGB, 8 bits, no alpha, of the picture's width and height as stored. The
- * format bounds its size: flag_a holds at most 65,535 bytes, one bit for every 8 pixels
- * at 16 colours (4 at 256), so a picture has at most 4,194,240 pixels, 12.6 MB of pixbuf;
+ * The pixbuf is RGB, 8 bits, no alpha, of the picture's width and height as stored (but
+ * see 200-line pictures below). The format bounds its size: flag_a holds at most 65,535
+ * bytes, one bit for every 8 pixels at 16 colours (4 at 256), so a picture has at most
+ * 4,194,240 pixels, 12.6 MB of pixbuf (twice that with its lines doubled);
  * the library refuses larger headers before the loader allocates anything, and a failed
  * allocation is GDK_PIXBUF_ERROR_INSUFFICIENT_MEMORY. The pixbuf starts black, so that
  * the lines a cut file never delivers show nothing of the memory it was made from.
  *
- * A 200-line picture (its pixels twice as tall as wide) keeps its lines as stored and gets
- * the options "x-dpi" 144 and "y-dpi" 72: twice as many pixels an inch across as down,
- * the ratio other loaders' programs already read from those options, so that a viewer
- * that honours it shows the picture in its proportions without a resampled copy.
+ * A 200-line picture (its pixels twice as tall as wide) comes with every line doubled, as
+ * `korumi thumbnail` counts it: a 640 x 200 file is a 640 x 400 pixbuf, rows 2k and 2k + 1
+ * both the file's line k, and the size function is told that height. gdk-pixbuf's hosts
+ * only display pictures and take no notice of a pixel's shape, so square pixels are what
+ * shows the picture in its proportions; the option "korumi::lines" = "200" says that the
+ * lines were doubled. The loader does not save, so no doubled picture is written back.
  *
  * Every failure is a GError with the library's reason, in the user's language where the
  * library's message catalogue has it (korumi/translate.h). Each load has a state of its own
@@ -42,6 +45,7 @@ typedef struct {
     korumi_mag_stream* stream;
     GdkPixbuf* pixbuf;
     guint8 palette[256][3];
+    guint32 line_rows;    /* pixbuf rows of each line of the file: 2 for 200 lines, else 1 */
     guint32 rows_done;    /* rows filled so far */
     guint32 rows_updated; /* rows reported to updated_func so far */
     gboolean size_only;
@@ -57,8 +61,10 @@ static void context_free(MagContext* context) {
 
 static int on_prepared(void* user, const korumi_picture* facts) {
     MagContext* context = user;
+    context->line_rows = facts->two_hundred_lines ? 2u : 1u;
+    const gint rows = (gint)(facts->height * context->line_rows);
     gint width = (gint)facts->width;
-    gint height = (gint)facts->height;
+    gint height = rows;
     if (context->size_func) {
         context->size_func(&width, &height, context->user_data);
         if (width == 0 || height == 0) {
@@ -66,8 +72,7 @@ static int on_prepared(void* user, const korumi_picture* facts) {
             return STOP_SIZE_ONLY;
         }
     }
-    context->pixbuf =
-        gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, (int)facts->width, (int)facts->height);
+    context->pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, (int)facts->width, rows);
     if (!context->pixbuf) {
         g_set_error(&context->error, GDK_PIXBUF_ERROR, GDK_PIXBUF_ERROR_INSUFFICIENT_MEMORY,
                     korumi_translate("Not enough memory for a MAG picture of %u x %u pixels"),
@@ -76,10 +81,7 @@ static int on_prepared(void* user, const korumi_picture* facts) {
     }
     gdk_pixbuf_fill(context->pixbuf, 0x000000ff);
     memcpy(context->palette, facts->palette, sizeof context->palette);
-    if (facts->two_hundred_lines) {
-        gdk_pixbuf_set_option(context->pixbuf, "x-dpi", "144");
-        gdk_pixbuf_set_option(context->pixbuf, "y-dpi", "72");
-    }
+    if (facts->two_hundred_lines) gdk_pixbuf_set_option(context->pixbuf, "korumi::lines", "200");
     if (context->prepared_func) context->prepared_func(context->pixbuf, NULL, context->user_data);
     return 0;
 }
@@ -87,10 +89,14 @@ static int on_prepared(void* user, const korumi_picture* facts) {
 static int on_line(void* user, uint32_t y, const uint8_t* indices) {
     MagContext* context = user;
     const int width = gdk_pixbuf_get_width(context->pixbuf);
-    guchar* row = gdk_pixbuf_get_pixels(context->pixbuf) +
-                  (gsize)y * (gsize)gdk_pixbuf_get_rowstride(context->pixbuf);
+    const gsize rowstride = (gsize)gdk_pixbuf_get_rowstride(context->pixbuf);
+    guchar* const first =
+        gdk_pixbuf_get_pixels(context->pixbuf) + (gsize)y * context->line_rows * rowstride;
+    guchar* row = first;
     for (int x = 0; x < width; ++x, row += 3) memcpy(row, context->palette[indices[x]], 3);
-    context->rows_done = y + 1;
+    /* The copy of a doubled line: the row below, of the same bytes. */
+    if (context->line_rows == 2) memcpy(first + rowstride, first, (gsize)width * 3);
+    context->rows_done = (y + 1) * context->line_rows;
     return 0;
 }
 

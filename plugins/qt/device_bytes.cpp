@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "qt_versions.hpp"
+
 namespace korumi::qt {
 namespace {
 
@@ -15,12 +17,12 @@ constexpr int wait_ms = 30000;
 // Appends up to `count` bytes; false at the end of the device (or on a failed read, which
 // sets `failed`).
 bool append_from(QIODevice& device, QByteArray& bytes, qint64 count, bool& failed) {
-    const qsizetype at = bytes.size();
-    bytes.resize(at + static_cast<qsizetype>(count));
+    const ContainerSize at = bytes.size();
+    bytes.resize(at + static_cast<ContainerSize>(count));
     qint64 got = device.read(bytes.data() + at, count);
     if (got == 0 && device.isSequential() && device.waitForReadyRead(wait_ms))
         got = device.read(bytes.data() + at, count);
-    bytes.resize(at + static_cast<qsizetype>(std::max<qint64>(got, 0)));
+    bytes.resize(at + static_cast<ContainerSize>(std::max<qint64>(got, 0)));
     failed = got < 0;
     return got > 0;
 }

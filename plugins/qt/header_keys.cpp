@@ -7,6 +7,7 @@
 
 #include "cp932.hpp"
 #include "korumi/mag_format.hpp"
+#include "qt_versions.hpp"
 
 namespace korumi::qt {
 namespace {
@@ -32,7 +33,7 @@ std::string_view view_of(const QByteArray& bytes) {
 
 QString unicode_of(std::string_view cp932) {
     const std::string utf8 = text::utf8_from_cp932_lossy(cp932);
-    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+    return QString::fromUtf8(utf8.data(), static_cast<ContainerSize>(utf8.size()));
 }
 
 // The text of `cp932` under its key, and the bytes under the bytes key when the text does
@@ -41,10 +42,10 @@ void append_key(QList<QPair<QString, QString>>& keys, const HeaderKey& key,
                 std::string_view cp932) {
     const std::string utf8 = text::utf8_from_cp932_lossy(cp932);
     keys.append({QLatin1String(key.text),
-                 QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()))});
+                 QString::fromUtf8(utf8.data(), static_cast<ContainerSize>(utf8.size()))});
     const std::optional<std::string> back = text::cp932_from_utf8(utf8);
     if (!back || *back != cp932) {
-        const QByteArray bytes(cp932.data(), static_cast<qsizetype>(cp932.size()));
+        const QByteArray bytes(cp932.data(), static_cast<ContainerSize>(cp932.size()));
         keys.append({QLatin1String(key.bytes), QString::fromLatin1(bytes.toHex())});
     }
 }
@@ -116,7 +117,7 @@ QString description_of(const QList<QPair<QString, QString>>& keys) {
 QImage with_description(const QImage& image, const QString& description) {
     QImage result = image;
     for (const QString& pair : description.split(QStringLiteral("\n\n"))) {
-        const qsizetype colon = pair.indexOf(QStringLiteral(": "));
+        const ContainerSize colon = pair.indexOf(QStringLiteral(": "));
         if (colon < 0) continue;
         const QString key = pair.left(colon);
         for (const HeaderKey& names : header_key_names)

@@ -6,6 +6,7 @@
 #include "korumi/mag_limits.hpp"
 #include "pixel_shape.hpp"
 #include "png_codec.hpp"
+#include "qt_versions.hpp"
 #include "true_colour.hpp"
 
 namespace korumi::qt {
@@ -23,13 +24,13 @@ QString indexed_picture(const QImage& source, Picture& picture) {
                              ? source
                              : source.convertToFormat(QImage::Format_Indexed8);
     if (image.isNull()) return QStringLiteral("cannot convert the image to 256 colours");
-    const QList<QRgb> table = image.colorTable();
+    const ColourTable table = image.colorTable();
     Picture p;
     p.width = static_cast<std::uint32_t>(image.width());
     p.height = static_cast<std::uint32_t>(image.height());
-    p.colours = static_cast<std::uint32_t>(std::min<qsizetype>(table.size(), 256));
+    p.colours = static_cast<std::uint32_t>(std::min<ContainerSize>(table.size(), 256));
     for (std::uint32_t n = 0; n < p.colours; ++n) {
-        const QRgb c = table[static_cast<qsizetype>(n)];
+        const QRgb c = table[static_cast<ContainerSize>(n)];
         p.palette[n] = {static_cast<std::uint8_t>(qRed(c)), static_cast<std::uint8_t>(qGreen(c)),
                         static_cast<std::uint8_t>(qBlue(c))};
     }
@@ -66,8 +67,8 @@ QImage image_of(const Picture& picture) {
     QImage image(static_cast<int>(picture.width), static_cast<int>(picture.height),
                  QImage::Format_Indexed8);
     if (image.isNull()) return image;
-    QList<QRgb> table;
-    table.reserve(picture.colours);
+    ColourTable table;
+    table.reserve(static_cast<ContainerSize>(picture.colours));
     for (std::uint32_t n = 0; n < picture.colours; ++n) {
         const auto& level = picture.palette[n];
         table.append(qRgb(level[0], level[1], level[2]));

@@ -10,6 +10,7 @@
 #include "korumi/mag_format.hpp"
 #include "korumi/picture.hpp"
 #include "korumi/translation.hpp"
+#include "qt_versions.hpp"
 
 Q_LOGGING_CATEGORY(korumi_mag_log, "korumi.mag")
 
@@ -31,7 +32,7 @@ std::string mib_read() {
 bool MagHandler::canRead(QIODevice* device) {
     if (!device) return false;
     const QByteArray start = device->peek(static_cast<qint64>(magic_size));
-    return start.size() == static_cast<qsizetype>(magic_size) &&
+    return start.size() == static_cast<ContainerSize>(magic_size) &&
            std::string_view(start.constData(), magic_size) == mag_magic;
 }
 

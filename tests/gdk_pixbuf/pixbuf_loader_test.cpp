@@ -2,13 +2,16 @@
 // build (GDK_PIXBUF_MODULE_FILE): files give the library's pixels through the palette,
 // exactly; a GdkPixbufLoader fed in small pieces prepares the pixbuf once the header and
 // the palette are in and reports rows while the pixel data still arrives; 200-line
-// pictures carry their aspect as dpi options; broken and cut files give a GError with the
-// library's reason.
+// pictures come with every line doubled and say so in an option; broken and cut files give
+// a GError with the library's reason.
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "korumi.h"
 #include "korumi/mag_info.hpp"
@@ -50,12 +53,20 @@ Picture decoded(const Bytes& mag, MagInfo* info = nullptr) {
     return p;
 }
 
+// The pixbuf rows of each line of the picture: a 200-line picture's lines are doubled.
+std::uint32_t line_rows(const Picture& picture) {
+    return picture.two_hundred_lines ? 2 : 1;
+}
+std::uint32_t pixbuf_rows(const Picture& picture) {
+    return picture.height * line_rows(picture);
+}
+
 // Every pixel of `pixbuf` is the palette's colour of the picture's index, for the first
-// `rows` rows.
+// `rows` rows of the pixbuf (row y showing the picture's line y / line_rows).
 void expect_pixels(GdkPixbuf* pixbuf, const Picture& picture, const std::string& what,
                    std::uint32_t rows) {
     ASSERT_EQ(gdk_pixbuf_get_width(pixbuf), static_cast<int>(picture.width)) << what;
-    ASSERT_EQ(gdk_pixbuf_get_height(pixbuf), static_cast<int>(picture.height)) << what;
+    ASSERT_EQ(gdk_pixbuf_get_height(pixbuf), static_cast<int>(pixbuf_rows(picture))) << what;
     ASSERT_EQ(gdk_pixbuf_get_n_channels(pixbuf), 3) << what;
     ASSERT_FALSE(gdk_pixbuf_get_has_alpha(pixbuf)) << what;
     ASSERT_EQ(gdk_pixbuf_get_bits_per_sample(pixbuf), 8) << what;
@@ -65,7 +76,7 @@ void expect_pixels(GdkPixbuf* pixbuf, const Picture& picture, const std::string&
     for (std::uint32_t y = 0; y < rows; ++y) {
         for (std::uint32_t x = 0; x < picture.width; ++x) {
             const guchar* rgb = pixels + std::size_t{y} * rowstride + 3 * x;
-            const auto& want = picture.palette[picture.at(x, y)];
+            const auto& want = picture.palette[picture.at(x, y / line_rows(picture))];
             ASSERT_TRUE(rgb[0] == want[0] && rgb[1] == want[1] && rgb[2] == want[2])
                 << what << ": pixel " << x << ", " << y;
         }
@@ -94,7 +105,7 @@ TEST(PixbufLoader, FilesGiveTheLibrarysPixelsThroughThePaletteByNameAndByContent
             ErrorRef error;
             PixbufRef pixbuf{gdk_pixbuf_new_from_file(dir.file(file).c_str(), &error.e)};
             ASSERT_NE(pixbuf.p, nullptr) << name << ": " << error.e->message;
-            expect_pixels(pixbuf.p, picture, name + " as " + file, picture.height);
+            expect_pixels(pixbuf.p, picture, name + " as " + file, pixbuf_rows(picture));
             int width = 0, height = 0;
             GdkPixbufFormat* format =
                 gdk_pixbuf_get_file_info(dir.file(file).c_str(), &width, &height);
@@ -103,7 +114,7 @@ TEST(PixbufLoader, FilesGiveTheLibrarysPixelsThroughThePaletteByNameAndByContent
             EXPECT_STREQ(format_name, "mag");
             g_free(format_name);
             EXPECT_EQ(width, static_cast<int>(picture.width));
-            EXPECT_EQ(height, static_cast<int>(picture.height));
+            EXPECT_EQ(height, static_cast<int>(pixbuf_rows(picture))) << name;
         }
     }
 }
@@ -113,6 +124,7 @@ struct Progress {
     std::size_t written = 0;  // bytes handed to gdk_pixbuf_loader_write so far
     std::size_t prepared_at = 0;
     int prepared = 0;
+    std::vector<std::array<int, 2>> sizes;    // width and height of each size-prepared
     std::vector<std::array<int, 4>> updates;  // x, y, width, height
     std::vector<std::size_t> updated_at;
 };
@@ -121,6 +133,9 @@ void on_prepared(GdkPixbufLoader*, gpointer user) {
     auto* p = static_cast<Progress*>(user);
     ++p->prepared;
     p->prepared_at = p->written;
+}
+void on_size(GdkPixbufLoader*, gint width, gint height, gpointer user) {
+    static_cast<Progress*>(user)->sizes.push_back({width, height});
 }
 void on_updated(GdkPixbufLoader*, gint x, gint y, gint width, gint height, gpointer user) {
     auto* p = static_cast<Progress*>(user);
@@ -141,6 +156,7 @@ void run_loader(const Bytes& mag, std::size_t chunk, LoaderRun& run) {
     ErrorRef type_error;
     GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("mag", &type_error.e);
     ASSERT_NE(loader, nullptr) << type_error.e->message;
+    g_signal_connect(loader, "size-prepared", G_CALLBACK(on_size), &run.progress);
     g_signal_connect(loader, "area-prepared", G_CALLBACK(on_prepared), &run.progress);
     g_signal_connect(loader, "area-updated", G_CALLBACK(on_updated), &run.progress);
     for (std::size_t at = 0; at < mag.size() && run.writes_ok; at += chunk) {
@@ -180,30 +196,64 @@ TEST(PixbufLoader, PreparesOnceTheHeaderIsInAndReportsRowsWhileThePixelDataArriv
             EXPECT_EQ(y, next_row) << name;
             next_row = y + height;
         }
-        EXPECT_EQ(next_row, static_cast<int>(picture.height)) << name;
+        EXPECT_EQ(next_row, static_cast<int>(pixbuf_rows(picture))) << name;
         EXPECT_LT(p.updated_at.front(), mag.size()) << name;
         EXPECT_GT(p.updates.size(), 1u) << name;
-        expect_pixels(run.pixbuf.p, picture, name + " through the loader", picture.height);
+        expect_pixels(run.pixbuf.p, picture, name + " through the loader", pixbuf_rows(picture));
     }
 }
 
-TEST(PixbufLoader, TwoHundredLinePicturesKeepTheirLinesAndSayTheirAspectInDpi) {
+// A 200-line picture (pixels twice as tall as wide) is shown by hosts that know nothing of
+// a pixel's shape: every line comes twice, rows 2k and 2k + 1 both the file's line k, the
+// size is the doubled one from the start, and the option "korumi::lines" says so. A
+// 400-line picture of the same pixels is exact and has no such option.
+TEST(PixbufLoader, TwoHundredLinePicturesComeWithEveryLineDoubledAndSaySo) {
     test::ScratchDir dir;
     const Bytes bmp = test::read_file(test::data_file("wizard_61x77_4bit.bmp"));
-    for (const bool two_hundred : {true, false}) {
-        test::write_file(dir.file("picture.mag"), test::mag_of_bmp(bmp, two_hundred));
+    struct Case {
+        bool two_hundred;
+        int rows;
+        const char* lines_option;
+    };
+    for (const Case& c : {Case{true, 154, "200"}, Case{false, 77, nullptr}}) {
+        const std::string what = c.two_hundred ? "200 lines" : "400 lines";
+        const Bytes mag = test::mag_of_bmp(bmp, c.two_hundred);
+        const Picture picture = decoded(mag);
+        ASSERT_EQ(picture.height, 77u);
+        test::write_file(dir.file("picture.mag"), mag);
         ErrorRef error;
-        PixbufRef pixbuf{gdk_pixbuf_new_from_file(dir.file("picture.mag").c_str(), &error.e)};
-        ASSERT_NE(pixbuf.p, nullptr);
-        EXPECT_EQ(gdk_pixbuf_get_height(pixbuf.p), 77);
-        const gchar* x_dpi = gdk_pixbuf_get_option(pixbuf.p, "x-dpi");
-        const gchar* y_dpi = gdk_pixbuf_get_option(pixbuf.p, "y-dpi");
-        if (two_hundred) {
-            ASSERT_TRUE(x_dpi && y_dpi);
-            EXPECT_EQ(std::stoi(x_dpi), 2 * std::stoi(y_dpi));  // pixels twice as tall as wide
-        } else {
-            EXPECT_EQ(x_dpi, nullptr);
-            EXPECT_EQ(y_dpi, nullptr);
+        PixbufRef file{gdk_pixbuf_new_from_file(dir.file("picture.mag").c_str(), &error.e)};
+        ASSERT_NE(file.p, nullptr) << what << ": " << error.e->message;
+        LoaderRun run;
+        run_loader(mag, 100, run);
+        ASSERT_TRUE(run.writes_ok && run.closed_ok) << what << ": " << run.error.e->message;
+        ASSERT_EQ(run.progress.sizes.size(), 1u) << what;
+        EXPECT_EQ(run.progress.sizes[0][0], 61) << what;
+        EXPECT_EQ(run.progress.sizes[0][1], c.rows) << what;
+        int width = 0, height = 0;
+        ASSERT_NE(gdk_pixbuf_get_file_info(dir.file("picture.mag").c_str(), &width, &height),
+                  nullptr);
+        EXPECT_EQ(height, c.rows) << what;
+        for (const auto& [pixbuf, how] :
+             {std::pair{file.p, " from a file"}, std::pair{run.pixbuf.p, " through the loader"}}) {
+            ASSERT_EQ(gdk_pixbuf_get_height(pixbuf), c.rows) << what << how;
+            const guchar* pixels = gdk_pixbuf_read_pixels(pixbuf);
+            const int rowstride = gdk_pixbuf_get_rowstride(pixbuf);
+            const int per_line = c.rows / 77;
+            for (int y = 0; y < c.rows; ++y) {
+                for (std::uint32_t x = 0; x < picture.width; ++x) {
+                    const guchar* rgb = pixels + std::size_t(y) * rowstride + 3 * x;
+                    const auto& want =
+                        picture.palette[picture.at(x, static_cast<std::uint32_t>(y / per_line))];
+                    ASSERT_TRUE(rgb[0] == want[0] && rgb[1] == want[1] && rgb[2] == want[2])
+                        << what << how << ": pixel " << x << ", " << y;
+                }
+            }
+            EXPECT_STREQ(gdk_pixbuf_get_option(pixbuf, "korumi::lines"), c.lines_option)
+                << what << how;
+            // Square pixels now: no resolution that would have a host stretch them again.
+            EXPECT_EQ(gdk_pixbuf_get_option(pixbuf, "x-dpi"), nullptr) << what << how;
+            EXPECT_EQ(gdk_pixbuf_get_option(pixbuf, "y-dpi"), nullptr) << what << how;
         }
     }
 }

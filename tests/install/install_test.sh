@@ -314,36 +314,45 @@ if [ "$WKAPRONE" = 1 ]; then
     fi
 fi
 
-if [ -n "${QT_PLUGIN_PROBE:-}" ]; then
-    step "Qt plugin"
-    qt_plugins=$lib/qt6/plugins
-    qt_plugin=$qt_plugins/imageformats/libkorumi_mag.so
-    if [ -f "$qt_plugin" ]; then
-        exports=$(nm -D --defined-only "$qt_plugin" | awk '{print $3}' | sort | tr '\n' ' ')
-        [ "$exports" = "qt_plugin_instance qt_plugin_query_metadata_v2 " ] ||
-            fail "the Qt plugin exports: $exports"
-        found=$(libkorumi_found_by "$qt_plugin")
-        [ -n "$found" ] && [ "$(realpath "$found")" = "$(realpath "$lib/libkorumi.so.0")" ] ||
-            fail "the Qt plugin finds libkorumi.so.0 at '$found', not in $LIBDIR of the installation"
-        qt_work=$work/qt-plugin
-        mkdir -p "$qt_work"
-        for bmp in wizard_61x77_4bit.bmp rose_70x46_8bit.bmp; do
-            mag=$qt_work/${bmp%.bmp}.mag
-            if quiet "$prefix/$BINDIR/korumi" tomag --exact-levels --user TARO -o "$mag" "$DATA/$bmp"; then
-                QT_PLUGIN_PATH=$qt_plugins QT_QPA_PLATFORM=offscreen \
-                    "$QT_PLUGIN_PROBE" "$mag" "$DATA/$bmp" TARO ||
-                    fail "a Qt program does not read $bmp's MAG file through the installed plugin"
-                # Without the path Qt finds no MAG reader: the installed plugin did the reading.
-                ! env -u QT_PLUGIN_PATH QT_QPA_PLATFORM=offscreen \
-                    "$QT_PLUGIN_PROBE" "$mag" "$DATA/$bmp" 2>/dev/null ||
-                    fail "a Qt program reads MAG files without the installed plugin"
-            else
-                fail "the installed korumi does not convert $bmp"
-            fi
-        done
-    else
-        fail "no Qt plugin at $LIBDIR/qt6/plugins/imageformats/libkorumi_mag.so"
+# The Qt plugin of one Qt version: Qt_Plugin MAJOR PROBE EXPORTS, the probe built for that
+# Qt and the entry points its plugins export.
+Qt_Plugin() {
+    local major=$1 probe=$2 want_exports=$3
+    step "Qt $major plugin"
+    local qt_plugins=$lib/qt$major/plugins
+    local qt_plugin=$qt_plugins/imageformats/libkorumi_mag.so
+    if [ ! -f "$qt_plugin" ]; then
+        fail "no Qt $major plugin at $LIBDIR/qt$major/plugins/imageformats/libkorumi_mag.so"
+        return
     fi
+    local exports found
+    exports=$(nm -D --defined-only "$qt_plugin" | awk '{print $3}' | sort | tr '\n' ' ')
+    [ "$exports" = "$want_exports" ] || fail "the Qt $major plugin exports: $exports"
+    found=$(libkorumi_found_by "$qt_plugin")
+    [ -n "$found" ] && [ "$(realpath "$found")" = "$(realpath "$lib/libkorumi.so.0")" ] ||
+        fail "the Qt $major plugin finds libkorumi.so.0 at '$found', not in $LIBDIR of the installation"
+    local qt_work=$work/qt$major-plugin bmp mag
+    mkdir -p "$qt_work"
+    for bmp in wizard_61x77_4bit.bmp rose_70x46_8bit.bmp; do
+        mag=$qt_work/${bmp%.bmp}.mag
+        if quiet "$prefix/$BINDIR/korumi" tomag --exact-levels --user TARO -o "$mag" "$DATA/$bmp"; then
+            QT_PLUGIN_PATH=$qt_plugins QT_QPA_PLATFORM=offscreen \
+                "$probe" "$mag" "$DATA/$bmp" TARO ||
+                fail "a Qt $major program does not read $bmp's MAG file through the installed plugin"
+            # Without the path Qt finds no MAG reader: the installed plugin did the reading.
+            ! env -u QT_PLUGIN_PATH QT_QPA_PLATFORM=offscreen \
+                "$probe" "$mag" "$DATA/$bmp" 2>/dev/null ||
+                fail "a Qt $major program reads MAG files without the installed plugin"
+        else
+            fail "the installed korumi does not convert $bmp"
+        fi
+    done
+}
+if [ -n "${QT_PLUGIN_PROBE:-}" ]; then
+    Qt_Plugin 6 "$QT_PLUGIN_PROBE" "qt_plugin_instance qt_plugin_query_metadata_v2 "
+fi
+if [ -n "${QT5_PLUGIN_PROBE:-}" ]; then
+    Qt_Plugin 5 "$QT5_PLUGIN_PROBE" "qt_plugin_instance qt_plugin_query_metadata "
 fi
 
 if [ -n "$PIXBUF_LOADER_DIR" ]; then

@@ -76,6 +76,7 @@ echo "== installed programs and modules link the installed library"
 files=("$BINDIR/korumi")
 [ "$WKAPRONE" = 1 ] && files+=("$BINDIR/wkaprone")
 [ -n "$QT_PLUGIN" ] && files+=("$QT_PLUGIN")
+[ -n "${QT5_PLUGIN:-}" ] && files+=("$QT5_PLUGIN")
 [ -n "$PIXBUF_LOADER" ] && files+=("$PIXBUF_LOADER")
 for file in "${files[@]}"; do
     if [ ! -f "$prefix/$file" ]; then

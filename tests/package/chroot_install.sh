@@ -103,6 +103,7 @@ in_root "ldconfig -p" | grep -qE "libkorumi\.so\.0 .*=> (/usr)?/lib/$multiarch/l
 # The programs and modules find the one shared codec through the system's loader.
 for file in /usr/bin/korumi /usr/bin/wkaprone \
     "/usr/lib/$multiarch/qt6/plugins/imageformats/libkorumi_mag.so" \
+    "/usr/lib/$multiarch/qt5/plugins/imageformats/libkorumi_mag.so" \
     "/usr/lib/$multiarch/gdk-pixbuf-2.0/2.10.0/loaders/libpixbufloader-mag.so"; do
     in_root "ldd $file" | grep -qE "libkorumi\.so\.0 => (/usr)?/lib/$multiarch/libkorumi\.so\.0 " ||
         fail "$file does not find libkorumi.so.0"

@@ -77,6 +77,7 @@ declare -A holds=(
         usr/share/icons/hicolor/scalable/apps/wkaprone.svg
         usr/share/icons/hicolor/48x48/apps/wkaprone.png"
     [korumi-desktop]="$lib/qt6/plugins/imageformats/libkorumi_mag.so
+        $lib/qt5/plugins/imageformats/libkorumi_mag.so
         $loaders/libpixbufloader-mag.so usr/share/mime/packages/korumi-mag.xml
         usr/share/thumbnailers/korumi-thumbnailer.thumbnailer"
 )
@@ -147,7 +148,7 @@ grep -qE "(^|, )libkorumi0 \(" <<< "$depends" ||
     fail "korumi-desktop does not depend on libkorumi0: $depends"
 # The programs and modules use the one shared codec.
 for file in usr/bin/korumi usr/bin/wkaprone $lib/qt6/plugins/imageformats/libkorumi_mag.so \
-    "$loaders/libpixbufloader-mag.so"; do
+    $lib/qt5/plugins/imageformats/libkorumi_mag.so "$loaders/libpixbufloader-mag.so"; do
     readelf -d "$src/debian/"*"/$file" 2> /dev/null | grep -qF 'Shared library: [libkorumi.so.0]' ||
         fail "$file does not link libkorumi.so.0"
 done

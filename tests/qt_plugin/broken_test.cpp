@@ -40,7 +40,7 @@ bool reads_as_mag(const QByteArray& bytes, QStringList* warnings = nullptr) {
 
 TEST(QtPluginBroken, EveryPrefixIsReadOnlyWhenTheLibraryReadsIt) {
     const QByteArray mag = good_mag();
-    for (qsizetype size = 0; size <= mag.size(); ++size) {
+    for (qt::ContainerSize size = 0; size <= mag.size(); ++size) {
         const QByteArray prefix = mag.left(size);
         ASSERT_EQ(reads_as_mag(prefix), library_decodes(prefix)) << size << " bytes";
     }
@@ -49,8 +49,8 @@ TEST(QtPluginBroken, EveryPrefixIsReadOnlyWhenTheLibraryReadsIt) {
 
 TEST(QtPluginBroken, BrokenHeadersAreRefusedWithTheirReason) {
     const QByteArray mag = good_mag();
-    const qsizetype header = mag.indexOf('\x1a') + 1;
-    const auto with = [&](qsizetype at, QByteArray bytes) {
+    const qt::ContainerSize header = mag.indexOf('\x1a') + 1;
+    const auto with = [&](qt::ContainerSize at, QByteArray bytes) {
         QByteArray out = mag;
         out.replace(at, bytes.size(), bytes);
         return out;
@@ -83,7 +83,7 @@ TEST(QtPluginBroken, BrokenHeadersAreRefusedWithTheirReason) {
 TEST(QtPluginBroken, OtherFilesAreNotTakenForMag) {
     const Bytes bmp = read_file(data_file("wizard_61x77_4bit.bmp"));
     const QByteArray other(reinterpret_cast<const char*>(bmp.data()),
-                           static_cast<qsizetype>(bmp.size()));
+                           static_cast<qt::ContainerSize>(bmp.size()));
     for (const QByteArray& bytes : {other, QByteArray("MAKI02 "), QByteArray(" MAKI02  ")}) {
         QBuffer buffer;
         buffer.setData(bytes);
@@ -104,7 +104,8 @@ public:
 protected:
     qint64 readData(char* data, qint64 size) override {
         for (qint64 i = 0; i < size; ++i, ++given_)
-            data[i] = given_ < start_.size() ? start_[given_] : fill_;
+            data[i] =
+                given_ < start_.size() ? start_[static_cast<qt::ContainerSize>(given_)] : fill_;
         return size;
     }
     qint64 writeData(const char*, qint64) override { return -1; }
@@ -118,7 +119,7 @@ private:
 // A comment that never ends, and pixel data placed past 16 MiB of zeros.
 TEST(QtPluginBroken, AnEndlessDeviceIsReadOnlyUpToTheBound) {
     QByteArray far = good_mag();
-    const qsizetype header = far.indexOf('\x1a') + 1;
+    const qt::ContainerSize header = far.indexOf('\x1a') + 1;
     far.replace(header + 24, 4, QByteArray("\x00\x00\x40\x01", 4));  // 20 MiB
     const struct {
         const char* name;

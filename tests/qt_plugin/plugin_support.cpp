@@ -33,7 +33,7 @@ QByteArray mag_of(const korumi::Picture& picture, const std::string& header_text
     const korumi::Result r = korumi::encode_mag(picture, header_text, sink, {true});
     EXPECT_TRUE(r.ok()) << r.message();
     return QByteArray(reinterpret_cast<const char*>(mag.data()),
-                      static_cast<qsizetype>(mag.size()));
+                      static_cast<qt::ContainerSize>(mag.size()));
 }
 
 korumi::Picture fixture_picture(const std::string& name) {
@@ -96,8 +96,8 @@ void expect_same(const QImage& image, const korumi::Picture& picture) {
     ASSERT_EQ(image.format(), QImage::Format_Indexed8);
     ASSERT_EQ(image.width(), static_cast<int>(picture.width));
     ASSERT_EQ(image.height(), static_cast<int>(picture.height));
-    const QList<QRgb> table = image.colorTable();
-    ASSERT_EQ(table.size(), static_cast<qsizetype>(picture.colours));
+    const qt::ColourTable table = image.colorTable();
+    ASSERT_EQ(table.size(), static_cast<qt::ContainerSize>(picture.colours));
     for (std::uint32_t n = 0; n < picture.colours; ++n) {
         const auto& level = picture.palette[n];
         EXPECT_EQ(table[n], qRgba(level[0], level[1], level[2], 255)) << "entry " << n;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "korumi/picture.hpp"
+#include "qt_versions.hpp"
 #include "test_support.hpp"
 
 namespace korumi::test {

@@ -38,12 +38,12 @@ TEST(QtPluginRead, CorpusFilesDecodeAsTheLibraryDecodesThem) {
         SCOPED_TRACE(entry.path().string());
         const Bytes bytes = read_file(entry.path().string());
         const QByteArray mag(reinterpret_cast<const char*>(bytes.data()),
-                             static_cast<qsizetype>(bytes.size()));
+                             static_cast<qt::ContainerSize>(bytes.size()));
         const ReadOutcome read = read_image(mag);
         ASSERT_TRUE(read.ok);
         expect_same(read.image, decoded(mag));
         // The whole comment (ASCII in these files), without the blanks before it.
-        const auto start = static_cast<qsizetype>(comment_offset);
+        const auto start = static_cast<qt::ContainerSize>(comment_offset);
         QByteArray comment = mag.mid(start, mag.indexOf('\x1a', start) - start);
         while (comment.startsWith(' ')) comment.remove(0, 1);
         EXPECT_EQ(read.image.text(QStringLiteral("Comment")), QString::fromLatin1(comment));

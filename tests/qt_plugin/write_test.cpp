@@ -18,7 +18,7 @@ namespace {
 QImage random_indexed(int width, int height, int entries, unsigned seed) {
     std::mt19937 random(seed);
     QImage image(width, height, QImage::Format_Indexed8);
-    QList<QRgb> table;
+    qt::ColourTable table;
     for (int n = 0; n < entries; ++n)
         table.append(qRgb(random() & 255, random() & 255, random() & 255));
     image.setColorTable(table);
