@@ -104,6 +104,8 @@ bool PrivateDir::make(DirAt parent, const std::string& prefix) {
         UniqueFd fd(
             ::openat(parent_, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (!fd) {
+            // Another run's sweep took the empty directory away: a new name is tried.
+            if (errno == ENOENT) continue;
             error_ = errno;
             return false;
         }
@@ -169,7 +171,9 @@ PrivateDir::~PrivateDir() {
 
 // Taken only when the directory is this user's, private, marked as the tool's, and no
 // process holds its lock; the name is opened without following a link, and everything
-// after that goes through the directory's descriptor.
+// after that goes through the directory's descriptor. A run killed between making its
+// directory and marking it leaves it empty and unmarked: such a one is removed too, by a
+// removal that the system refuses for a directory holding anything.
 bool remove_if_abandoned(DirAt dir, const std::string& name) {
     const UniqueFd fd(
         ::openat(dir.fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
@@ -177,12 +181,11 @@ bool remove_if_abandoned(DirAt dir, const std::string& name) {
     if (!fd || ::fstat(fd.get(), &st) != 0 || st.st_uid != ::geteuid() || (st.st_mode & 077) != 0)
         return false;
     struct stat mark {};
-    if (::fstatat(fd.get(), private_dir_mark, &mark, AT_SYMLINK_NOFOLLOW) != 0 ||
-        !S_ISREG(mark.st_mode) || mark.st_uid != ::geteuid())
-        return false;
+    const bool marked = ::fstatat(fd.get(), private_dir_mark, &mark, AT_SYMLINK_NOFOLLOW) == 0 &&
+                        S_ISREG(mark.st_mode) && mark.st_uid == ::geteuid();
     if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0 || !named_so(dir.fd, name, fd.get()))
         return false;
-    remove_entries(fd.get());
+    if (marked) remove_entries(fd.get());
     return ::unlinkat(dir.fd, name.c_str(), AT_REMOVEDIR) == 0;
 }
 

@@ -263,8 +263,8 @@ TEST(Killed, TheNextRunRemovesWhatItLeft) {
 }
 
 // Directories of the same names that are not what a killed run of this user left stay as
-// they are: a live run's (its lock held), another user's, one without the tool's mark, one
-// that others may enter, a link to one, and names of another form.
+// they are: a live run's (its lock held), another user's, one without the tool's mark that holds
+// anything, one that others may enter, a link to one, and names of another form.
 TEST(Killed, OnlyItsOwnAbandonedDirectoriesAreRemoved) {
     ScratchDir dir;
     for (const char* sub : {"out", "tmp", "victim"}) fs::create_directory(dir.path() / sub);
@@ -275,6 +275,7 @@ TEST(Killed, OnlyItsOwnAbandonedDirectoriesAreRemoved) {
         bool mark = true;
         mode_t mode = 0700;
         bool other_user = false;
+        bool empty = false;
     };
     const std::vector<Planted> planted = {
         {"out/.x.mag.korumi-Stale1", true},
@@ -288,13 +289,17 @@ TEST(Killed, OnlyItsOwnAbandonedDirectoriesAreRemoved) {
         {"out/z.mag.korumi-NoDot1", false},
         {"out/.z.mag.korumi-Long001", false},
         {"tmp/korumi.Short", false},
+        // What a run killed between making its directory and marking it leaves.
+        {"tmp/korumi.Empty1", true, false, 0700, false, true},
+        {"out/.e.mag.korumi-Empty2", true, false, 0700, false, true},
+        {"out/.e.mag.korumi-Open02", false, false, 0755, false, true},
     };
     std::vector<UniqueFdForTest> held;
     for (const Planted& p : planted) {
         const fs::path path = dir.path() / p.name;
         ASSERT_EQ(::mkdir(path.c_str(), p.mode), 0) << p.name;
         ASSERT_EQ(::chmod(path.c_str(), p.mode), 0);
-        write_file((path / "output").string(), as_bytes(old_text));
+        if (!p.empty) write_file((path / "output").string(), as_bytes(old_text));
         if (p.mark) write_file((path / "made-by-korumi").string(), {});
         if (p.other_user) {
             if (::geteuid() != 0) continue;
@@ -316,7 +321,7 @@ TEST(Killed, OnlyItsOwnAbandonedDirectoriesAreRemoved) {
     for (const Planted& p : planted) {
         if (p.other_user && ::geteuid() != 0) continue;
         EXPECT_EQ(fs::exists(dir.path() / p.name), !p.removed) << p.name;
-        if (!p.removed && fs::exists(dir.path() / p.name)) {
+        if (!p.removed && !p.empty && fs::exists(dir.path() / p.name)) {
             EXPECT_EQ(text_of(dir.file(std::string(p.name) + "/output")), old_text) << p.name;
         }
     }
