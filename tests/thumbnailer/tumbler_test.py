@@ -4,16 +4,17 @@ thumbnail of a 200-line MAG file through the project's thumbnailer entry.
 
 A private session bus and a tumblerd of their own run with HOME, the XDG directories and
 TMPDIR inside WORK: share/thumbnailers holds the entry, share/mime the MIME type, PATH
-leads to the tool of the build. gdk-pixbuf there knows MAG files through the project's
-loader, as on a desktop where both are installed, so tumbler's own gdk-pixbuf plugin
-(which shows a 200-line picture with half its height) competes for image/x-mag and the
-entry's priority decides. The thumbnail is then read from tumbler's cache: a 640 x 200
+leads to a stand-in `korumi` that notes its runs and runs the tool of the build.
+gdk-pixbuf there knows MAG files through the project's loader, as on a desktop where both
+are installed, so tumbler's own gdk-pixbuf plugin competes for image/x-mag and the entry's
+priority decides: the stand-in must have made the thumbnail. The thumbnail is then read from tumbler's cache: a 640 x 200
 picture of 200 lines is 128 x 80 there, its quarters in their colours.
 
 usage: tumbler_test.py WORK TOOL THUMBNAILER MIME_XML PIXBUF_LOADER QUERY_LOADERS TUMBLERD
 """
 import hashlib
 import os
+import shlex
 import shutil
 import subprocess
 import sys
@@ -50,6 +51,10 @@ def make_picture(work, tool):
     return mag
 
 
+def calls_file(work):
+    return os.path.join(work, "korumi-calls.log")
+
+
 def make_environment(work, tool, thumbnailer, mime_xml, loader, query_loaders):
     share = os.path.join(work, "share")
     cache = os.path.join(work, "loaders.cache")
@@ -61,13 +66,22 @@ def make_environment(work, tool, thumbnailer, mime_xml, loader, query_loaders):
         "XDG_DATA_DIRS": share + ":/usr/share",
         "XDG_RUNTIME_DIR": os.path.join(work, "runtime"),
         "TMPDIR": os.path.join(work, "tmp"),
-        "PATH": os.path.dirname(os.path.abspath(tool)) + ":/usr/bin:/bin",
+        "PATH": os.path.join(work, "bin") + ":/usr/bin:/bin",
         "GDK_PIXBUF_MODULE_FILE": cache,
         "LANG": "C.UTF-8",
     }
     for name in ("HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "TMPDIR"):
         os.makedirs(env[name])
     os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700)
+    # The entry runs `korumi`: a stand-in that notes each run before it runs the build's
+    # tool shows which thumbnailer tumbler chose (its gdk-pixbuf plugin reads MAG files
+    # through the project's loader, to the same size).
+    os.makedirs(os.path.join(work, "bin"))
+    stand_in = os.path.join(work, "bin", "korumi")
+    with open(stand_in, "w") as script:
+        script.write('#!/bin/sh\necho "$*" >> %s\nexec %s "$@"\n' %
+                     (shlex.quote(calls_file(work)), shlex.quote(os.path.abspath(tool))))
+    os.chmod(stand_in, 0o755)
     os.makedirs(os.path.join(share, "thumbnailers"))
     shutil.copy(thumbnailer, os.path.join(share, "thumbnailers"))
     os.makedirs(os.path.join(share, "mime", "packages"))
@@ -124,9 +138,7 @@ def check_thumbnail(env, uri, signals):
         fail("no thumbnail at " + path)
     with Image.open(path) as thumbnail:
         if thumbnail.size != (128, 80):
-            fail("the thumbnail is %d x %d, not 128 x 80 (%s made it?)" %
-                 (thumbnail.size + ("tumbler's gdk-pixbuf plugin" if thumbnail.size == (128, 40)
-                                    else "another thumbnailer",)))
+            fail("the thumbnail is %d x %d, not 128 x 80" % thumbnail.size)
         rgb = thumbnail.convert("RGB")
         for colour, (x, y) in zip(QUARTERS, [(32, 20), (96, 20), (32, 60), (96, 60)]):
             if rgb.getpixel((x, y)) != colour:
@@ -167,6 +179,10 @@ def main():
                 fail("tumblerd did not take %s (see %s/tumblerd.log)" % (BUS_NAME, work))
             time.sleep(0.05)
         check_thumbnail(env, uri, queue_and_wait(bus, uri))
+        calls = open(calls_file(work)).read() if os.path.exists(calls_file(work)) else ""
+        if not any(line.startswith("thumbnail ") and mag in line for line in calls.splitlines()):
+            fail("tumbler did not run `korumi thumbnail` (its gdk-pixbuf plugin made the "
+                 "thumbnail?); runs: %r" % calls)
     finally:
         for process in (service, bus_daemon):
             if process is not None and process.poll() is None:
