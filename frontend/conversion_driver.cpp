@@ -7,12 +7,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <cstring>
 #include <optional>
 
 #include "builtin_run.hpp"
 #include "frm_kaprone.hpp"
 #include "message_box.hpp"
 #include "module.hpp"
+#include "run_reason.hpp"
 
 namespace wkaprone {
 namespace {
@@ -28,15 +30,24 @@ QString Name_Line(const QString& label, const QString& name) {
            QStringLiteral(" )");
 }
 
-// A conversion that did not complete, naming the BMP file.
-QString Failure_Text(const QString& name) {
-    return QStringLiteral("コンバート出来ませんでした。") +
+// A conversion that did not complete, with its reason, naming the BMP file.
+QString Failure_Text(const QString& name, const QString& reason) {
+    return Reason_Under(QStringLiteral("コンバート出来ませんでした。"), reason) +
            Name_Line(QStringLiteral("FileName"), name);
 }
 
-QString Probe_Text(const QString& name) {
-    return QStringLiteral("ファイルがオープン出来ません。") +
+QString Probe_Text(const QString& name, const QString& reason) {
+    return Reason_Under(QStringLiteral("ファイルがオープン出来ません。"), reason) +
            Name_Line(QStringLiteral("FileName"), name);
+}
+
+// Why a file failed its probe: the system's reason, or what the file is not.
+QString Probe_Reason(const ProbeOutcome& probe, ProbeKind kind) {
+    if (probe.os_error != 0) return QString::fromLocal8Bit(std::strerror(probe.os_error));
+    return kind == ProbeKind::bmp
+               ? QCoreApplication::translate("ConversionDriver",
+                                             "54 バイト以上の通常のファイルではありません。")
+               : QCoreApplication::translate("ConversionDriver", "通常のファイルではありません。");
 }
 
 // The run's busy state, left on every way out of the run.
@@ -102,16 +113,28 @@ public:
     RunFrame(const RunFrame&) = delete;
     RunFrame& operator=(const RunFrame&) = delete;
 
-    // The probes and the run's own directory; false when the run ends here.
+    // The header text, the probes and the run's own directory; false when the run ends
+    // here. A header text that no reader could open is refused before any file is touched.
     bool Begin() {
+        const SharedValues& shared = window_.Shared();
+        header_ = MagPreamble(shared.MachineName, shared.UserName, shared.MemoText);
+        if (header_.refused != korumi::PreambleField::none) {
+            Msg_Box(&window_, Header_Refusal(header_.refused),
+                    QCoreApplication::translate("ConversionDriver", "ヘッダ情報エラー"),
+                    MsgButtons::ok, MsgIcon::exclamation);
+            return false;
+        }
+        ProbeOutcome bmp_probe;
         ProbeOutcome mag_probe;
-        if (!File_Probe(bmp_path_, ProbeKind::bmp)) return Probe_Failed(window_.BmpFileName());
+        if (!File_Probe(bmp_path_, ProbeKind::bmp, &bmp_probe)) {
+            return Probe_Failed(window_.BmpFileName(), Probe_Reason(bmp_probe, ProbeKind::bmp));
+        }
         if (!File_Probe(mag_path_, ProbeKind::mag, &mag_probe)) {
-            return Probe_Failed(window_.MagFileName());
+            return Probe_Failed(window_.MagFileName(), Probe_Reason(mag_probe, ProbeKind::mag));
         }
         created_.emplace(mag_path_, mag_probe);
         run_dir_.emplace(window_.Shared().TempDir);
-        if (!run_dir_->Made()) return Probe_Failed(run_dir_->Parent());
+        if (!run_dir_->Made()) return Probe_Failed(run_dir_->Parent(), QString());
         return true;
     }
 
@@ -133,20 +156,19 @@ public:
     const QString& BmpPath() const { return bmp_path_; }
     const QString& MagPath() const { return mag_path_; }
     const QString& TempDir() const { return run_dir_->Path(); }
-    std::string Preamble() const {
-        const SharedValues& shared = window_.Shared();
-        return MagPreamble(shared.MachineName, shared.UserName, shared.MemoText);
-    }
+    // The header text checked by Begin.
+    const std::string& Preamble() const { return header_.text; }
 
 private:
-    bool Probe_Failed(const QString& name) {
-        Failed(Probe_Text(name));
+    bool Probe_Failed(const QString& name, const QString& reason) {
+        Failed(Probe_Text(name, reason));
         return false;
     }
 
     FrmKAPRONE& window_;
     const QString bmp_path_;
     const QString mag_path_;
+    korumi::ComposedHeaderText header_;
     // Ended in the reverse order: the busy state, the run's directory, the MAG file made.
     std::optional<CreatedMag> created_;
     std::optional<RunDirectory> run_dir_;
@@ -164,6 +186,24 @@ void ConversionDriver::CmdRun_Click() {
     window_.FocusBox_Set(NameBox::mag);
     if (window_.Name_Check() != 0) return;
     window_.FocusBox_Set(NameBox::none);
+    // An empty box is asked for, and the focus goes into it.
+    if (window_.BmpFileName().isEmpty() || window_.MagFileName().isEmpty()) {
+        const bool bmp = window_.BmpFileName().isEmpty();
+        Msg_Box(&window_,
+                bmp ? QCoreApplication::translate("ConversionDriver",
+                                                  "ＢＭＰ形式のファイル名を入力してください。")
+                    : QCoreApplication::translate(
+                          "ConversionDriver",
+                          "コンバートされるＭＡＧ形式のファイル名を入力してください。"),
+                QCoreApplication::translate("ConversionDriver", "入力エラー"), MsgButtons::ok,
+                MsgIcon::exclamation);
+        if (bmp) {
+            window_.BmpBox_Focus();
+        } else {
+            window_.MagBox_Focus();
+        }
+        return;
+    }
 
     if (window_.Shared().RunConfirm != 0 &&
         Msg_Box(&window_, kConfirmText, kConfirmTitle, MsgButtons::yes_no, MsgIcon::question) !=
@@ -192,7 +232,7 @@ void ConversionDriver::Library_Convert(std::int16_t& RunStatus) {
     window_.Message_Show(kBusyText);
     QCoreApplication::processEvents();
 
-    const std::string preamble = frame.Preamble();
+    const std::string& preamble = frame.Preamble();
     const QString library_path = Library_Locate(window_.ProgramDir());
     const KorumiLibrary::Status loaded = library_.Load(library_path);
     std::int16_t result = -1;
@@ -222,7 +262,10 @@ void ConversionDriver::Library_Convert(std::int16_t& RunStatus) {
         return;
     }
     if (result != 0) {
-        frame.Failed(Failure_Text(window_.BmpFileName()));
+        const KorumiLibrary::Reason reason = library_.Last_Reason();
+        frame.Failed(Failure_Text(
+            window_.BmpFileName(),
+            reason.text.isEmpty() ? QString() : Library_Reason(reason.code, reason.text)));
         RunStatus = result;
         return;
     }
@@ -255,11 +298,12 @@ void ConversionDriver::Builtin_Convert(std::int16_t& RunStatus) {
             RunStatus = 1;
             return;
         case BuiltinOutcome::cannot_convert:
-            frame.Failed(QStringLiteral("このファイルはコンバート出来ません。"));
+            frame.Failed(Reason_Under(QStringLiteral("このファイルはコンバート出来ません。"),
+                                      Builtin_Reason(result)));
             RunStatus = 1;
             return;
         case BuiltinOutcome::failed:
-            frame.Failed(Failure_Text(window_.BmpFileName()));
+            frame.Failed(Failure_Text(window_.BmpFileName(), Builtin_Reason(result)));
             RunStatus = -1;
             return;
         case BuiltinOutcome::completed:

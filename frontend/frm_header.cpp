@@ -11,6 +11,8 @@
 
 #include "controls.hpp"
 #include "cp932_text.hpp"
+#include "memo_text.hpp"
+#include "message_box.hpp"
 #include "module.hpp"
 
 namespace wkaprone {
@@ -20,12 +22,13 @@ constexpr int kFormWidth = 5652;
 constexpr int kFormHeight = 2316;
 
 // Accepts a text only while its CP932 form fits the byte limit; a character without a
-// CP932 form could not go into the MAG header and is refused as well.
+// CP932 form could not go into the MAG header and is refused as well, and so is a control
+// character (0x1A would end the header's comment).
 class Cp932Validator : public QValidator {
 public:
     Cp932Validator(int max_bytes, QObject* parent) : QValidator(parent), max_bytes_(max_bytes) {}
     State validate(QString& input, int&) const override {
-        return Cp932_Fits(input, max_bytes_) ? Acceptable : Invalid;
+        return !Header_HasControl(input) && Cp932_Fits(input, max_bytes_) ? Acceptable : Invalid;
     }
 
 private:
@@ -35,6 +38,9 @@ private:
 // The memo box: like the name boxes' validator it refuses an edit that would bring in a
 // character without a CP932 form (typed, committed by the input method, pasted or
 // dropped), since the memo goes into the MAG header as CP932 bytes. It has no byte limit.
+// The memo is one line without control characters: a text pasted or dropped is made one
+// line (Header_OneLine) and the user is told when something was taken out; the input
+// method's result is refused when it holds one.
 class Cp932Memo : public QPlainTextEdit {
 public:
     using QPlainTextEdit::QPlainTextEdit;
@@ -48,7 +54,8 @@ protected:
         QPlainTextEdit::keyPressEvent(event);
     }
     void inputMethodEvent(QInputMethodEvent* event) override {
-        if (Cp932_Fits(event->commitString(), -1)) {
+        const QString& commit = event->commitString();
+        if (!Header_HasControl(commit) && Cp932_Fits(commit, -1)) {
             QPlainTextEdit::inputMethodEvent(event);
             return;
         }
@@ -57,8 +64,26 @@ protected:
         QPlainTextEdit::inputMethodEvent(&refused);
     }
     void insertFromMimeData(const QMimeData* source) override {
-        if (source->hasText() && !Cp932_Fits(source->text(), -1)) return;
-        QPlainTextEdit::insertFromMimeData(source);
+        if (!source->hasText()) return;
+        const OneLine line = Header_OneLine(source->text());
+        if (!Cp932_Fits(line.text, -1)) return;
+        QMimeData one_line;
+        one_line.setText(line.text);
+        QPlainTextEdit::insertFromMimeData(&one_line);
+        // Said once the paste or the drop is over: a drop must not wait for the box.
+        if (line.changed)
+            QMetaObject::invokeMethod(this, &Cp932Memo::Taken_Out_Say, Qt::QueuedConnection);
+    }
+
+private:
+    void Taken_Out_Say() {
+        Msg_Box(
+            window(),
+            QCoreApplication::translate("FrmHeader",
+                                        "メモ情報は１行です。貼り付けたテキストの改行と制御文字を"
+                                        "取り除きました。"),
+            QCoreApplication::translate("FrmHeader", "ヘッダ情報入力"), MsgButtons::ok,
+            MsgIcon::information);
     }
 };
 

@@ -294,6 +294,10 @@ void FrmKAPRONE::BmpBox_Focus() {
     TxtBMPName->setFocus(Qt::OtherFocusReason);
 }
 
+void FrmKAPRONE::MagBox_Focus() {
+    TxtMAGName->setFocus(Qt::OtherFocusReason);
+}
+
 void FrmKAPRONE::Focus_Changed(QWidget* old_widget, QWidget* new_widget) {
     if (busy_) return;
     if (old_widget == CmdBMPSearch || old_widget == CmdMagSearch) focus_box_ = NameBox::none;

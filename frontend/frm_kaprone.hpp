@@ -83,6 +83,7 @@ public:
     void Pointer_Wait(bool wait);
     void Names_Clear();
     void BmpBox_Focus();
+    void MagBox_Focus();
 
     void CmdBMPSearch_Click();
     void CmdMagSearch_Click();

@@ -55,8 +55,18 @@ KorumiLibrary::Status KorumiLibrary::Load(const QString& library_path) {
         return status_;
     }
     convert_ = reinterpret_cast<CnvToMag>(Symbol_Find(handle_.get(), kConvertFunction));
+    last_error_ = reinterpret_cast<LastError>(dlsym(handle_.get(), "korumi_last_error"));
+    error_text_ = reinterpret_cast<ErrorText>(dlsym(handle_.get(), "korumi_error_text"));
     status_ = convert_ ? Status::bound : Status::no_function;
     return status_;
+}
+
+KorumiLibrary::Reason KorumiLibrary::Last_Reason() const {
+    if (status_ != Status::bound || !last_error_ || !error_text_) return {};
+    const int code = last_error_();
+    if (code == 0) return {};
+    const char* text = error_text_(code);
+    return {code, text ? QString::fromUtf8(text) : QString()};
 }
 
 }  // namespace wkaprone

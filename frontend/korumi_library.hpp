@@ -33,6 +33,8 @@ QString Library_Locate(const QString& program_dir);
 
 using CnvToMag = std::int16_t (*)(const char* bmp_path, const char* mag_path,
                                   const char* header_text, const char* temp_dir);
+using LastError = int (*)();
+using ErrorText = const char* (*)(int code);
 
 class KorumiLibrary {
 public:
@@ -54,12 +56,23 @@ public:
     // The loader's reason for the last failure, for the message box.
     const QString& Failure_Text() const { return failure_; }
 
+    // The library's reason for the calling thread's last conversion (korumi_last_error and
+    // korumi_error_text), or none (code 0, text empty) when it completed or the library has
+    // no reasons to give.
+    struct Reason {
+        int code = 0;
+        QString text;
+    };
+    Reason Last_Reason() const;
+
 private:
     struct Closer {
         void operator()(void* handle) const;
     };
     std::unique_ptr<void, Closer> handle_;
     CnvToMag convert_ = nullptr;
+    LastError last_error_ = nullptr;
+    ErrorText error_text_ = nullptr;
     Status status_ = Status::no_library;
     QString failure_;
 };

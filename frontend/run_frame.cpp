@@ -9,8 +9,6 @@
 #include <cerrno>
 #include <optional>
 
-#include "korumi/mag_format.hpp"
-
 namespace wkaprone {
 namespace {
 
@@ -28,21 +26,49 @@ private:
     int fd_;
 };
 
-// O_NONBLOCK: a name that leads to a pipe or a device must not hang the probe.
-std::optional<struct stat> Regular_File(const QByteArray& name, int flags) {
+// O_NONBLOCK: a name that leads to a pipe or a device must not hang the probe. `os_error`
+// is the errno of a failed open or fstat, 0 for a file that is no regular file.
+std::optional<struct stat> Regular_File(const QByteArray& name, int flags, int& os_error) {
+    os_error = 0;
     FileDescriptor file(::open(name.constData(), flags | O_NONBLOCK | O_CLOEXEC, 0666));
     struct stat status {};
-    if (file.get() < 0 || ::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
+    if (file.get() < 0 || ::fstat(file.get(), &status) != 0) {
+        os_error = errno;
         return std::nullopt;
     }
+    if (!S_ISREG(status.st_mode)) return std::nullopt;
     return status;
+}
+
+bool Probe_Into(const QString& path, ProbeKind kind, ProbeOutcome& outcome) {
+    if (path.isEmpty()) {
+        outcome.os_error = ENOENT;
+        return false;
+    }
+    const QByteArray name = QFile::encodeName(path);
+    if (kind == ProbeKind::bmp) {
+        const std::optional<struct stat> status = Regular_File(name, O_RDONLY, outcome.os_error);
+        return status && status->st_size >= kBmpMinimumSize;
+    }
+    // Created here only if no file of the name exists; otherwise the existing one is
+    // opened (a link that leads nowhere is followed and its target created, as before,
+    // but counts as existing: whatever is not certainly this probe's own stays).
+    if (const std::optional<struct stat> made =
+            Regular_File(name, O_RDWR | O_CREAT | O_EXCL, outcome.os_error)) {
+        outcome.created = true;
+        outcome.device = static_cast<quint64>(made->st_dev);
+        outcome.inode = static_cast<quint64>(made->st_ino);
+        return true;
+    }
+    if (outcome.os_error != EEXIST) return false;
+    return Regular_File(name, O_RDWR | O_CREAT, outcome.os_error).has_value();
 }
 
 }  // namespace
 
-std::string MagPreamble(const std::string& machine_name, const std::string& user_name,
-                        const std::string& memo_text) {
-    return korumi::build_header_text({machine_name, user_name, memo_text});
+korumi::ComposedHeaderText MagPreamble(const std::string& machine_name,
+                                       const std::string& user_name, const std::string& memo_text) {
+    return korumi::compose_header_text({machine_name, user_name, memo_text}, "");
 }
 
 QString Ratio_Format(qint64 bmp_size, qint64 mag_size) {
@@ -68,25 +94,10 @@ QString Completion_Text(qint64 bmp_size, qint64 mag_size) {
 }
 
 bool File_Probe(const QString& path, ProbeKind kind, ProbeOutcome* outcome) {
-    if (outcome) *outcome = ProbeOutcome{};
-    if (path.isEmpty()) return false;
-    const QByteArray name = QFile::encodeName(path);
-    if (kind == ProbeKind::bmp) {
-        const std::optional<struct stat> status = Regular_File(name, O_RDONLY);
-        return status && status->st_size >= kBmpMinimumSize;
-    }
-    // Created here only if no file of the name exists; otherwise the existing one is
-    // opened (a link that leads nowhere is followed and its target created, as before,
-    // but counts as existing: whatever is not certainly this probe's own stays).
-    if (const std::optional<struct stat> made = Regular_File(name, O_RDWR | O_CREAT | O_EXCL)) {
-        if (outcome) {
-            *outcome = ProbeOutcome{true, static_cast<quint64>(made->st_dev),
-                                    static_cast<quint64>(made->st_ino)};
-        }
-        return true;
-    }
-    if (errno != EEXIST) return false;
-    return Regular_File(name, O_RDWR | O_CREAT).has_value();
+    ProbeOutcome result;
+    const bool fit = Probe_Into(path, kind, result);
+    if (outcome) *outcome = result;
+    return fit;
 }
 
 QString Name_Absolute(const QString& name) {

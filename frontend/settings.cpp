@@ -5,6 +5,8 @@
 #include <limits>
 
 #include "cp932_text.hpp"
+#include "korumi/cp932_chars.hpp"
+#include "korumi/mag_format.hpp"
 #include "module.hpp"
 
 namespace wkaprone {
@@ -135,8 +137,12 @@ Settings Settings_Read(const QString& ini_file) {
     Settings settings;
     settings.RunConfirm = Ini_Number(Ini_Get(ini_file, names.main, names.run_confirm));
     settings.LowSpeed = Ini_Number(Ini_Get(ini_file, names.convert, names.speed)) == 1;
-    settings.MachineName = Ini_Get(ini_file, names.header, names.machine);
-    settings.UserName = Ini_Get(ini_file, names.header, names.user);
+    // The names are cut, at whole characters, to what their header fields and the header
+    // dialog's boxes hold, so that the boxes show what the file gets and can be edited.
+    const std::string machine = Ini_Get(ini_file, names.header, names.machine);
+    const std::string user = Ini_Get(ini_file, names.header, names.user);
+    settings.MachineName = korumi::cp932_whole_prefix(machine, korumi::machine_code_max);
+    settings.UserName = korumi::cp932_whole_prefix(user, korumi::user_name_max);
     if (settings.UserName.empty()) settings.UserName = kDefaultUserName;
     settings.MemoText = Ini_Get(ini_file, names.header, names.memo);
     settings.MemoInitial = settings.MemoText;

@@ -54,20 +54,39 @@ bool known_info_header(std::uint32_t size) {
            size == korumi::bmp_info_v5;
 }
 
-BuiltinOutcome check_bmp(const BmpHeaderBytes& bytes, BmpFacts& bmp) {
+// The rule of a picture this run does not convert, the library's name for it: none when
+// it converts.
+Error size_refusal(std::int32_t width, std::int32_t height) {
+    if (height < 0) return Error::top_down_bmp;
+    if (width < 1 || height < 1) return Error::bad_dimensions;
+    if (width > kBuiltinMaxSide || height > kBuiltinMaxSide) return Error::too_large;
+    return Error::none;
+}
+
+// Checks the header; `why` is the rule that a file that does not convert breaks.
+BuiltinOutcome check_bmp(const BmpHeaderBytes& bytes, BmpFacts& bmp, BuiltinResult& why) {
     const korumi::BmpHeader h = korumi::parse_bmp_header(bytes.data(), bytes.size());
-    if (h.bf_type != korumi::bmp_signature) return BuiltinOutcome::not_bmp;
-    if (!known_info_header(h.info_size)) return BuiltinOutcome::cannot_convert;
+    const auto refuse = [&why](Error error) {
+        why.error = error;
+        return BuiltinOutcome::cannot_convert;
+    };
+    if (h.bf_type != korumi::bmp_signature) {
+        why.error = Error::not_a_bmp;
+        return BuiltinOutcome::not_bmp;
+    }
+    if (!known_info_header(h.info_size)) {
+        return refuse(h.info_size == korumi::bmp_info_os2 ? Error::os2_bmp
+                                                          : Error::unsupported_bmp_header);
+    }
     const unsigned bits = h.bit_count;
-    if (bits != 4 && bits != 8) return BuiltinOutcome::cannot_convert;
+    if (bits != 4 && bits != 8) return refuse(Error::unsupported_depth);
     // Compressed rows are no pixels; sizes beyond the run's 16-bit range, or a picture
     // stored top line first, would be converted into a wrong picture.
     bmp.width = h.width;
     bmp.height = h.height;
-    if (h.compression != 0) return BuiltinOutcome::cannot_convert;
-    if (bmp.width < 1 || bmp.width > kBuiltinMaxSide || bmp.height < 1 ||
-        bmp.height > kBuiltinMaxSide) {
-        return BuiltinOutcome::cannot_convert;
+    if (h.compression != 0) return refuse(Error::compressed_bmp);
+    if (const Error size = size_refusal(bmp.width, bmp.height); size != Error::none) {
+        return refuse(size);
     }
     bmp.file_size = h.file_size;
     bmp.colours = 1u << bits;
@@ -83,6 +102,7 @@ BuiltinOutcome check_bmp(const BmpHeaderBytes& bytes, BmpFacts& bmp) {
     const std::uint32_t declared_end = bmp.table_start + entry * declared;
     bmp.rows_start = h.off_bits > declared_end ? h.off_bits : declared_end;
     if (bmp.rows_start < bmp.table_start + entry * bmp.colours) {
+        why.short_colour_table = true;
         return BuiltinOutcome::cannot_convert;
     }
     const korumi::LineGeometry g =
@@ -197,6 +217,7 @@ public:
             result.outcome = BuiltinOutcome::failed;
             result.error = r.error();
         }
+        if (result.outcome == BuiltinOutcome::failed) result.os_error = r.os_error();
         return result;
     }
 
@@ -210,14 +231,14 @@ private:
             return fail(result, Error::path_is_temp_file);
         }
         bmp_file_ = File::open_read(platform_, request_.bmp_path);
-        if (!bmp_file_) return fail(result, Error::cannot_open_source);
+        if (!bmp_file_) return fail(result, {Error::cannot_open_source, bmp_file_.error()});
         // Creating the MAG file would empty its own source before a row is read.
         if (bmp_file_.is_same_file(request_.mag_path)) return fail(result, Error::same_file);
         BmpHeaderBytes header{};
         const std::int32_t got = bmp_file_.read(header.data(), header.size());
-        if (got < 0) return fail(result, Error::read_error);
+        if (got < 0) return fail(result, {Error::read_error, bmp_file_.error()});
         if (got < static_cast<std::int32_t>(header.size())) return fail(result, Error::not_a_bmp);
-        result.outcome = check_bmp(header, bmp_);
+        result.outcome = check_bmp(header, bmp_, result);
         if (result.outcome != BuiltinOutcome::completed) return {};
         // Rows cut off by the end of the file would be converted as lines of zeros.
         const std::uint64_t rows_end =
@@ -228,6 +249,7 @@ private:
         // File positions are 32-bit: rows beyond 4 GiB cannot be reached.
         if (rows_end > static_cast<std::uint64_t>(file_size) || rows_end > UINT32_MAX) {
             result.outcome = BuiltinOutcome::cannot_convert;
+            result.error = rows_end > UINT32_MAX ? Error::too_large : Error::truncated_bmp;
             return {};
         }
         result.bmp_size = bmp_.file_size;
@@ -238,17 +260,19 @@ private:
         if (!bmp_file_.seek(bmp_.table_start)) return fail(result, Error::seek_error);
         const std::int32_t table =
             bmp_file_.read(palette_.data(), static_cast<std::uint32_t>(palette_.size()));
-        if (table < 0) return fail(result, Error::read_error);
+        if (table < 0) return fail(result, {Error::read_error, bmp_file_.error()});
         // A file that lost its end since the check above is refused like one that was
         // short from the start.
         if (table != static_cast<std::int32_t>(palette_.size())) {
             result.outcome = BuiltinOutcome::cannot_convert;
+            result.error = Error::truncated_bmp;
             return {};
         }
         KORUMI_TRY(open_files());
         const Result rows = make_flag_pic();
         if (rows.error() == Error::truncated_bmp) {
             result.outcome = BuiltinOutcome::cannot_convert;
+            result.error = Error::truncated_bmp;
             return {};
         }
         KORUMI_TRY(rows);
@@ -280,10 +304,11 @@ private:
         return all;
     }
 
-    Result fail(BuiltinResult& result, Error error) {
+    static Result fail(BuiltinResult& result, const Result& reason) {
         result.outcome = BuiltinOutcome::failed;
-        result.error = error;
-        return error;
+        result.error = reason.error();
+        result.os_error = reason.os_error();
+        return reason;
     }
 
     // Every file starts empty. The temporary files are removed and made anew, refusing a
@@ -296,9 +321,11 @@ private:
         pic_ = temps_.pic.create_new();
         fla_ = temps_.fla.create_new();
         flb_ = temps_.flb.create_new();
-        if (!flg_ || !pic_ || !fla_ || !flb_) return Error::temp_file;
+        for (const File* made : {&flg_, &pic_, &fla_, &flb_}) {
+            if (!*made) return {Error::temp_file, made->error()};
+        }
         mag_ = File::create(platform_, request_.mag_path);
-        if (!mag_) return Error::cannot_create_destination;
+        if (!mag_) return {Error::cannot_create_destination, mag_.error()};
         return {};
     }
 

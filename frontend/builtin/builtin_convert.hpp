@@ -64,9 +64,15 @@ enum class BuiltinOutcome : std::uint8_t {
 
 struct BuiltinResult {
     BuiltinOutcome outcome = BuiltinOutcome::failed;
-    korumi::Error error = korumi::Error::none;  // the reason of a failed run
-    std::uint32_t bmp_size = 0;                 // bfSize of the BMP header
-    std::uint64_t mag_size = 0;                 // bytes written to the MAG file
+    // The reason of a run that did not complete: the rule of the library's that stopped
+    // it (not_bmp: not_a_bmp; cannot_convert: the rule the picture breaks, none for rows
+    // that begin inside the colour table, which `short_colour_table` tells), and the
+    // system's errno where the system refused a file (0: it gave none).
+    korumi::Error error = korumi::Error::none;
+    int os_error = 0;
+    bool short_colour_table = false;
+    std::uint32_t bmp_size = 0;  // bfSize of the BMP header
+    std::uint64_t mag_size = 0;  // bytes written to the MAG file
 };
 
 // Converts request.bmp_path into request.mag_path. The temporary files are read back

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -261,37 +262,47 @@ TEST(BuiltinRules, RefusedFilesGiveTheirOutcomeAndTouchNothing) {
             bmp[offset + i] = static_cast<std::uint8_t>(value >> (8 * i));
         return bmp;
     };
+    using korumi::Error;
+    // Each refusal names the rule the file breaks (the short colour table is this run's
+    // own rule, which the library has no name for).
     const struct {
         const char* name;
         Bytes bmp;
         BuiltinOutcome outcome;
+        Error error;
+        bool short_table = false;
     } cases[] = {
         {"24 bits", korumi::test::read_file(korumi::test::data_file("rose_70x46_24bit.bmp")),
-         BuiltinOutcome::cannot_convert},
+         BuiltinOutcome::cannot_convert, Error::unsupported_depth},
         {"1 bit", korumi::test::read_file(korumi::test::data_file("logo_64x48_1bit.bmp")),
-         BuiltinOutcome::cannot_convert},
-        {"16 bits", with_field(28, 16, 2), BuiltinOutcome::cannot_convert},
+         BuiltinOutcome::cannot_convert, Error::unsupported_depth},
+        {"16 bits", with_field(28, 16, 2), BuiltinOutcome::cannot_convert,
+         Error::unsupported_depth},
         {"RLE", korumi::test::read_file(korumi::test::data_file("rose_70x46_rle8.bmp")),
-         BuiltinOutcome::cannot_convert},
-        {"width above 32767", with_field(18, 32768, 4), BuiltinOutcome::cannot_convert},
+         BuiltinOutcome::cannot_convert, Error::compressed_bmp},
+        {"width above 32767", with_field(18, 32768, 4), BuiltinOutcome::cannot_convert,
+         Error::too_large},
+        {"no width", with_field(18, 0, 4), BuiltinOutcome::cannot_convert, Error::bad_dimensions},
         {"top line first", with_field(22, static_cast<std::uint32_t>(-4), 4),
-         BuiltinOutcome::cannot_convert},
-        {"signature", with_field(0, 'X' | 'Y' << 8, 2), BuiltinOutcome::not_bmp},
+         BuiltinOutcome::cannot_convert, Error::top_down_bmp},
+        {"signature", with_field(0, 'X' | 'Y' << 8, 2), BuiltinOutcome::not_bmp, Error::not_a_bmp},
         // Headers whose colour table does not follow at 14 + 40, 108 or 124 bytes.
-        {"OS/2 header", with_field(14, 12, 4), BuiltinOutcome::cannot_convert},
-        {"56-byte header", with_field(14, 56, 4), BuiltinOutcome::cannot_convert},
-        {"64-byte header", with_field(14, 64, 4), BuiltinOutcome::cannot_convert},
+        {"OS/2 header", with_field(14, 12, 4), BuiltinOutcome::cannot_convert, Error::os2_bmp},
+        {"56-byte header", with_field(14, 56, 4), BuiltinOutcome::cannot_convert,
+         Error::unsupported_bmp_header},
+        {"64-byte header", with_field(14, 64, 4), BuiltinOutcome::cannot_convert,
+         Error::unsupported_bmp_header},
         // 20 colours declared and the rows right after them: the 256-entry table this run
         // reads would take the first rows for colours.
         {"rows inside the colour table", set32(with_field(46, 20, 4), 10, 54 + 4 * 20),
-         BuiltinOutcome::cannot_convert},
+         BuiltinOutcome::cannot_convert, Error::none, true},
         {"rows after a gap past the end",
          [] {
              const Bytes b =
                  laid_out(korumi::test::make_bmp(random_picture(8, 4, 8, 6, 4)), 124, 16);
              return cut(b, b.size() - 1);
          }(),
-         BuiltinOutcome::cannot_convert},
+         BuiltinOutcome::cannot_convert, Error::truncated_bmp},
     };
     for (const auto& c : cases) {
         ScratchDir dir;
@@ -299,8 +310,10 @@ TEST(BuiltinRules, RefusedFilesGiveTheirOutcomeAndTouchNothing) {
         korumi::test::write_file(dir.file("low.mag"), {7, 7});
         RecordingView view;
         korumi::FaultPlatform platform;
-        EXPECT_EQ(run_builtin(dir, dir.file("in.bmp"), view, platform).outcome, c.outcome)
-            << c.name;
+        const BuiltinResult r = run_builtin(dir, dir.file("in.bmp"), view, platform);
+        EXPECT_EQ(r.outcome, c.outcome) << c.name;
+        EXPECT_EQ(r.error, c.error) << c.name << ": " << korumi::error_text(r.error);
+        EXPECT_EQ(r.short_colour_table, c.short_table) << c.name;
         EXPECT_FALSE(view.started) << c.name;
         EXPECT_EQ(korumi::test::read_file(dir.file("low.mag")), (Bytes{7, 7})) << c.name;
         EXPECT_FALSE(temp_files_left(dir)) << c.name;
@@ -383,6 +396,8 @@ TEST(BuiltinFailure, UnwritableMagLeavesNoTemporaryFile) {
         platform);
     EXPECT_EQ(r.outcome, BuiltinOutcome::failed);
     EXPECT_EQ(r.error, korumi::Error::cannot_create_destination);
+    // The system's reason goes with the rule.
+    EXPECT_EQ(r.os_error, ENOENT);
     EXPECT_FALSE(temp_files_left(dir));
 }
 

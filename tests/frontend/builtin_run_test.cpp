@@ -195,15 +195,18 @@ private slots:
         QCOMPARE(Counter_Text(fraction), text);
     }
 
+    // The refusal says which rule the picture breaks, and that the tool converts it.
     void refusals_keep_everything_data() {
         QTest::addColumn<QString>("fixture");  // "" writes a file without the BM signature
         QTest::addColumn<QString>("message");
-        QTest::newRow("24 bits") << "rose_70x46_24bit.bmp"
-                                 << "このファイルはコンバート出来ません。";
-        QTest::newRow("1 bit") << "logo_64x48_1bit.bmp"
-                               << "このファイルはコンバート出来ません。";
+        const QString refused = QStringLiteral("このファイルはコンバート出来ません。\r\n");
+        const QString remedy = QStringLiteral("\r\nkorumi tomag --colours 256 で変換できます。");
+        const QString depth = korumi::error_text(korumi::Error::unsupported_depth);
+        QTest::newRow("24 bits") << "rose_70x46_24bit.bmp" << refused + depth + remedy;
+        QTest::newRow("1 bit") << "logo_64x48_1bit.bmp" << refused + depth + remedy;
         QTest::newRow("RLE") << "rose_70x46_rle8.bmp"
-                             << "このファイルはコンバート出来ません。";
+                             << refused + korumi::error_text(korumi::Error::compressed_bmp) +
+                                    remedy;
         QTest::newRow("not BM") << ""
                                 << "このファイルはＢＭＰ形式ファイルではありません。";
     }

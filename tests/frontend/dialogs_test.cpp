@@ -1,9 +1,11 @@
 // The header dialog, the about box and the message boxes on the offscreen platform.
 #include <QClipboard>
+#include <QDropEvent>
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -198,6 +200,108 @@ private slots:
         header.CmdRun_Click();
         QCOMPARE(box == "TxtInput_2" ? shared.MemoText : shared.UserName,
                  Utf8_ToCp932(kept.toStdString()));
+    }
+
+    // The header texts are one line without control characters (0x1A would end the MAG
+    // header's comment, a line break hides text in the one-line memo box). A paste or a
+    // drop into the memo becomes one line and the user is told; the name boxes and the
+    // input method refuse a text with a control character.
+    void header_boxes_take_one_line_data() {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("how");  // "paste", "drop", input method "commit"
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("kept");
+        QTest::addColumn<bool>("said");
+        QTest::newRow("memo: pasted lines") << "TxtInput_2"
+                                            << "paste"
+                                            << "first\nsecond\r\nthird"
+                                            << "first second third" << true;
+        QTest::newRow("memo: pasted blank lines and tab") << "TxtInput_2"
+                                                          << "paste"
+                                                          << "\n\none\t\ttwo\r\n\r\n"
+                                                          << "one two" << true;
+        QTest::newRow("memo: pasted 0x1A") << "TxtInput_2"
+                                           << "paste"
+                                           << "be\x1A"
+                                              "fore"
+                                           << "before" << true;
+        QTest::newRow("memo: pasted line separator")
+            << "TxtInput_2"
+            << "paste" << QString("a") + QChar(0x2028) + "b"
+            << "a b" << true;
+        QTest::newRow("memo: pasted one line") << "TxtInput_2"
+                                               << "paste"
+                                               << "メモ one"
+                                               << "メモ one" << false;
+        QTest::newRow("memo: dropped lines") << "TxtInput_2"
+                                             << "drop"
+                                             << "x\ny"
+                                             << "x y" << true;
+        QTest::newRow("memo: committed 0x1A") << "TxtInput_2"
+                                              << "commit"
+                                              << "\x1A"
+                                              << "" << false;
+        QTest::newRow("user: pasted 0x1A") << "TxtInput_1"
+                                           << "paste"
+                                           << "A\x1A"
+                                              "B"
+                                           << "" << false;
+        QTest::newRow("machine: pasted line break") << "TxtInput_0"
+                                                    << "paste"
+                                                    << "P\nC"
+                                                    << "" << false;
+    }
+    void header_boxes_take_one_line() {
+        QFETCH(QString, box);
+        QFETCH(QString, how);
+        QFETCH(QString, text);
+        QFETCH(QString, kept);
+        QFETCH(bool, said);
+        QList<MsgRequest> boxes;
+        MsgAnswererScope answerer([&boxes](QWidget*, const MsgRequest& request) {
+            boxes.append(request);
+            return MsgAnswer::ok;
+        });
+        SharedValues shared = Shared_Sample();
+        FrmHeader header(nullptr, shared);
+        header.show();
+        QVERIFY(QTest::qWaitForWindowActive(&header));
+        auto* edit = header.findChild<QWidget*>(box);
+        edit->setFocus();
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(edit, Qt::Key_Delete);
+        if (how == "paste") {
+            QGuiApplication::clipboard()->setText(text);
+            QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+        } else if (how == "drop") {
+            auto* memo = qobject_cast<QPlainTextEdit*>(edit);
+            QMimeData data;
+            data.setText(text);
+            const QPoint at = memo->viewport()->rect().center();
+            QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(memo->viewport(), &enter);
+            QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(memo->viewport(), &drop);
+        } else {
+            QInputMethodEvent commit;
+            commit.setCommitString(text);
+            QApplication::sendEvent(edit, &commit);
+        }
+        QCoreApplication::processEvents();
+        QCOMPARE(Box_Text(edit), kept);
+        if (auto* memo = qobject_cast<QPlainTextEdit*>(edit)) QCOMPARE(memo->blockCount(), 1);
+        QCOMPARE(boxes.size(), said ? 1 : 0);
+        if (said) {
+            QCOMPARE(boxes[0].title, QStringLiteral("ヘッダ情報入力"));
+            QCOMPARE(boxes[0].icon, MsgIcon::information);
+            QVERIFY2(boxes[0].text.contains(QStringLiteral("改行と制御文字")),
+                     qPrintable(boxes[0].text));
+        }
+        header.CmdRun_Click();
+        const std::string& stored = box == "TxtInput_2"   ? shared.MemoText
+                                    : box == "TxtInput_1" ? shared.UserName
+                                                          : shared.MachineName;
+        QCOMPARE(stored, Utf8_ToCp932(kept.toStdString()));
     }
 
     void enter_presses_the_focused_button_data() {

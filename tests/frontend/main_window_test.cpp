@@ -19,12 +19,16 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <cerrno>
+#include <cstring>
 
 #include "conversion_driver.hpp"
 #include "cp932_text.hpp"
 #include "frm_file_search2.hpp"
 #include "frm_header.hpp"
 #include "frm_kaprone.hpp"
+#include "korumi/error.hpp"
+#include "korumi/mag_format.hpp"
 #include "korumi_library.hpp"
 #include "window_test_support.hpp"
 
@@ -50,10 +54,16 @@ QAction* Item(QWidget* window, const char* name) {
     return window->findChild<QAction*>(QString::fromLatin1(name));
 }
 
-QString Probe_Text(const QString& name) {
-    return QStringLiteral("ファイルがオープン出来ません。\r\n\r\n  ( FileName : ") + name +
-           QStringLiteral(" )");
+// The probe's message; the system's reason, when one is given, on the line under it.
+QString Probe_Text(const QString& name, const QString& reason = QString()) {
+    return QStringLiteral("ファイルがオープン出来ません。") +
+           (reason.isEmpty() ? QString() : QStringLiteral("\r\n") + reason) +
+           QStringLiteral("\r\n\r\n  ( FileName : ") + name + QStringLiteral(" )");
 }
+
+const QString kAskBmpName = QStringLiteral("ＢＭＰ形式のファイル名を入力してください。");
+const QString kAskMagName =
+    QStringLiteral("コンバートされるＭＡＧ形式のファイル名を入力してください。");
 
 // The ratio as a person writes it from a calculator: per cent with one decimal, leading
 // "0" and trailing "0" dropped.
@@ -559,9 +569,9 @@ private slots:
         QTest::keyClick(pressed, keypad ? Qt::Key_Enter : Qt::Key_Return,
                         keypad ? Qt::KeypadModifier : Qt::NoModifier);
         if (button == "CmdRun") {
-            // Empty names: the run's probe names the empty BMP name.
+            // Empty names: the run asks for the BMP file's name.
             QCOMPARE(boxes.boxes.size(), 1);
-            QCOMPARE(boxes.boxes[0].text, Probe_Text(QString()));
+            QCOMPARE(boxes.boxes[0].text, kAskBmpName);
         } else if (button == "CmdHeader") {
             QCOMPARE(dialog, QStringLiteral("ヘッダ情報入力"));
         } else if (button == "CmdExit") {
@@ -695,7 +705,8 @@ private slots:
                 QVERIFY(File_Read(mag).startsWith("MAKI02  "));
             } else {
                 QCOMPARE(boxes.boxes[0].title, kFileError);
-                QCOMPARE(boxes.boxes[0].text, Probe_Text(work.filePath(name)));
+                QCOMPARE(boxes.boxes[0].text,
+                         Probe_Text(work.filePath(name), QString::fromLocal8Bit(strerror(ENOENT))));
                 QVERIFY(!QFileInfo::exists(mag));
             }
         }
@@ -863,22 +874,27 @@ private slots:
         if (yes) QCOMPARE(boxes.boxes[1].title, QStringLiteral("完了表示"));
     }
 
+    // A file that fails its probe is named, with why it failed under the message.
     void probe_failures_data() {
-        QTest::addColumn<QString>("bmp_name");  // in the work directory; "" leaves the box empty
+        QTest::addColumn<QString>("bmp_name");  // in the work directory
         QTest::addColumn<int>("bmp_bytes");     // -1: no such file
         QTest::addColumn<QString>("mag_name");
         QTest::addColumn<bool>("bmp_named");  // the message names the BMP file (else the MAG)
-        QTest::newRow("missing BMP") << "missing.bmp" << -1 << "out.mag" << true;
-        QTest::newRow("53-byte BMP") << "short.bmp" << 53 << "out.mag" << true;
-        QTest::newRow("empty BMP") << "empty.bmp" << 0 << "out.mag" << true;
-        QTest::newRow("empty box") << "" << -1 << "out.mag" << true;
-        QTest::newRow("MAG in missing directory") << "in.bmp" << 100 << "no/such/out.mag" << false;
+        QTest::addColumn<QString>("reason");
+        const QString missing = QString::fromLocal8Bit(strerror(ENOENT));
+        const QString too_short = QStringLiteral("54 バイト以上の通常のファイルではありません。");
+        QTest::newRow("missing BMP") << "missing.bmp" << -1 << "out.mag" << true << missing;
+        QTest::newRow("53-byte BMP") << "short.bmp" << 53 << "out.mag" << true << too_short;
+        QTest::newRow("empty BMP") << "empty.bmp" << 0 << "out.mag" << true << too_short;
+        QTest::newRow("MAG in missing directory")
+            << "in.bmp" << 100 << "no/such/out.mag" << false << missing;
     }
     void probe_failures() {
         QFETCH(QString, bmp_name);
         QFETCH(int, bmp_bytes);
         QFETCH(QString, mag_name);
         QFETCH(bool, bmp_named);
+        QFETCH(QString, reason);
         QTemporaryDir work;
         CurrentDirScope cwd(work.path());
         if (bmp_bytes >= 0) {
@@ -895,7 +911,7 @@ private slots:
         QCOMPARE(boxes.boxes.size(), 1);
         QCOMPARE(boxes.boxes[0].title, kFileError);
         QCOMPARE(boxes.boxes[0].icon, MsgIcon::exclamation);
-        QCOMPARE(boxes.boxes[0].text, Probe_Text(bmp_named ? bmp_name : mag_name));
+        QCOMPARE(boxes.boxes[0].text, Probe_Text(bmp_named ? bmp_name : mag_name, reason));
         // The BMP file is neither created nor removed; the names stay.
         if (!bmp_name.isEmpty())
             QCOMPARE(QFileInfo::exists(work.filePath(bmp_name)), bmp_bytes >= 0);
@@ -903,6 +919,143 @@ private slots:
         QCOMPARE(Find<QLineEdit>(w.get(), "TxtBMPName")->text(), bmp_name);
         QCOMPARE(Find<QLineEdit>(w.get(), "TxtMAGName")->text(), mag_name);
         for (const char* name : kBusyControls) QVERIFY2(Find(w.get(), name)->isEnabled(), name);
+    }
+
+    // An empty name box is asked for and gets the focus; nothing is probed or created.
+    void empty_name_box_is_asked_for_data() {
+        QTest::addColumn<bool>("bmp_empty");
+        QTest::newRow("BMP box") << true;
+        QTest::newRow("MAG box") << false;
+    }
+    void empty_name_box_is_asked_for() {
+        QFETCH(bool, bmp_empty);
+        QTemporaryDir work;
+        CurrentDirScope cwd(work.path());
+        const QString bmp_path = Fixture_Copy("logo_160x120_4bit.bmp", work.path(), "in.bmp");
+        ScriptedBoxes boxes;
+        auto w = Window_Start(*program_);
+        QVERIFY(w);
+        Find<QLineEdit>(w.get(), "TxtBMPName")->setText(bmp_empty ? QString() : bmp_path);
+        Find<QLineEdit>(w.get(), "TxtMAGName")->setText(bmp_empty ? QStringLiteral("out") : "");
+        Find(w.get(), "CmdRun")->setFocus();
+        QTest::keyClick(Find(w.get(), "CmdRun"), Qt::Key_Space);
+        QCOMPARE(boxes.boxes.size(), 1);
+        QCOMPARE(boxes.boxes[0].title, QStringLiteral("入力エラー"));
+        QCOMPARE(boxes.boxes[0].text, bmp_empty ? kAskBmpName : kAskMagName);
+        QCOMPARE(QApplication::focusWidget(),
+                 Find(w.get(), bmp_empty ? "TxtBMPName" : "TxtMAGName"));
+        QCOMPARE(QDir(work.path()).entryList(QDir::Files), QStringList{"in.bmp"});
+    }
+
+    // A header text holding 0x1A would end the comment and leave a file no reader opens:
+    // both runs refuse it before any file is touched, naming the text at fault.
+    void header_text_with_comment_end_data() {
+        QTest::addColumn<bool>("low");
+        QTest::addColumn<QString>("field");  // "machine", "user", "memo", "ini memo"
+        QTest::addColumn<QString>("label");
+        for (const bool low : {false, true}) {
+            const char* speed = low ? "low" : "high";
+            QTest::addRow("%s speed, machine", speed) << low << "machine"
+                                                      << "マシン名";
+            QTest::addRow("%s speed, user", speed) << low << "user"
+                                                   << "ユーザー名";
+            QTest::addRow("%s speed, memo", speed) << low << "memo"
+                                                   << "メモ情報";
+            QTest::addRow("%s speed, memo from the settings", speed) << low << "ini memo"
+                                                                     << "メモ情報";
+        }
+    }
+    void header_text_with_comment_end() {
+        QFETCH(bool, low);
+        QFETCH(QString, field);
+        QFETCH(QString, label);
+        std::string ini = low ? "[コンバート]\r\n処理速度=1\r\n" : "";
+        if (field == "ini memo")
+            ini +=
+                "[ヘッダ]\r\nメモ初期値=before\x1A"
+                "after\r\n";
+        program_->Ini_Write(ini);
+        QTemporaryDir work;
+        const QString bmp_path = Fixture_Copy("logo_160x120_4bit.bmp", work.path(), "in.bmp");
+        ScriptedBoxes boxes;
+        auto w = Window_Start(*program_);
+        QVERIFY(w);
+        QCOMPARE(w->HighSpeed(), !low);
+        const std::string with_mark = "A\x1A";
+        if (field == "machine") w->Shared().MachineName = with_mark;
+        if (field == "user") w->Shared().UserName = with_mark;
+        if (field == "memo") w->Shared().MemoText = with_mark;
+        Find<QLineEdit>(w.get(), "TxtBMPName")->setText(bmp_path);
+        Find<QLineEdit>(w.get(), "TxtMAGName")->setText(work.filePath("out.mag"));
+        w->CmdRun_Click();
+        QCOMPARE(boxes.boxes.size(), 1);
+        QCOMPARE(boxes.boxes[0].title, QStringLiteral("ヘッダ情報エラー"));
+        QCOMPARE(boxes.boxes[0].text,
+                 QStringLiteral("ヘッダ情報をＭＡＧファイルに書き込めません。\r\n") +
+                     QString::fromStdString(korumi::comment_end_refusal(label.toStdString())));
+        QVERIFY(!QFileInfo::exists(work.filePath("out.mag")));
+        QCOMPARE(Find<QLineEdit>(w.get(), "TxtBMPName")->text(), bmp_path);
+        for (const char* name : kBusyControls) QVERIFY2(Find(w.get(), name)->isEnabled(), name);
+    }
+
+    // A run that fails says why under its message: the library's reason for the high-speed
+    // run, the built-in converter's for the low-speed one, and the tool's remedy for a
+    // picture the tool converts.
+    void failed_runs_say_why_data() {
+        QTest::addColumn<bool>("low");
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<QString>("message");
+        const QString remedy = QStringLiteral("\r\nkorumi tomag --colours 256 で変換できます。");
+        for (const bool low : {false, true}) {
+            const char* speed = low ? "low" : "high";
+            const QString failed = low ? QStringLiteral("このファイルはコンバート出来ません。")
+                                       : QStringLiteral("コンバート出来ませんでした。");
+            QTest::addRow("%s speed, 24 bits", speed)
+                << low << "rose_70x46_24bit.bmp"
+                << failed + "\r\n" + korumi::error_text(korumi::Error::unsupported_depth) + remedy;
+            QTest::addRow("%s speed, RLE", speed)
+                << low << "rose_70x46_rle8.bmp"
+                << failed + "\r\n" + korumi::error_text(korumi::Error::compressed_bmp) + remedy;
+        }
+    }
+    void failed_runs_say_why() {
+        QFETCH(bool, low);
+        QFETCH(QString, fixture);
+        QFETCH(QString, message);
+        if (low) program_->Ini_Write("[コンバート]\r\n処理速度=1\r\n");
+        QTemporaryDir work;
+        const QString bmp_path = Fixture_Copy(fixture, work.path(), "in.bmp");
+        ScriptedBoxes boxes;
+        auto w = Window_Start(*program_);
+        QVERIFY(w);
+        Find<QLineEdit>(w.get(), "TxtBMPName")->setText(bmp_path);
+        Find<QLineEdit>(w.get(), "TxtMAGName")->setText(work.filePath("out.mag"));
+        w->CmdRun_Click();
+        QCOMPARE(boxes.boxes.size(), 1);
+        QCOMPARE(boxes.boxes[0].title, kFileError);
+        // The high-speed message names the BMP file under the reason.
+        QCOMPARE(
+            boxes.boxes[0].text,
+            low ? message : message + QStringLiteral("\r\n\r\n  ( FileName : ") + bmp_path + " )");
+        QVERIFY(!QFileInfo::exists(work.filePath("out.mag")));
+    }
+
+    // A read-only destination folder: the system's reason under the probe's message.
+    void read_only_destination_says_why() {
+        QTemporaryDir work;
+        QTemporaryDir out;
+        const QString bmp_path = Fixture_Copy("logo_160x120_4bit.bmp", work.path(), "in.bmp");
+        ReadOnlyDir read_only(out.path());
+        QVERIFY(read_only.Refuses());
+        ScriptedBoxes boxes;
+        auto w = Window_Start(*program_);
+        QVERIFY(w);
+        Find<QLineEdit>(w.get(), "TxtBMPName")->setText(bmp_path);
+        Find<QLineEdit>(w.get(), "TxtMAGName")->setText(out.filePath("out.mag"));
+        w->CmdRun_Click();
+        QCOMPARE(boxes.boxes.size(), 1);
+        QCOMPARE(boxes.boxes[0].text,
+                 Probe_Text(out.filePath("out.mag"), QString::fromLocal8Bit(strerror(EACCES))));
     }
 
     void library_failure_keeps_names_and_memo() {
@@ -922,9 +1075,11 @@ private slots:
         w->CmdRun_Click();
         QCOMPARE(boxes.boxes.size(), 1);
         QCOMPARE(boxes.boxes[0].title, kFileError);
-        QCOMPARE(boxes.boxes[0].text,
-                 QStringLiteral("コンバート出来ませんでした。\r\n\r\n  ( FileName : ") + bmp_path +
-                     QStringLiteral(" )"));
+        // The library's reason (korumi_last_error) under the message.
+        QCOMPARE(boxes.boxes[0].text, QStringLiteral("コンバート出来ませんでした。\r\n") +
+                                          korumi::error_text(korumi::Error::not_a_bmp) +
+                                          QStringLiteral("\r\n\r\n  ( FileName : ") + bmp_path +
+                                          QStringLiteral(" )"));
         QCOMPARE(Find<QLineEdit>(w.get(), "TxtBMPName")->text(), bmp_path);
         QCOMPARE(w->Shared().MemoText, std::string("this run"));
         for (const char* name : kBusyControls) QVERIFY2(Find(w.get(), name)->isEnabled(), name);
@@ -1036,12 +1191,12 @@ private slots:
         QTest::sendKeyEvent(QTest::Press, w.get(), Qt::Key(menu_key), menu_text, Qt::AltModifier);
         QTest::sendKeyEvent(QTest::Release, w.get(), Qt::Key(menu_key), menu_text, Qt::AltModifier);
         QVERIFY(file_menu->isVisible());
-        // The run item with empty names: its probe message shows that the run started.
+        // The run item with empty names: its request for a name shows that the run started.
         QKeyEvent press(QEvent::KeyPress, item_key == "x" ? Qt::Key_X : 0, Qt::NoModifier,
                         item_key);
         QApplication::sendEvent(file_menu, &press);
         QCOMPARE(boxes.boxes.size(), 1);
-        QCOMPARE(boxes.boxes[0].text, Probe_Text(QString()));
+        QCOMPARE(boxes.boxes[0].text, kAskBmpName);
         QVERIFY(!file_menu->isVisible());
     }
 

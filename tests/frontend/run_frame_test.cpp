@@ -17,23 +17,25 @@ namespace wkaprone {
 namespace {
 
 TEST(MagPreambleTest, MachineAndUserNamesInTheirFields) {
-    const std::string preamble = MagPreamble("PC98", "ABC", "");
+    const std::string preamble = MagPreamble("PC98", "ABC", "").text;
     EXPECT_EQ(preamble, "MAKI02  PC98 ABC" + std::string(15, ' ') + " ");
     EXPECT_EQ(preamble.size(), 32u);
     EXPECT_EQ(preamble.substr(13, 3), "ABC");
 }
 
 TEST(MagPreambleTest, CutsPadsAndKeepsTheMemo) {
-    EXPECT_EQ(MagPreamble("PC9801", "", "memo"), "MAKI02  PC98 " + std::string(18, ' ') + " memo");
+    EXPECT_EQ(MagPreamble("PC9801", "", "memo").text,
+              "MAKI02  PC98 " + std::string(18, ' ') + " memo");
     // The user name keeps 17 bytes (its 18th would lie where readers take the comment
     // from), each text whole characters.
-    EXPECT_EQ(MagPreamble("", "ABCDEFGHIJKLMNOPQRSTU", ""), "MAKI02       ABCDEFGHIJKLMNOPQ  ");
-    EXPECT_EQ(MagPreamble(Utf8_ToCp932("aあい"), Utf8_ToCp932("一二三四五六七八九"), "m"),
+    EXPECT_EQ(MagPreamble("", "ABCDEFGHIJKLMNOPQRSTU", "").text,
+              "MAKI02       ABCDEFGHIJKLMNOPQ  ");
+    EXPECT_EQ(MagPreamble(Utf8_ToCp932("aあい"), Utf8_ToCp932("一二三四五六七八九"), "m").text,
               "MAKI02  " + Utf8_ToCp932("aあ") + "  " + Utf8_ToCp932("一二三四五六七八") + "   m");
     // A user name of 17 bytes fills its field as before.
-    EXPECT_EQ(MagPreamble("", "ABCDEFGHIJKLMNOPQ", "m"), "MAKI02       ABCDEFGHIJKLMNOPQ  m");
+    EXPECT_EQ(MagPreamble("", "ABCDEFGHIJKLMNOPQ", "m").text, "MAKI02       ABCDEFGHIJKLMNOPQ  m");
     const std::string memo = Utf8_ToCp932("テスト");
-    EXPECT_EQ(MagPreamble("", "", memo).substr(32), memo);
+    EXPECT_EQ(MagPreamble("", "", memo).text.substr(32), memo);
 }
 
 struct RatioCase {

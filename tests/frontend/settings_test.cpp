@@ -100,7 +100,17 @@ INSTANTIATE_TEST_SUITE_P(
                      "[ヘッダ]\r\n; comment line\r\nno equals here\r\nメモ初期値 = a=b ;c=d\r\n",
                      Encoding::utf8, 0, false, "", "KAPRONE", "a=b", 0},
         SettingsCase{"section_ends_at_bracket", "[ヘッダ]\r\n[other]\r\nユーザー名=X\r\n",
-                     Encoding::cp932, 0, false, "", "KAPRONE", "", 0}));
+                     Encoding::cp932, 0, false, "", "KAPRONE", "", 0},
+        // Names longer than their header fields are cut to what the dialog's boxes hold
+        // (4 and 17 bytes), between two characters; the memo has no limit.
+        SettingsCase{"long_names_cut_to_their_fields",
+                     "[ヘッダ]\r\nマシン名=PC-9801VM\r\nユーザー名=ABCDEFGHIJKLMNOPQRSTU\r\n"
+                     "メモ初期値=0123456789012345678901234567890123456789\r\n",
+                     Encoding::cp932, 0, false, "PC-9", "ABCDEFGHIJKLMNOPQ",
+                     "0123456789012345678901234567890123456789", 0},
+        SettingsCase{"long_names_cut_at_whole_characters",
+                     "[ヘッダ]\r\nマシン名=Aアイ\r\nユーザー名=A一二三四五六七八九\r\n",
+                     Encoding::utf8, 0, false, "Aア", "A一二三四五六七八", "", 0}));
 
 struct GetCase {
     const char* name;

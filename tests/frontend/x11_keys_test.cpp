@@ -3,6 +3,7 @@
 // the ones the keyboard and Qt's X11 platform deliver, and each key is checked by what it
 // opens or runs.
 #include <QApplication>
+#include <QClipboard>
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
@@ -10,13 +11,16 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPixmap>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QScreen>
 #include <QSet>
 #include <QTest>
 #include <QTimer>
 
+#include "cp932_text.hpp"
 #include "frm_file_search2.hpp"
+#include "frm_header.hpp"
 #include "frm_kaprone.hpp"
 #include "window_test_support.hpp"
 
@@ -37,11 +41,6 @@ bool Keys_Press(const QString& keys) {
     if (!QTest::qWaitFor([&xdotool] { return xdotool.state() == QProcess::NotRunning; }, kDeadline))
         return false;
     return xdotool.exitStatus() == QProcess::NormalExit && xdotool.exitCode() == 0;
-}
-
-QString Probe_Text(const QString& name) {
-    return QStringLiteral("ファイルがオープン出来ません。\r\n\r\n  ( FileName : ") + name +
-           QStringLiteral(" )");
 }
 
 // A window that keeps the characters of the keys pressed in it.
@@ -104,7 +103,7 @@ private:
 };
 
 // The screen around the window, open menus included, as the X server shows it.
-bool Screen_Save(FrmKAPRONE* window, const QString& name) {
+bool Screen_Save(QWidget* window, const QString& name) {
     QDir().mkpath(SCREENSHOT_DIR);
     const QRect area = window->frameGeometry().adjusted(-8, -8, 200, 200);
     const QPixmap shot =
@@ -140,12 +139,13 @@ private slots:
         QTest::addColumn<QString>("menu");
         QTest::addColumn<QString>("item_key");
         QTest::addColumn<QStringList>("outcome");
-        // With both names empty the run stops at its first probe, which names the empty
-        // BMP name; an empty name box opens the search in the current directory.
+        // With both names empty the run asks for the BMP file's name; an empty name box
+        // opens the search in the current directory.
         QTest::newRow("ﾌｧｲﾙ ﾊ, 実行 ｻ")
             << "alt+kana_HA"
             << "MnuFile"
-            << "kana_SA" << QStringList{"message box ファイルエラー: " + Probe_Text(QString())};
+            << "kana_SA"
+            << QStringList{"message box 入力エラー: ＢＭＰ形式のファイル名を入力してください。"};
         QTest::newRow("ﾌｧｲﾙ ﾊ, 終了 ﾀ") << "alt+kana_HA"
                                         << "MnuFile"
                                         << "kana_TA" << QStringList{"main window closed"};
@@ -225,6 +225,30 @@ private slots:
         QVERIFY(Keys_Press(QStringLiteral("kana_KO")));
         QVERIFY2(sent, "the search dialog did not come up");
         QVERIFY2(!closed_by_timer, "Alt+ﾀ did not close the search dialog");
+    }
+
+    // Ctrl+V of lines copied from another program into the one-line memo box: the box
+    // shows every line, joined into one, and says that the line breaks were taken out;
+    // the memo gets what the box shows.
+    void memo_paste_of_lines() {
+        ScriptedBoxes boxes;
+        SharedValues shared;
+        FrmHeader header(nullptr, shared);
+        header.show();
+        QVERIFY(QTest::qWaitForWindowActive(&header));
+        auto* memo = Find<QPlainTextEdit>(&header, "TxtInput_2");
+        memo->clear();
+        memo->setFocus();
+        QGuiApplication::clipboard()->setText(QStringLiteral("最初の行\n二行目\r\n\x1A三行目\n"));
+        QVERIFY(Keys_Press(QStringLiteral("ctrl+v")));
+        static_cast<void>(QTest::qWaitFor([&boxes] { return !boxes.boxes.isEmpty(); }, kDeadline));
+        QCOMPARE(memo->toPlainText(), QStringLiteral("最初の行 二行目 三行目"));
+        QCOMPARE(memo->blockCount(), 1);
+        QCOMPARE(boxes.boxes.size(), 1);
+        QCOMPARE(boxes.boxes[0].title, QStringLiteral("ヘッダ情報入力"));
+        QVERIFY(Screen_Save(&header, QStringLiteral("x11_memo_paste.png")));
+        header.CmdRun_Click();
+        QCOMPARE(shared.MemoText, Utf8_ToCp932("最初の行 二行目 三行目"));
     }
 
     void cleanupTestCase() { program_.reset(); }
