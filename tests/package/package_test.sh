@@ -74,7 +74,8 @@ declare -A holds=(
         usr/share/applications/wkaprone.desktop
         usr/share/metainfo/org.korumi.wkaprone.metainfo.xml
         usr/share/icons/hicolor/scalable/apps/wkaprone.svg
-        usr/share/icons/hicolor/48x48/apps/wkaprone.png"
+        usr/share/icons/hicolor/48x48/apps/wkaprone.png
+        usr/share/wkaprone/translations/wkaprone_en.qm"
     [korumi-desktop]="$lib/qt6/plugins/imageformats/libkorumi_mag.so
         $loaders/libpixbufloader-mag.so usr/share/mime/packages/korumi-mag.xml
         usr/share/thumbnailers/korumi-thumbnailer.thumbnailer"
