@@ -69,6 +69,10 @@ install(FILES LICENSE README.md CHANGELOG.md DESTINATION ${CMAKE_INSTALL_DOCDIR}
   COMPONENT runtime)
 file(GLOB korumi_doc_pages CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/*.md)
 install(FILES ${korumi_doc_pages} DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs COMPONENT runtime)
+# The screenshots the pages show.
+file(GLOB korumi_doc_images CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/images/*.png)
+install(FILES ${korumi_doc_images} DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs/images
+  COMPONENT runtime)
 
 # File managers recognise MAG files by this type whether or not the desktop converter is
 # built.
