@@ -3,7 +3,8 @@
 #   component    files
 #   runtime      lib/libkorumi.so.0 (the codec every program below links), bin/korumi and
 #                its manual page,
-#                bin/wkaprone with its manual page, desktop entry, metainfo and icons, the
+#                bin/wkaprone with its manual page, desktop entry, metainfo, icons and
+#                English catalogue (share/wkaprone/translations), the
 #                MIME type of MAG files and the thumbnailer entry,
 #                lib/qt6/plugins/imageformats/libkorumi_mag.so (plugins/qt/), the
 #                gdk-pixbuf loader (its rule is in plugins/gdk-pixbuf)
@@ -68,6 +69,10 @@ install(FILES LICENSE README.md CHANGELOG.md DESTINATION ${CMAKE_INSTALL_DOCDIR}
   COMPONENT runtime)
 file(GLOB korumi_doc_pages CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/*.md)
 install(FILES ${korumi_doc_pages} DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs COMPONENT runtime)
+# The screenshots the pages show.
+file(GLOB korumi_doc_images CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/images/*.png)
+install(FILES ${korumi_doc_images} DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs/images
+  COMPONENT runtime)
 
 # File managers recognise MAG files by this type whether or not the desktop converter is
 # built.
@@ -97,4 +102,8 @@ if(TARGET wkaprone)
     DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps COMPONENT runtime)
   install(FILES packaging/wkaprone-48.png RENAME wkaprone.png
     DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/48x48/apps COMPONENT runtime)
+  # The English texts, found by the program from its own directory.
+  get_property(wkaprone_catalogues GLOBAL PROPERTY WKAPRONE_CATALOGUES)
+  install(FILES ${wkaprone_catalogues}
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/wkaprone/translations COMPONENT runtime)
 endif()

@@ -8,7 +8,10 @@ namespace wkaprone {
 
 namespace {
 
-const QString kWaitText = QStringLiteral("コンバート中です。しばらくお待ち下さい。");
+QString Wait_Text() {
+    return QCoreApplication::translate("WindowBuiltinView",
+                                       "コンバート中です。しばらくお待ち下さい。");
+}
 
 }  // namespace
 
@@ -23,13 +26,13 @@ WindowBuiltinView::~WindowBuiltinView() {
 void WindowBuiltinView::converting() {
     waiting_ = true;
     window_.Pointer_Wait(true);
-    window_.Message_Show(kWaitText + QStringLiteral("\r\n"));
+    window_.Message_Show(Wait_Text() + QStringLiteral("\r\n"));
     window_.Counter_Begin();
 }
 
 void WindowBuiltinView::step_started(int /*step*/, std::string_view name) {
     window_.Counter_Begin();
-    window_.Message_Show(kWaitText + QStringLiteral("\r\n") +
+    window_.Message_Show(Wait_Text() + QStringLiteral("\r\n") +
                          QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size())));
 }
 

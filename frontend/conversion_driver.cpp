@@ -19,11 +19,9 @@
 namespace wkaprone {
 namespace {
 
-const QString kFileErrorTitle = QStringLiteral("ファイルエラー");
-const QString kConfirmText = QStringLiteral("コンバートを開始します。\r\n\r\nよろしいですか？");
-const QString kConfirmTitle = QStringLiteral("実行確認");
-const QString kBusyText = QStringLiteral("コンバート中です。しばらくお待ち下さい。");
-const QString kDoneTitle = QStringLiteral("完了表示");
+QString Tr(const char* text) {
+    return QCoreApplication::translate("ConversionDriver", text);
+}
 
 QString Name_Line(const QString& label, const QString& name) {
     return QStringLiteral("\r\n\r\n  ( ") + label + QStringLiteral(" : ") + name +
@@ -32,12 +30,14 @@ QString Name_Line(const QString& label, const QString& name) {
 
 // A conversion that did not complete, with its reason, naming the BMP file.
 QString Failure_Text(const QString& name, const QString& reason) {
-    return Reason_Under(QStringLiteral("コンバート出来ませんでした。"), reason) +
+    return Reason_Under(Tr(QT_TRANSLATE_NOOP("ConversionDriver", "コンバート出来ませんでした。")),
+                        reason) +
            Name_Line(QStringLiteral("FileName"), name);
 }
 
 QString Probe_Text(const QString& name, const QString& reason) {
-    return Reason_Under(QStringLiteral("ファイルがオープン出来ません。"), reason) +
+    return Reason_Under(Tr(QT_TRANSLATE_NOOP("ConversionDriver", "ファイルがオープン出来ません。")),
+                        reason) +
            Name_Line(QStringLiteral("FileName"), name);
 }
 
@@ -142,7 +142,8 @@ public:
 
     void Complete(qint64 bmp_size, qint64 mag_size) {
         created_->Keep();
-        Msg_Box(&window_, Completion_Text(bmp_size, mag_size), kDoneTitle, MsgButtons::ok,
+        Msg_Box(&window_, Completion_Text(bmp_size, mag_size),
+                Tr(QT_TRANSLATE_NOOP("ConversionDriver", "完了表示")), MsgButtons::ok,
                 MsgIcon::information);
         SharedValues& shared = window_.Shared();
         shared.MemoText = shared.MemoInitial;
@@ -150,7 +151,8 @@ public:
 
     // The file error of a run that ends without a MAG file.
     void Failed(const QString& text) {
-        Msg_Box(&window_, text, kFileErrorTitle, MsgButtons::ok, MsgIcon::exclamation);
+        Msg_Box(&window_, text, Tr(QT_TRANSLATE_NOOP("ConversionDriver", "ファイルエラー")),
+                MsgButtons::ok, MsgIcon::exclamation);
     }
 
     const QString& BmpPath() const { return bmp_path_; }
@@ -206,8 +208,11 @@ void ConversionDriver::CmdRun_Click() {
     }
 
     if (window_.Shared().RunConfirm != 0 &&
-        Msg_Box(&window_, kConfirmText, kConfirmTitle, MsgButtons::yes_no, MsgIcon::question) !=
-            MsgAnswer::yes) {
+        Msg_Box(&window_,
+                Tr(QT_TRANSLATE_NOOP("ConversionDriver",
+                                     "コンバートを開始します。\r\n\r\nよろしいですか？")),
+                Tr(QT_TRANSLATE_NOOP("ConversionDriver", "実行確認")), MsgButtons::yes_no,
+                MsgIcon::question) != MsgAnswer::yes) {
         return;
     }
     std::int16_t RunStatus = 0;
@@ -229,7 +234,8 @@ void ConversionDriver::Library_Convert(std::int16_t& RunStatus) {
     std::optional<WaitCursor> hourglass(std::in_place);
     frame.Busy_Enter();
     QCoreApplication::processEvents();
-    window_.Message_Show(kBusyText);
+    window_.Message_Show(
+        Tr(QT_TRANSLATE_NOOP("ConversionDriver", "コンバート中です。しばらくお待ち下さい。")));
     QCoreApplication::processEvents();
 
     const std::string& preamble = frame.Preamble();
@@ -248,16 +254,18 @@ void ConversionDriver::Library_Convert(std::int16_t& RunStatus) {
     if (loaded == KorumiLibrary::Status::no_library) {
         // Named is the file beside the program, where a library is placed by hand; the
         // runtime name that was tried as well names no place.
-        frame.Failed(QStringLiteral("変換ライブラリがロード出来ません。") +
-                     Name_Line(QStringLiteral("FileName"),
-                               Library_Candidates(window_.ProgramDir()).front()));
+        frame.Failed(
+            Tr(QT_TRANSLATE_NOOP("ConversionDriver", "変換ライブラリがロード出来ません。")) +
+            Name_Line(QStringLiteral("FileName"),
+                      Library_Candidates(window_.ProgramDir()).front()));
         RunStatus = -1;
         return;
     }
     if (loaded == KorumiLibrary::Status::no_function) {
-        frame.Failed(QStringLiteral("変換ライブラリに関数 ") +
-                     QString::fromLatin1(kConvertFunction) + QStringLiteral(" がありません。") +
-                     Name_Line(QStringLiteral("FileName"), library_path));
+        frame.Failed(
+            Tr(QT_TRANSLATE_NOOP("ConversionDriver", "変換ライブラリに関数 %1 がありません。"))
+                .arg(QString::fromLatin1(kConvertFunction)) +
+            Name_Line(QStringLiteral("FileName"), library_path));
         RunStatus = -1;
         return;
     }
@@ -294,12 +302,14 @@ void ConversionDriver::Builtin_Convert(std::int16_t& RunStatus) {
     }
     switch (result.outcome) {
         case BuiltinOutcome::not_bmp:
-            frame.Failed(QStringLiteral("このファイルはＢＭＰ形式ファイルではありません。"));
+            frame.Failed(Tr(QT_TRANSLATE_NOOP("ConversionDriver",
+                                              "このファイルはＢＭＰ形式ファイルではありません。")));
             RunStatus = 1;
             return;
         case BuiltinOutcome::cannot_convert:
-            frame.Failed(Reason_Under(QStringLiteral("このファイルはコンバート出来ません。"),
-                                      Builtin_Reason(result)));
+            frame.Failed(Reason_Under(
+                Tr(QT_TRANSLATE_NOOP("ConversionDriver", "このファイルはコンバート出来ません。")),
+                Builtin_Reason(result)));
             RunStatus = 1;
             return;
         case BuiltinOutcome::failed:

@@ -1,20 +1,34 @@
 #include "file_search.hpp"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QStorageInfo>
 #include <algorithm>
 
 namespace wkaprone {
 
-const QString kDriveErrorTitle = QStringLiteral("ドライブエラー");
-const QString kDriveInvalidText = QStringLiteral("指定されたドライブは無効です。");
+namespace {
+
+QString Tr(const char* text) {
+    return QCoreApplication::translate("FileSearch", text);
+}
+
+}  // namespace
+
+QString Drive_ErrorTitle() {
+    return Tr(QT_TRANSLATE_NOOP("FileSearch", "ドライブエラー"));
+}
+
+QString Drive_InvalidText() {
+    return Tr(QT_TRANSLATE_NOOP("FileSearch", "指定されたドライブは無効です。"));
+}
 
 SearchPlan Search_Plan(SearchMode mode, const QString& drive, const QString& directory,
                        const QString& pattern, const QStringList& drives, PathSyntax syntax) {
     const bool bmp = mode != SearchMode::mag;
     SearchPlan plan;
-    plan.caption =
-        bmp ? QStringLiteral("ＢＭＰファイル検索") : QStringLiteral("ＭＡＧファイル検索");
+    plan.caption = bmp ? Tr(QT_TRANSLATE_NOOP("FileSearch", "ＢＭＰファイル検索"))
+                       : Tr(QT_TRANSLATE_NOOP("FileSearch", "ＭＡＧファイル検索"));
     plan.tag = bmp ? QStringLiteral("0") : QStringLiteral("1");
     plan.ret_enabled = !bmp;
     const bool wildcard = pattern.contains(QChar('*')) || pattern.contains(QChar('?'));
@@ -73,11 +87,11 @@ QString Mag_NameOf(const QString& full_name) {
 }
 
 QString Drive_ErrorText(const QString& drive) {
-    return QStringLiteral("ドライブ") + drive +
-           QStringLiteral(
-               "にエラーが発生しました。\r\n\r\n"
-               "ドライブが準備されていない、または初期化されていない、\r\n"
-               "もしくはディスクが破損しています。");
+    return QCoreApplication::translate("FileSearch",
+                                       "ドライブ%1にエラーが発生しました。\r\n\r\n"
+                                       "ドライブが準備されていない、または初期化されていない、\r\n"
+                                       "もしくはディスクが破損しています。")
+        .arg(drive);
 }
 
 }  // namespace wkaprone

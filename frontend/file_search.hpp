@@ -16,8 +16,8 @@ namespace wkaprone {
 enum class SearchMode : std::uint8_t { bmp = 1, mag = 2 };
 
 struct SearchPlan {
-    QString caption;           // "ＢＭＰファイル検索" or "ＭＡＧファイル検索"
-    QString tag;               // "0" BMP, "1" MAG
+    QString caption;  // "ＢＭＰファイル検索" or "ＭＡＧファイル検索", translated
+    QString tag;      // "0" BMP, "1" MAG
     bool ret_enabled = false;  // a MAG name need not exist yet, a BMP file must be clicked
     QString pattern;           // the given one, or the mode's own when it has no wildcard
     int drive_index = -1;      // entry of the drive list to choose; -1 keeps the drive
@@ -48,8 +48,10 @@ QString Full_Name(const QString& directory, const QString& file,
 // The MAG name that goes with a chosen BMP file: its last three characters become "mag".
 QString Mag_NameOf(const QString& full_name);
 
-extern const QString kDriveErrorTitle;
-extern const QString kDriveInvalidText;
+// The title of the drive messages, and the message when the drive named is not in the
+// list.
+QString Drive_ErrorTitle();
+QString Drive_InvalidText();
 // The message when a drive chosen in the list cannot be read.
 QString Drive_ErrorText(const QString& drive);
 

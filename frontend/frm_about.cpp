@@ -36,7 +36,7 @@ FrmAbout::FrmAbout(QWidget* main_window, const QString& version_text) : QDialog(
     };
     label("LblData1_0", QStringLiteral("KAPRONE for Windows"), twips(0, 96, 2652, 300));
     label("LblData1_1", version_text, twips(600, 432, 2052, 300));
-    auto* exit = new QPushButton(QStringLiteral("了　解"), this);
+    auto* exit = new QPushButton(tr("了　解"), this);
     exit->setObjectName(QStringLiteral("CmdExit"));
     exit->setGeometry(twips(3360, 192, 1212, 444));
     auto* line = new QFrame(this);

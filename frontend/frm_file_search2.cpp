@@ -27,8 +27,6 @@ namespace {
 constexpr int kFormWidth = 6324;
 constexpr int kFormHeight = 5172;
 
-const QString kRetCaption = QStringLiteral("選択(&S&ﾄ)");
-const QString kExitCaption = QStringLiteral("取消(&Q&ﾀ)");
 const QString kIndent = QStringLiteral("  ");
 
 // Alt + the katakana access key of the button's caption clicks it, like its letter does.
@@ -60,7 +58,7 @@ QStringList Path_Ancestors(const QString& path) {
 FrmFileSearch2::FrmFileSearch2(SharedValues& shared, QLineEdit* bmp_box, QLineEdit* mag_box)
     : shared_(shared), bmp_box_(bmp_box), mag_box_(mag_box), drives_(Drive_Entries()) {
     setObjectName(QStringLiteral("FrmFileSearch2"));
-    setWindowTitle(QStringLiteral("検索"));
+    setWindowTitle(tr("検索"));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint |
                    Qt::WindowCloseButtonHint);
@@ -87,13 +85,13 @@ void FrmFileSearch2::Controls_Create() {
     DirListBox = Control_Create<QListWidget>(this, "DirListBox", twips(0, 336, 2652, 1464));
     FileListBox = Control_Create<QListWidget>(this, "FileListBox", twips(2640, 0, 1692, 1872));
     CmdRet = Control_Create<QPushButton>(this, "CmdRet", twips(4680, 48, 1332, 348));
-    CmdRet->setText(kRetCaption);
+    CmdRet->setText(tr("選択(&S&ﾄ)"));
     CmdRet->setAutoDefault(false);
     CmdExit = Control_Create<QPushButton>(this, "CmdExit", twips(4680, 480, 1332, 348));
-    CmdExit->setText(kExitCaption);
+    CmdExit->setText(tr("取消(&Q&ﾀ)"));
     CmdExit->setAutoDefault(false);
     ChkDraw = Control_Create<QCheckBox>(this, "ChkDraw", twips(4560, 960, 1572, 264));
-    ChkDraw->setText(QStringLiteral("画像の表示"));
+    ChkDraw->setText(tr("画像の表示"));
     LblBMPData = Control_Create<QLabel>(this, "LblBMPData", twips(4440, 1296, 1812, 540));
     LblBMPData->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     data_size_ = LblBMPData->size();
@@ -227,7 +225,7 @@ void FrmFileSearch2::DriveListBox_Change(int index) {
         last_drive_ = drive;
         return;
     }
-    Msg_Box(this, Drive_ErrorText(drive), kDriveErrorTitle, MsgButtons::ok, MsgIcon::exclamation);
+    Msg_Box(this, Drive_ErrorText(drive), Drive_ErrorTitle(), MsgButtons::ok, MsgIcon::exclamation);
     const QSignalBlocker block(DriveListBox);
     DriveListBox->setCurrentIndex(DriveListBox->findText(last_drive_));
 }

@@ -98,14 +98,13 @@ bool Is_Enter(const QEvent* event) {
 FrmHeader::FrmHeader(QWidget* main_window, SharedValues& shared)
     : QDialog(main_window), shared_(shared) {
     setObjectName(QStringLiteral("FrmHeader"));
-    setWindowTitle(QStringLiteral("ヘッダ情報入力"));
+    setWindowTitle(tr("ヘッダ情報入力"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     const TwipsScale twips(logicalDpiX());
     setFixedSize(twips(0, 0, kFormWidth, kFormHeight).size());
 
-    const QString captions[] = {QStringLiteral("マ シ ン 名"), QStringLiteral("ユーザー名"),
-                                QStringLiteral("メ モ 情 報")};
+    const QString captions[] = {tr("マ シ ン 名"), tr("ユーザー名"), tr("メ モ 情 報")};
     for (int i = 0; i < 3; ++i) {
         LblInput[i] = new QLabel(captions[i], this);
         LblInput[i]->setObjectName(QStringLiteral("LblInput_%1").arg(i));
@@ -132,11 +131,11 @@ FrmHeader::FrmHeader(QWidget* main_window, SharedValues& shared)
     TxtMemo->setPlainText(Cp932_ToUnicode(shared_.MemoText));
     TxtMemo->installEventFilter(this);
 
-    CmdRun = new QPushButton(QStringLiteral("了　解"), this);
+    CmdRun = new QPushButton(tr("了　解"), this);
     CmdRun->setObjectName(QStringLiteral("CmdRun"));
     CmdRun->setGeometry(twips(1920, 1632, 1452, 432));
     CmdRun->setAutoDefault(false);
-    CmdExit = new QPushButton(QStringLiteral("終　了"), this);
+    CmdExit = new QPushButton(tr("終　了"), this);
     CmdExit->setObjectName(QStringLiteral("CmdExit"));
     CmdExit->setGeometry(twips(3720, 1632, 1452, 432));
     CmdExit->setAutoDefault(false);

@@ -41,22 +41,26 @@ namespace {
 constexpr int kFormWidth = 6168;
 constexpr int kFormHeight = 4320;
 
-const QString kHelpBmpName = QStringLiteral(
-    "ＢＭＰ形式のファイル名を入力してください。\r\n"
-    "＊や？を入力すると自動的に検索画面になります。");
-const QString kHelpMagName =
-    QStringLiteral("コンバートされるＭＡＧ形式のファイル名を入力してください。");
-const QString kHelpBmpSearch = QStringLiteral("ＢＭＰファイルの検索を行います。");
-const QString kHelpMagSearch = QStringLiteral("ＭＡＧファイルの検索を行います。");
-const QString kHelpHeader = QStringLiteral("ヘッダ情報の入力を行います。");
-const QString kHelpRun = QStringLiteral("コンバート処理を開始します。");
-const QString kHelpExit = QStringLiteral("この処理を終了します。");
-const QString kNameErrorText = QStringLiteral("ファイル名の指定に誤りがあります。");
-const QString kNameErrorTitle = QStringLiteral("入力エラー");
+// The help line's texts, translated where they are shown.
+const char* const kHelpBmpName =
+    QT_TRANSLATE_NOOP("wkaprone::FrmKAPRONE",
+                      "ＢＭＰ形式のファイル名を入力してください。\r\n"
+                      "＊や？を入力すると自動的に検索画面になります。");
+const char* const kHelpMagName = QT_TRANSLATE_NOOP(
+    "wkaprone::FrmKAPRONE", "コンバートされるＭＡＧ形式のファイル名を入力してください。");
+const char* const kHelpBmpSearch =
+    QT_TRANSLATE_NOOP("wkaprone::FrmKAPRONE", "ＢＭＰファイルの検索を行います。");
+const char* const kHelpMagSearch =
+    QT_TRANSLATE_NOOP("wkaprone::FrmKAPRONE", "ＭＡＧファイルの検索を行います。");
+const char* const kHelpHeader =
+    QT_TRANSLATE_NOOP("wkaprone::FrmKAPRONE", "ヘッダ情報の入力を行います。");
+const char* const kHelpRun =
+    QT_TRANSLATE_NOOP("wkaprone::FrmKAPRONE", "コンバート処理を開始します。");
+const char* const kHelpExit = QT_TRANSLATE_NOOP("wkaprone::FrmKAPRONE", "この処理を終了します。");
 
 struct FocusRule {
     bool check;
-    const QString* help;
+    const char* help;                  // untranslated
     std::optional<NameBox> focus_box;  // none: the rule leaves FocusBox as it is
 };
 
@@ -64,7 +68,7 @@ struct FocusRule {
 
 FrmKAPRONE::FrmKAPRONE(const StartOptions& options) : options_(options) {
     setObjectName(QStringLiteral("FrmKAPRONE"));
-    setWindowTitle(QStringLiteral("KAPRONEｺﾝﾊﾞｰﾀ "));
+    setWindowTitle(tr("KAPRONEｺﾝﾊﾞｰﾀ "));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
@@ -91,15 +95,15 @@ void FrmKAPRONE::Controls_Create() {
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 
     LblBMPName = Control_Create<QLabel>(client, "LblBMPName", twips(120, 336, 2172, 252));
-    LblBMPName->setText(QStringLiteral("ＢＭＰファイル名"));
+    LblBMPName->setText(tr("ＢＭＰファイル名"));
     TxtBMPName = Control_Create<QLineEdit>(client, "TxtBMPName", twips(240, 624, 4692, 408));
     CmdBMPSearch = Control_Create<QPushButton>(client, "CmdBMPSearch", twips(5040, 624, 852, 372));
-    CmdBMPSearch->setText(QStringLiteral("検索"));
+    CmdBMPSearch->setText(tr("検索"));
     LblMagName = Control_Create<QLabel>(client, "LblMagName", twips(120, 1200, 2172, 252));
-    LblMagName->setText(QStringLiteral("ＭＡＧファイル名"));
+    LblMagName->setText(tr("ＭＡＧファイル名"));
     TxtMAGName = Control_Create<QLineEdit>(client, "TxtMAGName", twips(240, 1488, 4692, 408));
     CmdMagSearch = Control_Create<QPushButton>(client, "CmdMagSearch", twips(5040, 1488, 852, 372));
-    CmdMagSearch->setText(QStringLiteral("検索"));
+    CmdMagSearch->setText(tr("検索"));
     LblMessage = Control_Create<QLabel>(client, "LblMessage", twips(240, 2112, 5892, 672));
     LblMessage->setWordWrap(true);
     LblMessage->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -107,17 +111,17 @@ void FrmKAPRONE::Controls_Create() {
     PicCounter->hide();
     LblCounter = Control_Create<QLabel>(client, "LblCounter", twips(5040, 2784, 852, 252));
     FraSpeed = Control_Create<QGroupBox>(client, "FraSpeed", twips(240, 3168, 1692, 1068));
-    FraSpeed->setTitle(QStringLiteral("処理速度"));
+    FraSpeed->setTitle(tr("処理速度"));
     OptSpeed[0] = Control_Create<QRadioButton>(FraSpeed, "OptSpeed_0", twips(240, 336, 1212, 264));
-    OptSpeed[0]->setText(QStringLiteral(" 高  速"));
+    OptSpeed[0]->setText(tr(" 高  速"));
     OptSpeed[1] = Control_Create<QRadioButton>(FraSpeed, "OptSpeed_1", twips(240, 672, 1212, 264));
-    OptSpeed[1]->setText(QStringLiteral(" 低  速"));
+    OptSpeed[1]->setText(tr(" 低  速"));
     CmdHeader = Control_Create<QPushButton>(client, "CmdHeader", twips(2160, 3360, 1452, 432));
-    CmdHeader->setText(QStringLiteral("ヘッダ情報"));
+    CmdHeader->setText(tr("ヘッダ情報"));
     CmdRun = Control_Create<QPushButton>(client, "CmdRun", twips(4440, 3216, 1452, 432));
-    CmdRun->setText(QStringLiteral("実　行"));
+    CmdRun->setText(tr("実　行"));
     CmdExit = Control_Create<QPushButton>(client, "CmdExit", twips(4440, 3792, 1452, 432));
-    CmdExit->setText(QStringLiteral("終　了"));
+    CmdExit->setText(tr("終　了"));
     LblVer = Control_Create<QLabel>(client, "LblVer", twips(4200, 0, 1812, 348));
     LblVer->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
@@ -146,17 +150,17 @@ void FrmKAPRONE::Menus_Create() {
         menuBar()->addMenu(created);
         return created;
     };
-    MnuFile = menu("MnuFile", QStringLiteral("ﾌｧｲﾙ(&F&ﾊ)"));
-    MnuFile1[1] = item(MnuFile, "MnuFile1_1", QStringLiteral("実行(&X&ｻ)"));
+    MnuFile = menu("MnuFile", tr("ﾌｧｲﾙ(&F&ﾊ)"));
+    MnuFile1[1] = item(MnuFile, "MnuFile1_1", tr("実行(&X&ｻ)"));
     MnuFile->addSeparator()->setObjectName(QStringLiteral("MnuFile1_2"));
-    MnuFile1[3] = item(MnuFile, "MnuFile1_3", QStringLiteral("終了(&Q&ﾀ)"));
-    MnuSearch = menu("MnuSearch", QStringLiteral("検索(&S&ﾄ)"));
-    MnuSearch1[1] = item(MnuSearch, "MnuSearch1_1", QStringLiteral("ＢＭＰ検索(&B&ｺ)"));
-    MnuSearch1[2] = item(MnuSearch, "MnuSearch1_2", QStringLiteral("MAG検索(&M&ﾓ)"));
+    MnuFile1[3] = item(MnuFile, "MnuFile1_3", tr("終了(&Q&ﾀ)"));
+    MnuSearch = menu("MnuSearch", tr("検索(&S&ﾄ)"));
+    MnuSearch1[1] = item(MnuSearch, "MnuSearch1_1", tr("ＢＭＰ検索(&B&ｺ)"));
+    MnuSearch1[2] = item(MnuSearch, "MnuSearch1_2", tr("MAG検索(&M&ﾓ)"));
     MnuSearch->addSeparator()->setObjectName(QStringLiteral("MnuSearch1_3"));
-    MnuSearch1[4] = item(MnuSearch, "MnuSearch1_4", QStringLiteral("MAGﾍｯﾀﾞ情報(&H&ｸ)"));
-    MnuHelp = menu("MnuHelp", QStringLiteral("ﾍﾙﾌﾟ(&H&ｸ)"));
-    MnuHelp1[5] = item(MnuHelp, "MnuHelp1_5", QStringLiteral("About ... (&A&ﾁ)"));
+    MnuSearch1[4] = item(MnuSearch, "MnuSearch1_4", tr("MAGﾍｯﾀﾞ情報(&H&ｸ)"));
+    MnuHelp = menu("MnuHelp", tr("ﾍﾙﾌﾟ(&H&ｸ)"));
+    MnuHelp1[5] = item(MnuHelp, "MnuHelp1_5", tr("About ... (&A&ﾁ)"));
     for (QMenu* shown : {MnuFile, MnuSearch, MnuHelp}) MenuCaptions_Whole(shown);
     KanaMenuBar_Install(this, menuBar());
 }
@@ -307,19 +311,19 @@ void FrmKAPRONE::Focus_Changed(QWidget* old_widget, QWidget* new_widget) {
 void FrmKAPRONE::Control_GotFocus(QWidget* widget) {
     FocusRule rule{};
     if (widget == TxtBMPName) {
-        rule = {true, &kHelpBmpName, NameBox::bmp};
+        rule = {true, kHelpBmpName, NameBox::bmp};
     } else if (widget == TxtMAGName) {
-        rule = {true, &kHelpMagName, NameBox::mag};
+        rule = {true, kHelpMagName, NameBox::mag};
     } else if (widget == CmdBMPSearch) {
-        rule = {true, &kHelpBmpSearch, std::nullopt};
+        rule = {true, kHelpBmpSearch, std::nullopt};
     } else if (widget == CmdMagSearch) {
-        rule = {true, &kHelpMagSearch, std::nullopt};
+        rule = {true, kHelpMagSearch, std::nullopt};
     } else if (widget == CmdHeader) {
-        rule = {true, &kHelpHeader, NameBox::none};
+        rule = {true, kHelpHeader, NameBox::none};
     } else if (widget == CmdRun) {
-        rule = {true, &kHelpRun, NameBox::none};
+        rule = {true, kHelpRun, NameBox::none};
     } else if (widget == CmdExit) {
-        rule = {false, &kHelpExit, NameBox::none};
+        rule = {false, kHelpExit, NameBox::none};
     } else {
         return;
     }
@@ -329,7 +333,7 @@ void FrmKAPRONE::Control_GotFocus(QWidget* widget) {
         // own handler has run: this control no longer has the focus.
         if (QApplication::focusWidget() != widget) return;
     }
-    LblMessage->setText(*rule.help);
+    LblMessage->setText(tr(rule.help));
     if (rule.focus_box) focus_box_ = *rule.focus_box;
     if (auto* box = qobject_cast<QLineEdit*>(widget)) box->selectAll();
 }
@@ -349,7 +353,8 @@ int FrmKAPRONE::Name_Check(bool& searched) {
         Name_Complete(box->text(), bmp ? NameKind::bmp : NameKind::mag, options_.syntax);
     file_name = result.name;
     if (result.error) {
-        Msg_Box(this, kNameErrorText, kNameErrorTitle, MsgButtons::ok, MsgIcon::exclamation);
+        Msg_Box(this, tr("ファイル名の指定に誤りがあります。"), tr("入力エラー"), MsgButtons::ok,
+                MsgIcon::exclamation);
         focus_box_ = NameBox::none;
         box->setFocus(Qt::OtherFocusReason);
         return 1;
@@ -373,7 +378,8 @@ void FrmKAPRONE::Search_Open(SearchMode mode) {
                                         search_->Drives(), options_.syntax);
     search_pattern_ = plan.pattern;
     if (!search_->Search_Prepare(plan)) {
-        Msg_Box(this, kDriveInvalidText, kDriveErrorTitle, MsgButtons::ok, MsgIcon::exclamation);
+        Msg_Box(this, Drive_InvalidText(), Drive_ErrorTitle(), MsgButtons::ok,
+                MsgIcon::exclamation);
     } else {
         // The dialog stands in for the main window until it reports that it has closed;
         // its events run in this loop.

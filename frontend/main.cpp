@@ -1,11 +1,13 @@
 // WKAPRONE: the desktop converter from Windows bitmaps to MAG files. An optional argument
-// names the BMP file to convert (desktops pass the file opened with the program).
+// names the BMP file to convert (desktops pass the file opened with the program). The
+// windows speak Japanese under a Japanese locale and English under any other.
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QLocale>
 #include <cstdio>
 
 #include "frm_kaprone.hpp"
-#include "message_box.hpp"
+#include "language.hpp"
 #include "shared_values.hpp"
 
 int main(int argc, char* argv[]) {
@@ -23,7 +25,13 @@ int main(int argc, char* argv[]) {
         std::fputs("wkaprone: at most one BMP file\n", stderr);
         return 2;
     }
-    wkaprone::QtTranslations_Load();
+    const wkaprone::Language language = wkaprone::Language_Of(QLocale::system());
+    if (wkaprone::Language_Install(
+            language, wkaprone::Catalogue_Dirs(QCoreApplication::applicationDirPath())) !=
+        language) {
+        std::fprintf(stderr, "wkaprone: %s not found, the windows show their Japanese texts\n",
+                     wkaprone::kEnglishCatalogue);
+    }
     wkaprone::FrmKAPRONE window;
     window.Form_Show();
     if (!files.isEmpty()) window.BmpFile_Open(files.first());

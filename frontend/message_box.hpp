@@ -23,8 +23,8 @@ struct MsgRequest {
 using MsgAnswerer = std::function<MsgAnswer(QWidget* parent, const MsgRequest& request)>;
 
 // Loads Qt's own Japanese texts (qtbase_ja from Qt's translations directory) into the
-// application whatever the locale, so that the standard buttons of the boxes read in
-// Japanese like the rest of the program. Once per application; true when they are in.
+// application, so that the standard buttons of the boxes read in Japanese like the rest
+// of the Japanese program. Once per application; true when they are in.
 bool QtTranslations_Load();
 
 // Shows the box (modal) and returns the answer; a Yes/No box has Yes as its default.

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <cerrno>
@@ -88,9 +89,10 @@ QString Size_Text(qint64 size) {
 }
 
 QString Completion_Text(qint64 bmp_size, qint64 mag_size) {
-    return QStringLiteral("コンバートが完了しました。\r\n\r\n") + Size_Text(bmp_size) +
-           QStringLiteral(" →") + Size_Text(mag_size) + QStringLiteral(" [") +
-           Ratio_Format(bmp_size, mag_size) + QStringLiteral("] )");
+    return QCoreApplication::translate("RunFrame", "コンバートが完了しました。") +
+           QStringLiteral("\r\n\r\n") + Size_Text(bmp_size) + QStringLiteral(" →") +
+           Size_Text(mag_size) + QStringLiteral(" [") + Ratio_Format(bmp_size, mag_size) +
+           QStringLiteral("] )");
 }
 
 bool File_Probe(const QString& path, ProbeKind kind, ProbeOutcome* outcome) {

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs a command on a display of its own: an Xvfb server on a free display number, the
 # openbox window manager and the Japanese kana keyboard layout, as a user with a JIS
-# keyboard and kana input on has it. Usage: x11_session.sh COMMAND [ARGUMENT...]
+# keyboard and kana input on has it (or the layout X11_SESSION_LAYOUT). Usage: x11_session.sh COMMAND [ARGUMENT...]
 # The server and the window manager end with the command, whichever way it ends.
 set -u
 
@@ -58,8 +58,9 @@ if ! Wait_For -e "$session/openbox_ready" "$openbox_pid" "the window manager did
     exit 1
 fi
 
-if ! setxkbmap -layout jp -variant kana; then
-    echo "x11_session: the kana layout could not be set" >&2
+# X11_SESSION_LAYOUT: another layout for setxkbmap ("us" for an English keyboard).
+if ! setxkbmap ${X11_SESSION_LAYOUT:--layout jp -variant kana}; then
+    echo "x11_session: the keyboard layout could not be set" >&2
     exit 1
 fi
 

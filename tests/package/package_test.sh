@@ -70,12 +70,14 @@ declare -A holds=(
     [libkorumi-dev]="usr/include/korumi.h $public_headers $lib/libkorumi.so
         $lib/pkgconfig/korumi.pc $lib/pkgconfig/korumi-cxx.pc
         $lib/cmake/korumi/korumiConfig.cmake $lib/cmake/korumi/korumi*.cmake"
-    [korumi]="usr/bin/korumi usr/share/man/man1/korumi.1.gz usr/share/doc/korumi/README.md.gz usr/share/doc/korumi/docs/*.md*"
+    [korumi]="usr/bin/korumi usr/share/man/man1/korumi.1.gz usr/share/doc/korumi/README.md.gz usr/share/doc/korumi/docs/*.md*
+        usr/share/doc/korumi/docs/images/wkaprone-ja.png usr/share/doc/korumi/docs/images/wkaprone-en.png"
     [wkaprone]="usr/bin/wkaprone usr/share/man/man1/wkaprone.1.gz
         usr/share/applications/wkaprone.desktop
         usr/share/metainfo/org.korumi.wkaprone.metainfo.xml
         usr/share/icons/hicolor/scalable/apps/wkaprone.svg
-        usr/share/icons/hicolor/48x48/apps/wkaprone.png"
+        usr/share/icons/hicolor/48x48/apps/wkaprone.png
+        usr/share/wkaprone/translations/wkaprone_en.qm"
     [korumi-desktop]="$lib/qt6/plugins/imageformats/libkorumi_mag.so
         $lib/qt5/plugins/imageformats/libkorumi_mag.so
         $loaders/libpixbufloader-mag.so usr/share/mime/packages/korumi-mag.xml
