@@ -51,6 +51,30 @@ Do you want to continue?</translation>
         <source>このファイルはコンバート出来ません。</source>
         <translation>This file cannot be converted.</translation>
     </message>
+    <message>
+        <source>54 バイト以上の通常のファイルではありません。</source>
+        <translation>It is not a regular file of 54 bytes or more.</translation>
+    </message>
+    <message>
+        <source>通常のファイルではありません。</source>
+        <translation>It is not a regular file.</translation>
+    </message>
+    <message>
+        <source>ヘッダ情報エラー</source>
+        <translation>Header Error</translation>
+    </message>
+    <message>
+        <source>ＢＭＰ形式のファイル名を入力してください。</source>
+        <translation>Enter the name of the BMP file.</translation>
+    </message>
+    <message>
+        <source>コンバートされるＭＡＧ形式のファイル名を入力してください。</source>
+        <translation>Enter the name of the MAG file to write.</translation>
+    </message>
+    <message>
+        <source>入力エラー</source>
+        <translation>Input Error</translation>
+    </message>
 </context>
 <context>
     <name>FileSearch</name>
@@ -82,10 +106,48 @@ or the disk is damaged.</translation>
     </message>
 </context>
 <context>
+    <name>FrmHeader</name>
+    <message>
+        <source>メモ情報は１行です。貼り付けたテキストの改行と制御文字を取り除きました。</source>
+        <translation>The memo is one line: the line breaks and control characters of the pasted text were taken out.</translation>
+    </message>
+    <message>
+        <source>ヘッダ情報入力</source>
+        <translation>Header Information</translation>
+    </message>
+</context>
+<context>
     <name>RunFrame</name>
     <message>
         <source>コンバートが完了しました。</source>
         <translation>The conversion is complete.</translation>
+    </message>
+</context>
+<context>
+    <name>RunReason</name>
+    <message>
+        <source>korumi tomag --colours 256 で変換できます。</source>
+        <translation>korumi tomag --colours 256 converts it.</translation>
+    </message>
+    <message>
+        <source>マシン名</source>
+        <translation>Machine</translation>
+    </message>
+    <message>
+        <source>ユーザー名</source>
+        <translation>User name</translation>
+    </message>
+    <message>
+        <source>メモ情報</source>
+        <translation>Memo</translation>
+    </message>
+    <message>
+        <source>ヘッダ情報をＭＡＧファイルに書き込めません。</source>
+        <translation>The header cannot be written into the MAG file.</translation>
+    </message>
+    <message>
+        <source>色テーブルが 16 色または 256 色に足りません。</source>
+        <translation>The colour table has fewer than 16 or 256 colours.</translation>
     </message>
 </context>
 <context>

@@ -279,7 +279,7 @@ private slots:
         if (English()) {
             QTest::newRow("File, Convert") << "alt+f"
                                            << "c"
-                                           << "File Error";
+                                           << "Input Error";
             QTest::newRow("Search, Find BMP File") << "alt+s"
                                                    << "b"
                                                    << "Find BMP File";
@@ -292,7 +292,7 @@ private slots:
         } else {
             QTest::newRow("ﾌｧｲﾙ, 実行") << "alt+f"
                                         << "x"
-                                        << "ファイルエラー";
+                                        << "入力エラー";
             QTest::newRow("検索, ＢＭＰ検索") << "alt+s"
                                               << "b"
                                               << "ＢＭＰファイル検索";
