@@ -1,9 +1,11 @@
 // WKAPRONE: the desktop converter from Windows bitmaps to MAG files. An optional argument
-// names the BMP file to convert (desktops pass the file opened with the program).
+// names the picture file to convert as it stands (desktops pass the file opened with the
+// program). SIGHUP, SIGINT and SIGTERM end it cleanly, with the status 128 + the signal.
 #include <QApplication>
 #include <QCommandLineParser>
 #include <cstdio>
 
+#include "ending_signals.hpp"
 #include "frm_kaprone.hpp"
 #include "message_box.hpp"
 #include "shared_values.hpp"
@@ -24,8 +26,12 @@ int main(int argc, char* argv[]) {
         return 2;
     }
     wkaprone::QtTranslations_Load();
+    wkaprone::EndingSignals ending;
     wkaprone::FrmKAPRONE window;
+    window.EndingSignals_Attach(&ending);
     window.Form_Show();
     if (!files.isEmpty()) window.BmpFile_Open(files.first());
+    // A signal taken before the window's loop runs (in a message of the start) ends here.
+    if (window.Ending_Check() != 0) return 128 + window.Ending_Check();
     return application.exec();
 }
