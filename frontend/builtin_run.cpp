@@ -44,4 +44,8 @@ void WindowBuiltinView::pump() {
     QCoreApplication::processEvents();
 }
 
+bool WindowBuiltinView::stop_requested() const {
+    return window_.Ending_Check() != 0;
+}
+
 }  // namespace wkaprone

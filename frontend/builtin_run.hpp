@@ -20,6 +20,8 @@ public:
     void step_started(int step, std::string_view name) override;
     void progress(double fraction) override;
     void pump() override;
+    // The program is ending on a signal.
+    bool stop_requested() const override;
 
 private:
     FrmKAPRONE& window_;

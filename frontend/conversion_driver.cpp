@@ -15,6 +15,7 @@
 #include "message_box.hpp"
 #include "module.hpp"
 #include "run_reason.hpp"
+#include "run_source.hpp"
 
 namespace wkaprone {
 namespace {
@@ -48,6 +49,14 @@ QString Probe_Reason(const ProbeOutcome& probe, ProbeKind kind) {
                ? QCoreApplication::translate("ConversionDriver",
                                              "54 バイト以上の通常のファイルではありません。")
                : QCoreApplication::translate("ConversionDriver", "通常のファイルではありません。");
+}
+
+// A picture the picture layer cannot make into one of 16 or 256 colours, with its reason.
+QString Picture_RefusedText(const QString& name, const QString& reason) {
+    return Reason_Under(
+               Tr(QT_TRANSLATE_NOOP("ConversionDriver", "このファイルはコンバート出来ません。")),
+               reason) +
+           Name_Line(QStringLiteral("FileName"), name);
 }
 
 // The run's busy state, left on every way out of the run.
@@ -98,11 +107,11 @@ private:
 
 // The frame that both runs share. Before the run: the two names made absolute against
 // the user's current directory once (so the probes, the conversion and the size
-// measurement all see the same files), the probes of both files and the run's own
-// directory; a failure there shows its message and ends the run before anything is
-// disabled. During the run: the busy state, from the moment the run enters it to the end
-// of the frame. After a completed run: the MAG file kept, the completion message, and
-// the memo set back to its initial text. A MAG file that the probe created goes again
+// measurement all see the same files), the probes of both files, the run's own directory
+// and the file the run converts (run_source.hpp); a failure there shows its message and
+// ends the run before anything is disabled. During the run: the busy state, from the moment the run
+// enters it to the end of the frame. After a completed run: the MAG file kept, the completion
+// message, and the memo set back to its initial text. A MAG file that the probe created goes again
 // when the run does not complete.
 class RunFrame {
 public:
@@ -135,6 +144,11 @@ public:
         created_.emplace(mag_path_, mag_probe);
         run_dir_.emplace(window_.Shared().TempDir);
         if (!run_dir_->Made()) return Probe_Failed(run_dir_->Parent(), QString());
+        source_ = RunSource_Prepare(bmp_path_, run_dir_->Path());
+        if (!source_.reason.isEmpty()) {
+            Failed(Picture_RefusedText(window_.BmpFileName(), source_.reason));
+            return false;
+        }
         return true;
     }
 
@@ -155,7 +169,13 @@ public:
                 MsgButtons::ok, MsgIcon::exclamation);
     }
 
-    const QString& BmpPath() const { return bmp_path_; }
+    // The file the run converts: the named one, or the plain BMP file made from it.
+    const QString& BmpPath() const { return source_.path; }
+    // The size the completion message gives: of the named file when the run converts a
+    // BMP file made from it, else the run's own figure.
+    qint64 Source_Size(qint64 run_size) const {
+        return source_.made ? QFileInfo(bmp_path_).size() : run_size;
+    }
     const QString& MagPath() const { return mag_path_; }
     const QString& TempDir() const { return run_dir_->Path(); }
     // The header text checked by Begin.
@@ -171,6 +191,7 @@ private:
     const QString bmp_path_;
     const QString mag_path_;
     korumi::ComposedHeaderText header_;
+    RunSource source_;
     // Ended in the reverse order: the busy state, the run's directory, the MAG file made.
     std::optional<CreatedMag> created_;
     std::optional<RunDirectory> run_dir_;
@@ -221,6 +242,7 @@ void ConversionDriver::CmdRun_Click() {
     } else {
         Builtin_Convert(RunStatus);
     }
+    if (window_.Ending_Check() != 0) return;
     if (RunStatus == 0) window_.Names_Clear();
     window_.BmpBox_Focus();
 }
@@ -250,6 +272,12 @@ void ConversionDriver::Library_Convert(std::int16_t& RunStatus) {
     }
     hourglass.reset();
     window_.Message_Show(QString());
+    // A signal that came while the library worked ends the run as a failure: a MAG file
+    // the run created goes, one it replaced holds what the library wrote whole.
+    if (window_.Ending_Check() != 0) {
+        RunStatus = -1;
+        return;
+    }
 
     if (loaded == KorumiLibrary::Status::no_library) {
         // Named is the file beside the program, where a library is placed by hand; the
@@ -277,7 +305,8 @@ void ConversionDriver::Library_Convert(std::int16_t& RunStatus) {
         RunStatus = result;
         return;
     }
-    frame.Complete(QFileInfo(frame.BmpPath()).size(), QFileInfo(frame.MagPath()).size());
+    frame.Complete(frame.Source_Size(QFileInfo(frame.BmpPath()).size()),
+                   QFileInfo(frame.MagPath()).size());
     RunStatus = 0;
 }
 
@@ -300,7 +329,15 @@ void ConversionDriver::Builtin_Convert(std::int16_t& RunStatus) {
         korumi::Platform platform;
         result = Builtin_Run(request, view, platform);
     }
+    // Stopped by a signal, or completed just as one came: ended as a failed run, without
+    // a message.
+    if (result.outcome == BuiltinOutcome::interrupted || window_.Ending_Check() != 0) {
+        RunStatus = -1;
+        return;
+    }
     switch (result.outcome) {
+        case BuiltinOutcome::interrupted:
+            break;
         case BuiltinOutcome::not_bmp:
             frame.Failed(Tr(QT_TRANSLATE_NOOP("ConversionDriver",
                                               "このファイルはＢＭＰ形式ファイルではありません。")));
@@ -319,7 +356,8 @@ void ConversionDriver::Builtin_Convert(std::int16_t& RunStatus) {
         case BuiltinOutcome::completed:
             break;
     }
-    frame.Complete(static_cast<qint64>(result.bmp_size), static_cast<qint64>(result.mag_size));
+    frame.Complete(frame.Source_Size(static_cast<qint64>(result.bmp_size)),
+                   static_cast<qint64>(result.mag_size));
     RunStatus = 0;
 }
 

@@ -18,6 +18,8 @@
 #include "controls.hpp"
 #include "conversion_driver.hpp"
 #include "counter_box.hpp"
+#include "ending_signals.hpp"
+#include "file_drop.hpp"
 #include "file_search.hpp"
 #include "frm_about.hpp"
 #include "frm_file_search2.hpp"
@@ -130,6 +132,13 @@ void FrmKAPRONE::Controls_Create() {
         box->setAttribute(Qt::WA_InputMethodEnabled, false);
         box->setInputMethodHints(Qt::ImhLatinOnly | Qt::ImhNoPredictiveText);
     }
+    // Files dropped anywhere on the window, the name boxes included.
+    auto* drops = new FileDropFilter(this);
+    for (QWidget* target : {static_cast<QWidget*>(client), static_cast<QWidget*>(TxtBMPName),
+                            static_cast<QWidget*>(TxtMAGName)}) {
+        drops->Watch(target);
+    }
+    connect(drops, &FileDropFilter::Dropped, this, &FrmKAPRONE::Files_Dropped);
     QWidget* tab_order[] = {TxtBMPName, CmdBMPSearch, TxtMAGName,  CmdMagSearch, CmdRun,
                             CmdExit,    CmdHeader,    OptSpeed[0], OptSpeed[1]};
     for (std::size_t i = 1; i < std::size(tab_order); ++i) {
@@ -223,13 +232,65 @@ void FrmKAPRONE::Form_Show() {
 
 void FrmKAPRONE::BmpFile_Open(const QString& name) {
     TxtBMPName->setText(name);
+    given_bmp_.clear();
     focus_box_ = NameBox::bmp;
-    bool searched = false;
-    if (Name_Check(searched) != 0 || searched || bmp_file_name_.isEmpty()) return;
+    QString mag_name;
+    if (Name_TakenAsGiven(name, options_.syntax)) {
+        given_bmp_ = name;
+        bmp_file_name_ = name;
+        mag_name = Mag_NameBeside(name, options_.syntax);
+    } else {
+        bool searched = false;
+        if (Name_Check(searched) != 0 || searched || bmp_file_name_.isEmpty()) return;
+        mag_name = Mag_NameOf(bmp_file_name_);
+    }
     // The name is checked: leaving the box does not check it again.
     focus_box_ = NameBox::none;
-    TxtMAGName->setText(Mag_NameOf(bmp_file_name_));
+    TxtMAGName->setText(mag_name);
     TxtMAGName->setFocus(Qt::OtherFocusReason);
+}
+
+void FrmKAPRONE::MagFile_Open(const QString& name) {
+    TxtMAGName->setText(name);
+    given_mag_ = name;
+    mag_file_name_ = name;
+    focus_box_ = NameBox::none;
+    TxtMAGName->setFocus(Qt::OtherFocusReason);
+}
+
+void FrmKAPRONE::Files_Dropped(const QList<QUrl>& urls) {
+    // The drop is over by now; the window may have begun a run or a search meanwhile.
+    if (busy_ || !isVisible() || ending_signal_ != 0) return;
+    const DropChoice choice = Drop_Choose(urls);
+    switch (choice.kind) {
+        case DropChoice::Kind::refused:
+            Msg_Box(this, choice.reason, kNameErrorTitle, MsgButtons::ok, MsgIcon::exclamation);
+            return;
+        case DropChoice::Kind::mag:
+            MagFile_Open(choice.path);
+            return;
+        case DropChoice::Kind::picture:
+            BmpFile_Open(choice.path);
+            return;
+    }
+}
+
+void FrmKAPRONE::EndingSignals_Attach(EndingSignals* source) {
+    ending_signals_ = source;
+    connect(source, &EndingSignals::Arrived, this, &FrmKAPRONE::End_BySignal);
+}
+
+void FrmKAPRONE::End_BySignal(int signal) {
+    if (ending_signal_ != 0) return;
+    ending_signal_ = signal;
+    // Every loop returns: a dialog's, the search's and the window's own. A low-speed run
+    // asks Ending_Check at its next step and unwinds first.
+    QCoreApplication::exit(128 + signal);
+}
+
+int FrmKAPRONE::Ending_Check() {
+    if (ending_signal_ == 0 && ending_signals_) ending_signals_->Poll();
+    return ending_signal_;
 }
 
 bool FrmKAPRONE::HighSpeed() const {
@@ -292,6 +353,8 @@ void FrmKAPRONE::Pointer_Wait(bool wait) {
 void FrmKAPRONE::Names_Clear() {
     TxtBMPName->clear();
     TxtMAGName->clear();
+    given_bmp_.clear();
+    given_mag_.clear();
 }
 
 void FrmKAPRONE::BmpBox_Focus() {
@@ -349,6 +412,12 @@ int FrmKAPRONE::Name_Check(bool& searched) {
     QLineEdit* box = bmp ? TxtBMPName : TxtMAGName;
     QString& file_name = bmp ? bmp_file_name_ : mag_file_name_;
 
+    // A file handed to the program is named as it stands while its text is in the box.
+    const QString& given = bmp ? given_bmp_ : given_mag_;
+    if (!given.isEmpty() && box->text() == given) {
+        file_name = given;
+        return 0;
+    }
     const NameCheckResult result =
         Name_Complete(box->text(), bmp ? NameKind::bmp : NameKind::mag, options_.syntax);
     file_name = result.name;
@@ -388,7 +457,8 @@ void FrmKAPRONE::Search_Open(SearchMode mode) {
         connect(search_.get(), &FrmFileSearch2::Search_Closed, &wait, &QEventLoop::quit);
         hide();
         search_->Form_Show();
-        while (shared_.SearchState != SearchPhase::closed) wait.exec();
+        // A signal that ends the program ends this loop as well.
+        while (shared_.SearchState != SearchPhase::closed && ending_signal_ == 0) wait.exec();
         search_->hide();
         show();
         activateWindow();

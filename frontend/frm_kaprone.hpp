@@ -2,8 +2,10 @@
 // menus, the help line, and the program's start-up.
 #pragma once
 
+#include <QList>
 #include <QMainWindow>
 #include <QString>
+#include <QUrl>
 #include <cstdint>
 #include <memory>
 
@@ -22,6 +24,7 @@ namespace wkaprone {
 
 class ConversionDriver;
 class CounterBox;
+class EndingSignals;
 class FrmFileSearch2;
 class KanaMenu;
 
@@ -43,10 +46,24 @@ public:
     // Places the window at a third of the free width and a quarter of the free height,
     // shows it and puts the focus into the BMP name box.
     void Form_Show();
-    // A BMP file handed to the program (after Form_Show): into the BMP box and checked as a typed
-    // name is (its completion, its message when wrong, the search for a wildcard); a name that
-    // passes without a search gives the MAG box the derived name and the focus.
+    // A picture file handed to the program (after Form_Show: its command line, a drop): into
+    // the BMP box as it stands, whatever its extension, with the MAG name beside it in the MAG
+    // box, which gets the focus; the run converts that very file while the box keeps the
+    // text (an edited text is a typed name again). A name without a file part or with a
+    // wildcard is checked as a typed name is (its completion, its message when wrong, the
+    // search).
     void BmpFile_Open(const QString& name);
+    // A MAG file handed to the program by a drop: into the MAG box as it stands.
+    void MagFile_Open(const QString& name);
+
+    // The signals that end the program: the first one ends every dialog and the window's
+    // loop (the program's status 128 + its number), a run under way stopping first as a
+    // failed run does (Ending_Check tells it).
+    void EndingSignals_Attach(EndingSignals* source);
+    void End_BySignal(int signal);
+    // The signal that ends the program, or 0; asks the signals first, for a run that let no
+    // events through.
+    int Ending_Check();
 
     SharedValues& Shared() { return shared_; }
     const QString& ProgramDir() const { return program_dir_; }
@@ -111,6 +128,7 @@ private:
     void Focus_Changed(QWidget* old_widget, QWidget* new_widget);
     void Control_GotFocus(QWidget* widget);
     void Search_Open(SearchMode mode);
+    void Files_Dropped(const QList<QUrl>& urls);
     // Name_Check that also tells whether the check opened the file search.
     int Name_Check(bool& searched);
 
@@ -123,6 +141,11 @@ private:
     bool busy_ = false;
     QString bmp_file_name_;
     QString mag_file_name_;
+    // The texts of files handed to the program, named as they stand while a box holds them.
+    QString given_bmp_;
+    QString given_mag_;
+    EndingSignals* ending_signals_ = nullptr;
+    int ending_signal_ = 0;
     QString search_drive_;
     QString search_dir_;
     QString search_pattern_;

@@ -1,11 +1,13 @@
 // WKAPRONE: the desktop converter from Windows bitmaps to MAG files. An optional argument
-// names the BMP file to convert (desktops pass the file opened with the program). The
-// windows speak Japanese under a Japanese locale and English under any other.
+// names the picture file to convert as it stands (desktops pass the file opened with the
+// program). The windows speak Japanese under a Japanese locale and English under any
+// other. SIGHUP, SIGINT and SIGTERM end it cleanly, with the status 128 + the signal.
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QLocale>
 #include <cstdio>
 
+#include "ending_signals.hpp"
 #include "frm_kaprone.hpp"
 #include "language.hpp"
 #include "shared_values.hpp"
@@ -32,8 +34,12 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "wkaprone: %s not found, the windows show their Japanese texts\n",
                      wkaprone::kEnglishCatalogue);
     }
+    wkaprone::EndingSignals ending;
     wkaprone::FrmKAPRONE window;
+    window.EndingSignals_Attach(&ending);
     window.Form_Show();
     if (!files.isEmpty()) window.BmpFile_Open(files.first());
+    // A signal taken before the window's loop runs (in a message of the start) ends here.
+    if (window.Ending_Check() != 0) return 128 + window.Ending_Check();
     return application.exec();
 }

@@ -79,4 +79,18 @@ NameCheckResult Name_Complete(const QString& text, NameKind kind, PathSyntax syn
     return result;
 }
 
+bool Name_TakenAsGiven(const QString& name, PathSyntax syntax) {
+    const PathParts parts = Path_Split(name, syntax);
+    return !parts.error && !parts.file.isEmpty() && !parts.file.contains(QChar('*')) &&
+           !parts.file.contains(QChar('?'));
+}
+
+QString Mag_NameBeside(const QString& name, PathSyntax syntax) {
+    const qsizetype file_start = name.lastIndexOf(Path_Separator(syntax)) + 1;
+    const qsizetype dot = name.lastIndexOf(QChar('.'));
+    // A dot that begins the file part makes a hidden name, not an extension.
+    if (dot > file_start) return name.left(dot + 1) + QStringLiteral("mag");
+    return name + QStringLiteral(".mag");
+}
+
 }  // namespace wkaprone

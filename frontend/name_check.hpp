@@ -30,4 +30,15 @@ struct NameCheckResult {
 NameCheckResult Name_Complete(const QString& text, NameKind kind,
                               PathSyntax syntax = host_path_syntax);
 
+// Whether a name handed to the program (on its command line, or by a drop) names its file
+// as it stands: any name with a file part, whatever its extension. A name without a file
+// part (a directory), with "*" or "?" in it, or malformed in the DOS syntax is left to the
+// rules of a typed name (the search, the input error).
+bool Name_TakenAsGiven(const QString& name, PathSyntax syntax = host_path_syntax);
+
+// The MAG file's name beside a file named as it stands: its last extension replaced by
+// "mag" ("photo.png", "photo.v2.jpeg": "photo.mag", "photo.v2.mag"), ".mag" appended to a
+// file part without one.
+QString Mag_NameBeside(const QString& name, PathSyntax syntax = host_path_syntax);
+
 }  // namespace wkaprone

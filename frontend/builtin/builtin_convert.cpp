@@ -26,6 +26,10 @@ using korumi::Result;
 constexpr std::uint32_t kFlagBlock = 256;   // step 3 reads and collects 256 bytes at a time
 constexpr std::uint32_t kCopyBlock = 2048;  // step 4 copies 2,048 bytes at a time
 
+// What a stopped run's steps return to end the run: the session knows it stopped, and
+// run() gives the outcome `interrupted` instead of this code.
+constexpr Error kStopped = Error::invalid_argument;
+
 using BmpHeaderBytes = std::array<std::uint8_t, korumi::bmp_header_size>;
 
 // The fields of the BMP header this run uses, and the rules by which this converter
@@ -213,6 +217,11 @@ public:
         BuiltinResult result;
         Result r = convert(result);
         if (!remove_temp_files() && r) r = Error::temp_file_left;
+        if (stopped_) {
+            result.outcome = BuiltinOutcome::interrupted;
+            result.error = Error::none;
+            return result;
+        }
         if (result.outcome == BuiltinOutcome::completed && !r) {
             result.outcome = BuiltinOutcome::failed;
             result.error = r.error();
@@ -255,7 +264,7 @@ private:
         result.bmp_size = bmp_.file_size;
 
         view_.converting();
-        view_.pump();
+        KORUMI_TRY(pump());
         palette_.assign(std::size_t{korumi::bmp_table_entry_size} * bmp_.colours, 0);
         if (!bmp_file_.seek(bmp_.table_start)) return fail(result, Error::seek_error);
         const std::int32_t table =
@@ -324,24 +333,31 @@ private:
         for (const File* made : {&flg_, &pic_, &fla_, &flb_}) {
             if (!*made) return {Error::temp_file, made->error()};
         }
-        mag_ = File::create(platform_, request_.mag_path);
-        if (!mag_) return {Error::cannot_create_destination, mag_.error()};
         return {};
     }
 
-    void start_step(int step) {
-        view_.step_started(step, kStepNames[step - 1]);
+    // The window's events; a stop asked for ends the run unless the MAG file is being
+    // written, which is then completed rather than left in part.
+    Result pump() {
         view_.pump();
+        if (writing_mag_ || !view_.stop_requested()) return {};
+        stopped_ = true;
+        return kStopped;
     }
 
-    void point(double fraction) {
+    Result start_step(int step) {
+        view_.step_started(step, kStepNames[step - 1]);
+        return pump();
+    }
+
+    Result point(double fraction) {
         view_.progress(fraction);
-        view_.pump();
+        return pump();
     }
 
     // Step 1: the flag of every unit, and the units that no earlier position holds.
     Result make_flag_pic() {
-        start_step(1);
+        KORUMI_TRY(start_step(1));
         const std::uint32_t line = bmp_.line_bytes;
         const std::uint32_t step = bmp_.row_step;
         const std::uint32_t units = line / 2;
@@ -353,7 +369,7 @@ private:
         std::vector<std::uint8_t> stored(line);
 
         for (std::uint32_t y = 0; y < height; ++y) {
-            point(static_cast<double>(y + 1) / height);
+            KORUMI_TRY(point(static_cast<double>(y + 1) / height));
             // Line y (from the top) is stored (height - 1 - y) rows after the data start.
             if (!bmp_file_.seek(data_start + (height - 1 - y) * step)) return Error::seek_error;
             const std::int32_t got = bmp_file_.read(current, line);
@@ -365,7 +381,7 @@ private:
             std::fill(flags.begin(), flags.end(), 0);
             std::uint32_t count = 0;
             for (std::uint32_t x = 0; x < units; ++x) {
-                view_.pump();
+                KORUMI_TRY(pump());
                 const std::uint8_t flag = find_flag(current, x, y, line);
                 flags[x / 2] |= x % 2 == 0 ? static_cast<std::uint8_t>(flag << 4) : flag;
                 if (flag == 0) {
@@ -393,20 +409,17 @@ private:
 
     // Step 2: from the bottom line up, each line XORed with the line above it.
     Result xor_flag() {
-        start_step(2);
+        KORUMI_TRY(start_step(2));
         const std::uint32_t width = bmp_.flag_width;
         const auto height = static_cast<std::uint32_t>(bmp_.height);
-        if (height < 2) {
-            point(1.0);
-            return {};
-        }
+        if (height < 2) return point(1.0);
         flg_.close();  // the file read back shares its position
         File flags = temps_.flg.open_update();
         if (!flags) return reopen_failure(temps_.flg);
         std::vector<std::uint8_t> below(width), above(width);
         KORUMI_TRY(read_line(flags, height - 1, below));
         for (std::uint32_t y = height - 1; y >= 1; --y) {
-            point(static_cast<double>(height - y) / (height - 1));
+            KORUMI_TRY(point(static_cast<double>(height - y) / (height - 1)));
             KORUMI_TRY(read_line(flags, y - 1, above));
             for (std::uint32_t k = 0; k < width; ++k) below[k] ^= above[k];
             if (!flags.seek(y * width)) return Error::seek_error;
@@ -426,7 +439,7 @@ private:
 
     // Step 3: flag_a marks every non-zero flag byte, flag_b collects them.
     Result make_flag_a_flag_b() {
-        start_step(3);
+        KORUMI_TRY(start_step(3));
         flg_.close();
         File flags = temps_.flg.open_read();
         if (!flags) return reopen_failure(temps_.flg);
@@ -435,7 +448,7 @@ private:
         std::array<std::uint8_t, kFlagBlock> block{};
         std::uint8_t mask = 0x80, bits = 0;
         for (std::uint32_t start = 0; start < total; start += kFlagBlock) {
-            point(static_cast<double>(start + 1) / total);
+            KORUMI_TRY(point(static_cast<double>(start + 1) / total));
             const std::uint32_t n = std::min(kFlagBlock, total - start);
             if (flags.read(block.data(), n) != static_cast<std::int32_t>(n))
                 return Error::read_error;
@@ -459,8 +472,7 @@ private:
         KORUMI_TRY(flag_b.flush());
         flag_a_size_ = flag_a.count();
         flag_b_size_ = flag_b.count();
-        point(1.0);
-        return {};
+        return point(1.0);
     }
 
     // Collects bytes in a 256-byte buffer that goes to the file whenever it is full.
@@ -487,8 +499,12 @@ private:
     };
 
     // Step 4: preamble, 0x1A, header, palette, then the three files in 2,048-byte blocks.
+    // The MAG file is created (an existing one emptied) only here.
     Result make_mag() {
-        start_step(4);
+        KORUMI_TRY(start_step(4));
+        writing_mag_ = true;
+        mag_ = File::create(platform_, request_.mag_path);
+        if (!mag_) return {Error::cannot_create_destination, mag_.error()};
         KORUMI_TRY(put_mag(request_.preamble.data(), request_.preamble.size()));
         KORUMI_TRY(put_mag(&korumi::comment_end, 1));
         const auto header = Mag_HeaderOf(bmp_, flag_a_size_, flag_b_size_, pixel_size_).to_bytes();
@@ -506,7 +522,7 @@ private:
         for (korumi::TempFile* t : {&temps_.fla, &temps_.flb, &temps_.pic}) {
             KORUMI_TRY(copy_into_mag(*t, total, copied));
         }
-        point(1.0);
+        KORUMI_TRY(point(1.0));
         mag_.close();
         return {};
     }
@@ -527,7 +543,7 @@ private:
             if (n == 0) return {};
             KORUMI_TRY(put_mag(block.data(), static_cast<std::size_t>(n)));
             copied += static_cast<std::uint64_t>(n);
-            point(static_cast<double>(copied) / static_cast<double>(total));
+            KORUMI_TRY(point(static_cast<double>(copied) / static_cast<double>(total)));
         }
     }
 
@@ -542,6 +558,8 @@ private:
     std::uint32_t flag_a_size_ = 0;
     std::uint32_t flag_b_size_ = 0;
     std::uint64_t mag_written_ = 0;
+    bool writing_mag_ = false;  // step 4 has created the MAG file
+    bool stopped_ = false;      // the view asked the run to stop
 };
 
 }  // namespace

@@ -40,6 +40,9 @@ public:
     virtual void progress(double fraction) = 0;
     // Pending window events are processed.
     virtual void pump() = 0;
+    // Asked after every pump: true when the program is ending and the run is to stop. The
+    // run stops before it begins to write the MAG file; once writing, it completes it.
+    virtual bool stop_requested() const { return false; }
 };
 
 struct BuiltinRequest {
@@ -60,6 +63,7 @@ enum class BuiltinOutcome : std::uint8_t {
     failed,          // a file could not be read, created or written; the source or the
                      // destination leads to a temporary file; a temporary file's name was
                      // changed by another program during the run
+    interrupted,     // the view asked the run to stop: no MAG file was written
 };
 
 struct BuiltinResult {
@@ -77,7 +81,9 @@ struct BuiltinResult {
 
 // Converts request.bmp_path into request.mag_path. The temporary files are read back
 // through the descriptors that made them and removed on every path; a source or a
-// destination that leads to one of them is refused before anything is touched.
+// destination that leads to one of them is refused before anything is touched. The MAG
+// file is opened (and an existing one emptied) only in the last step, once the other
+// three have succeeded: a run that fails or stops before keeps the file as it was.
 // `platform` is the file layer the run goes through (tests make it fail).
 BuiltinResult Builtin_Run(const BuiltinRequest& request, BuiltinView& view,
                           korumi::Platform& platform);

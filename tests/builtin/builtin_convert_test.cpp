@@ -465,6 +465,62 @@ TEST(BuiltinFailure, SourceThatShrinksDuringTheRunIsNotConverted) {
     }
 }
 
+// A run that stops, asked by its view at a pump of one of the first three steps, or that
+// fails in one of them, leaves an existing MAG file as it was and creates none; once the
+// last step writes the MAG file, a stop no longer cuts it short.
+TEST(BuiltinFailure, StopOrFailureBeforeTheLastStepKeepsTheMagFile) {
+    struct StoppingView : RecordingView {
+        // 0: from the first pump on; 1 to 3: once that step began; 4: from step 4's first
+        // progress point on, when the MAG file is being written.
+        int stop_in = -1;
+        bool stop_requested() const override {
+            if (stop_in < 0 || !started || steps.size() < static_cast<std::size_t>(stop_in))
+                return false;
+            return stop_in < 4 || !points.back().empty();
+        }
+    };
+    const struct {
+        const char* name;
+        int stop_in;       // -1: no stop
+        int failed_write;  // 0: none
+        bool existing;
+        BuiltinOutcome outcome;
+    } cases[] = {
+        {"stop at the start", 0, 0, true, BuiltinOutcome::interrupted},
+        {"stop in step 1", 1, 0, true, BuiltinOutcome::interrupted},
+        {"stop in step 3, no MAG file before", 3, 0, false, BuiltinOutcome::interrupted},
+        {"first write fails", -1, 1, true, BuiltinOutcome::failed},
+        {"stop in step 4 writes it whole", 4, 0, true, BuiltinOutcome::completed},
+    };
+    ScratchDir reference;
+    korumi::test::write_file(reference.file("in.bmp"),
+                             korumi::test::make_bmp(random_picture(32, 8, 4, 3, 5)));
+    ASSERT_EQ(run_builtin(reference, reference.file("in.bmp")).outcome, BuiltinOutcome::completed);
+    const Bytes whole = korumi::test::read_file(reference.file("low.mag"));
+    for (const auto& c : cases) {
+        ScratchDir dir;
+        korumi::test::write_file(dir.file("in.bmp"),
+                                 korumi::test::read_file(reference.file("in.bmp")));
+        const Bytes old{'o', 'l', 'd'};
+        if (c.existing) korumi::test::write_file(dir.file("low.mag"), old);
+        StoppingView view;
+        view.stop_in = c.stop_in;
+        korumi::FaultPlatform platform;
+        if (c.failed_write) platform.fail_nth(korumi::PlatformOp::write, c.failed_write);
+        const BuiltinResult r = run_builtin(dir, dir.file("in.bmp"), view, platform);
+        EXPECT_EQ(r.outcome, c.outcome) << c.name;
+        if (c.outcome == BuiltinOutcome::completed) {
+            EXPECT_EQ(korumi::test::read_file(dir.file("low.mag")), whole) << c.name;
+        } else if (c.existing) {
+            EXPECT_EQ(korumi::test::read_file(dir.file("low.mag")), old) << c.name;
+        } else {
+            EXPECT_FALSE(std::filesystem::exists(dir.file("low.mag"))) << c.name;
+        }
+        EXPECT_FALSE(temp_files_left(dir)) << c.name;
+        EXPECT_EQ(platform.open_files(), 0) << c.name;
+    }
+}
+
 // ---- the caller's paths and the temporary names
 
 // Every name under a directory with what it holds: a file's bytes, a link's target.

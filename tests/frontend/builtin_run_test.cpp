@@ -199,14 +199,12 @@ private slots:
     void refusals_keep_everything_data() {
         QTest::addColumn<QString>("fixture");  // "" writes a file without the BM signature
         QTest::addColumn<QString>("message");
-        const QString refused = QStringLiteral("このファイルはコンバート出来ません。\r\n");
-        const QString remedy = QStringLiteral("\r\nkorumi tomag --colours 256 で変換できます。");
-        const QString depth = korumi::error_text(korumi::Error::unsupported_depth);
-        QTest::newRow("24 bits") << "rose_70x46_24bit.bmp" << refused + depth + remedy;
-        QTest::newRow("1 bit") << "logo_64x48_1bit.bmp" << refused + depth + remedy;
-        QTest::newRow("RLE") << "rose_70x46_rle8.bmp"
-                             << refused + korumi::error_text(korumi::Error::compressed_bmp) +
-                                    remedy;
+        // A picture of more colours than MAG holds says so; the BMP files of today's
+        // programs that it can hold convert (given_files_test).
+        QTest::newRow("24 bits") << "rose_70x46_24bit.bmp"
+                                 << "このファイルはコンバート出来ません。\r\n"
+                                    "has 3019 colours; MAG holds at most 256: convert it with "
+                                    "korumi tomag --colours 256\r\n\r\n  ( FileName : @ )";
         QTest::newRow("not BM") << ""
                                 << "このファイルはＢＭＰ形式ファイルではありません。";
     }
@@ -230,7 +228,7 @@ private slots:
         w->CmdRun_Click();
         QCOMPARE(boxes.boxes.size(), 1);
         QCOMPARE(boxes.boxes[0].title, kFileError);
-        QCOMPARE(boxes.boxes[0].text, message);
+        QCOMPARE(boxes.boxes[0].text, QString(message).replace("@", bmp_path));
         QCOMPARE(File_Read(mag_path), QByteArray("keep me"));
         QCOMPARE(Find<QLineEdit>(w.get(), "TxtBMPName")->text(), bmp_path);
         QVERIFY(!Temp_FilesLeft(temp_.path()));

@@ -636,10 +636,13 @@ private slots:
                                          << "@/LOGO.BMP"
                                          << "@/LOGO.mag" << mag_box << QStringList() << false;
         QTest::newRow("a PNG name") << false << "@/photo.png"
-                                    << "@/photo.bmp"
+                                    << "@/photo.png"
                                     << "@/photo.mag" << mag_box << QStringList() << false;
+        QTest::newRow("two extensions") << false << "@/photo.v2.jpeg"
+                                        << "@/photo.v2.jpeg"
+                                        << "@/photo.v2.mag" << mag_box << QStringList() << false;
         QTest::newRow("no extension") << false << "@/none"
-                                      << "@/none.bmp"
+                                      << "@/none"
                                       << "@/none.mag" << mag_box << QStringList() << false;
         QTest::newRow("a directory") << false << "@/"
                                      << "@/*.bmp"

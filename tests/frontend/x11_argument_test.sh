@@ -90,5 +90,91 @@ for language in "ja_JP.UTF-8|完了表示|ファイルエラー" "C|Completed|Fi
     fi
 done
 
+# A PNG file named on the command line converts itself, not the BMP file beside it.
+cp "$(dirname "$fixture")/png/pillow_palette_4bit.png" "$work/photo.png"
+cp "$fixture" "$work/photo.bmp"
+if Start photo.png; then
+    Keys Return Return
+    if [ -n "$(Window_Wait '完了表示')" ]; then
+        Screenshot converted_photo.png
+        Keys Return
+        # The MAG header's width (offset 8 and 10 of the header after the comment) is 23.
+        width=$(/usr/bin/python3 -c '
+import sys
+data = open(sys.argv[1], "rb").read()
+h = data.index(b"\x1a") + 1
+print(int.from_bytes(data[h + 8:h + 10], "little") - int.from_bytes(data[h + 4:h + 6], "little") + 1)
+' "$work/photo.mag" 2>/dev/null)
+        [ "$width" = 23 ] || fail "photo.mag is not the 23-pixel PNG picture (width ${width:-none})"
+    else
+        fail "the PNG file the program was started with did not convert"
+    fi
+    Stop
+fi
+
+# The signals that end a program: the real program in a directory of its own, whose
+# settings choose the low-speed run, started with a picture large enough for the run to
+# take seconds; the signal comes while the run works (its directory exists), or while the
+# window waits. The program must end with 128 + the signal, leaving no run directory and
+# no MAG file it made, and a MAG file that was there before as it was.
+bin=$work/bin
+mkdir -p "$bin" "$work/tmp"
+cp "$program" "$(dirname "$program")/libkorumi.so" "$bin/"
+printf '[\x83R\x83\x93\x83o\x81[\x83g]\r\n\x8f\x88\x97\x9d\x91\xac\x93x=1\r\n' > "$bin/wkaprone.ini"
+/usr/bin/python3 - "$work/big.bmp" <<'PY'
+import struct, sys
+w, h = 1200, 900
+rows = bytes((x * 7 + y * 13 + (x * y) % 11) % 256 for y in range(h) for x in range(w))
+table = bytes(c for i in range(256) for c in (i, 255 - i, i // 2, 0))
+off = 14 + 40 + len(table)
+head = struct.pack("<2sIHHI", b"BM", off + len(rows), 0, 0, off)
+info = struct.pack("<IiiHHIIiiII", 40, w, h, 1, 8, 0, len(rows), 0, 0, 256, 0)
+open(sys.argv[1], "wb").write(head + info + table + rows)
+PY
+Run_Dirs() { find "$work/tmp" -maxdepth 1 -name 'wkaprone-*' | wc -l; }
+# Signal_Case LABEL "SIGNALS" RUN(yes|no) EXISTING(yes|no)
+Signal_Case() {
+    local label=$1 signals=$2 run=$3 existing=$4 status expected number
+    rm -f "$work/big.mag"
+    [ "$existing" = yes ] && printf 'keep me' > "$work/big.mag"
+    # A script's background job starts with SIGINT ignored, which the program keeps.
+    env --default-signal=INT TMP="$work/tmp" "$bin/wkaprone" "$work/big.bmp" > "$work/log" 2>&1 &
+    pid=$!
+    main=$(Window_Wait 'KAPRONE')
+    [ -n "$main" ] || { fail "$label: no main window"; Stop; return; }
+    xdotool windowactivate --sync "$main" 2>/dev/null
+    sleep 0.5
+    if [ "$run" = yes ]; then
+        Keys Return Return
+        for _ in $(seq 100); do [ "$(Run_Dirs)" -gt 0 ] && break; sleep 0.1; done
+        [ "$(Run_Dirs)" -gt 0 ] || fail "$label: the low-speed run did not start"
+        sleep 1
+        Screenshot "signal_$label"
+    fi
+    for signal in $signals; do kill -s "$signal" "$pid"; done
+    number=$(kill -l "${signals%% *}")
+    expected=$((128 + number))
+    timeout 20 tail --pid="$pid" -f /dev/null
+    if kill -0 "$pid" 2>/dev/null; then
+        fail "$label: the program did not end"
+        kill -KILL "$pid"
+    fi
+    wait "$pid"
+    status=$?
+    pid=""
+    [ "$status" -eq "$expected" ] || fail "$label: status $status, not $expected"
+    [ "$(Run_Dirs)" -eq 0 ] || fail "$label: a run directory was left"
+    if [ "$existing" = yes ]; then
+        [ "$(cat "$work/big.mag")" = "keep me" ] || fail "$label: the MAG file there before was changed"
+    else
+        [ ! -e "$work/big.mag" ] || fail "$label: the MAG file the run made was left"
+    fi
+    rm -rf "$work/tmp"/*
+}
+Signal_Case term_during_run TERM yes no
+Signal_Case hup_during_run_existing_mag HUP yes yes
+Signal_Case int_twice_during_run "INT INT" yes no
+Signal_Case term_while_waiting TERM no no
+
 [ "$failures" -eq 0 ] || exit 1
 echo "x11_argument_test: every check passed"

@@ -26,6 +26,8 @@ const char* builtin_outcome_name(wkaprone::BuiltinOutcome outcome) {
             return "cannot convert";
         case wkaprone::BuiltinOutcome::failed:
             return "failed";
+        case wkaprone::BuiltinOutcome::interrupted:
+            return "interrupted";
     }
     return "?";
 }

@@ -1,0 +1,24 @@
+// The picture file that a run converts. A BMP file that both converters take as it stands
+// (16 or 256 colours, uncompressed, rows bottom line first) is converted itself. A PNG
+// file, or a BMP file of today's programs (rows top line first, RLE, the OS/2 headers, 1-
+// and 2-bit palettes, direct colours of at most 256 distinct values), is read by the
+// picture layer into a palette picture, which is written as a plain 4- or 8-bit BMP file
+// into the run's own directory; both runs convert that file, the high-speed one still
+// through the library it loads. Any other file is handed to the runs as it is, which say
+// why they refuse it.
+#pragma once
+
+#include <QString>
+
+namespace wkaprone {
+
+struct RunSource {
+    QString path;       // the file the run converts
+    bool made = false;  // `path` is the plain BMP file made in the run's directory
+    QString reason;     // not empty: the picture cannot be converted, and why (the layer's words)
+};
+
+// `run_dir`: the run's own directory, with its trailing separator.
+RunSource RunSource_Prepare(const QString& path, const QString& run_dir);
+
+}  // namespace wkaprone
