@@ -264,7 +264,7 @@ void FrmKAPRONE::Files_Dropped(const QList<QUrl>& urls) {
     const DropChoice choice = Drop_Choose(urls);
     switch (choice.kind) {
         case DropChoice::Kind::refused:
-            Msg_Box(this, choice.reason, kNameErrorTitle, MsgButtons::ok, MsgIcon::exclamation);
+            Msg_Box(this, choice.reason, tr("入力エラー"), MsgButtons::ok, MsgIcon::exclamation);
             return;
         case DropChoice::Kind::mag:
             MagFile_Open(choice.path);

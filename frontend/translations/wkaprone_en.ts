@@ -117,6 +117,19 @@ or the disk is damaged.</translation>
     </message>
 </context>
 <context>
+    <name>FrmKAPRONE</name>
+    <message>
+        <source>ドロップできるファイルは一度に一つです。<byte value="xd"/>
+コンバートするファイルを一つだけドロップしてください。</source>
+        <translation>Drop one file at a time.<byte value="xd"/>
+Drop only the file to convert.</translation>
+    </message>
+    <message>
+        <source>このコンピュータにあるファイルだけをドロップできます。</source>
+        <translation>Only files on this computer can be dropped.</translation>
+    </message>
+</context>
+<context>
     <name>RunFrame</name>
     <message>
         <source>コンバートが完了しました。</source>

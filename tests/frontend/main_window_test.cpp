@@ -1007,27 +1007,41 @@ private slots:
     void failed_runs_say_why_data() {
         QTest::addColumn<bool>("low");
         QTest::addColumn<QString>("fixture");
+        QTest::addColumn<qint64>("cut_to");  // bytes kept of the fixture; 0 keeps it whole
         QTest::addColumn<QString>("message");
-        const QString remedy = QStringLiteral("\r\nkorumi tomag --colours 256 で変換できます。");
         for (const bool low : {false, true}) {
             const char* speed = low ? "low" : "high";
-            const QString failed = low ? QStringLiteral("このファイルはコンバート出来ません。")
-                                       : QStringLiteral("コンバート出来ませんでした。");
+            // A picture of more colours than MAG holds is refused before either run, with
+            // the picture layer's reason and what to do.
             QTest::addRow("%s speed, 24 bits", speed)
-                << low << "rose_70x46_24bit.bmp"
-                << failed + "\r\n" + korumi::error_text(korumi::Error::unsupported_depth) + remedy;
-            QTest::addRow("%s speed, RLE", speed)
-                << low << "rose_70x46_rle8.bmp"
-                << failed + "\r\n" + korumi::error_text(korumi::Error::compressed_bmp) + remedy;
+                << low << "rose_70x46_24bit.bmp" << qint64{0}
+                << QStringLiteral(
+                       "このファイルはコンバート出来ません。\r\nhas 3019 colours; MAG holds at "
+                       "most 256: convert it with korumi tomag --colours 256");
+            // So is a BMP file that ends before its last row.
+            QTest::addRow("%s speed, cut short", speed)
+                << low << "logo_160x120_4bit.bmp" << qint64{4000}
+                << QStringLiteral("このファイルはコンバート出来ません。\r\n") +
+                       korumi::error_text(korumi::Error::truncated_bmp);
         }
+        // A colour table of fewer entries than the depth's reaches the low-speed run, which
+        // says its own rule, and that the tool converts such a file.
+        QTest::addRow("low speed, short colour table")
+            << true << "pillow_short_table_20x10_8bit.bmp" << qint64{0}
+            << QStringLiteral(
+                   "このファイルはコンバート出来ません。\r\n色テーブルが 16 色または 256 "
+                   "色に足りません。\r\n"
+                   "korumi tomag --colours 256 で変換できます。");
     }
     void failed_runs_say_why() {
         QFETCH(bool, low);
         QFETCH(QString, fixture);
+        QFETCH(qint64, cut_to);
         QFETCH(QString, message);
         if (low) program_->Ini_Write("[コンバート]\r\n処理速度=1\r\n");
         QTemporaryDir work;
         const QString bmp_path = Fixture_Copy(fixture, work.path(), "in.bmp");
+        if (cut_to != 0) QVERIFY(QFile::resize(bmp_path, cut_to));
         ScriptedBoxes boxes;
         auto w = Window_Start(*program_);
         QVERIFY(w);
@@ -1036,10 +1050,11 @@ private slots:
         w->CmdRun_Click();
         QCOMPARE(boxes.boxes.size(), 1);
         QCOMPARE(boxes.boxes[0].title, kFileError);
-        // The high-speed message names the BMP file under the reason.
-        QCOMPARE(
-            boxes.boxes[0].text,
-            low ? message : message + QStringLiteral("\r\n\r\n  ( FileName : ") + bmp_path + " )");
+        // The message names the BMP file under the reason, but the low-speed run's own.
+        const bool named = !low || fixture != "pillow_short_table_20x10_8bit.bmp";
+        QCOMPARE(boxes.boxes[0].text,
+                 named ? message + QStringLiteral("\r\n\r\n  ( FileName : ") + bmp_path + " )"
+                       : message);
         QVERIFY(!QFileInfo::exists(work.filePath("out.mag")));
     }
 

@@ -90,6 +90,9 @@ for language in "ja_JP.UTF-8|完了表示|ファイルエラー" "C|Completed|Fi
     fi
 done
 
+# The rest under the Japanese locale, whose box titles it waits for.
+locale=ja_JP.UTF-8
+
 # A PNG file named on the command line converts itself, not the BMP file beside it.
 cp "$(dirname "$fixture")/png/pillow_palette_4bit.png" "$work/photo.png"
 cp "$fixture" "$work/photo.bmp"
