@@ -52,11 +52,22 @@ foreach(dir LIBDIR INCLUDEDIR)
     set(KORUMI_PC_${dir} "\${prefix}/${CMAKE_INSTALL_${dir}}")
   endif()
 endforeach()
+# Each install fills them in a directory of its own, so that installs from one build tree
+# into several prefixes at once (the tests do) never copy another's file.
+if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
+  set(korumi_pc_destination "${CMAKE_INSTALL_LIBDIR}/pkgconfig")
+else()
+  set(korumi_pc_destination "\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/pkgconfig")
+endif()
 foreach(pc korumi korumi-cxx)
   configure_file(cmake/${pc}.pc.in ${KORUMI_STAGE_DIR}/${pc}.pc.in @ONLY)
-  install(CODE "configure_file(\"${KORUMI_STAGE_DIR}/${pc}.pc.in\" \"${KORUMI_STAGE_DIR}/${pc}.pc\" @ONLY)"
-    COMPONENT development)
-  install(FILES ${KORUMI_STAGE_DIR}/${pc}.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig
+  install(CODE "
+    string(RANDOM LENGTH 12 korumi_pc_run)
+    set(korumi_pc_dir \"${KORUMI_STAGE_DIR}/pc-\${korumi_pc_run}\")
+    configure_file(\"${KORUMI_STAGE_DIR}/${pc}.pc.in\" \"\${korumi_pc_dir}/${pc}.pc\" @ONLY)
+    file(INSTALL DESTINATION \"${korumi_pc_destination}\" TYPE FILE
+      FILES \"\${korumi_pc_dir}/${pc}.pc\")
+    file(REMOVE_RECURSE \"\${korumi_pc_dir}\")"
     COMPONENT development)
 endforeach()
 
