@@ -38,6 +38,34 @@ QString Box_Text(QWidget* box) {
     return qobject_cast<QPlainTextEdit*>(box)->toPlainText();
 }
 
+// The sides of an empty box's image on which its frame is drawn: a pixel clearly darker
+// than the box's inside among the outer three of the middle of the side.
+QString Frame_Sides(QWidget* box) {
+    const QImage image = box->grab().toImage();
+    const int inside = qGray(box->palette().color(QPalette::Base).rgb());
+    const int w = image.width();
+    const int h = image.height();
+    struct Side {
+        const char* name;
+        QPoint edge;  // the outermost pixel of the middle of the side
+        QPoint inward;
+    };
+    const Side sides[] = {{"top", {w / 2, 0}, {0, 1}},
+                          {"bottom", {w / 2, h - 1}, {0, -1}},
+                          {"left", {0, h / 2}, {1, 0}},
+                          {"right", {w - 1, h / 2}, {-1, 0}}};
+    QStringList drawn;
+    for (const Side& side : sides) {
+        for (int i = 0; i < 3; ++i) {
+            if (qGray(image.pixel(side.edge + i * side.inward)) < inside - 40) {
+                drawn << QString::fromLatin1(side.name);
+                break;
+            }
+        }
+    }
+    return drawn.join(QChar(' '));
+}
+
 }  // namespace
 
 class DialogsTest : public QObject {
@@ -72,6 +100,21 @@ private slots:
         QCOMPARE(Find<QLineEdit>(&header, "TxtInput_1")->geometry(), QRect(104, 38, 201, 26));
         QCOMPARE(Find<QPlainTextEdit>(&header, "TxtInput_2")->geometry(), QRect(104, 70, 265, 26));
         QCOMPARE(Find<QPushButton>(&header, "CmdExit")->geometry(), QRect(248, 109, 97, 29));
+    }
+
+    // Each box of the header dialog shows its whole frame, at whole and fractional scales
+    // (QT_SCALE_FACTOR=1.5 in a run of its own): a line darker than the box's inside at the
+    // middle of each of its four sides.
+    void header_boxes_show_their_whole_frame() {
+        SharedValues empty;
+        FrmHeader header(nullptr, empty);
+        header.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&header));
+        QStringList framed;
+        for (const char* name : {"TxtInput_0", "TxtInput_1", "TxtInput_2"})
+            framed << QString::fromLatin1(name) + ": " + Frame_Sides(Find<QWidget>(&header, name));
+        const QString all = QStringLiteral(": top bottom left right");
+        QCOMPARE(framed, (QStringList{"TxtInput_0" + all, "TxtInput_1" + all, "TxtInput_2" + all}));
     }
 
     void header_byte_limits_data() {
