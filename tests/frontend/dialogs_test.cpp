@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "cp932_text.hpp"
+#include "frame_sides.hpp"
 #include "frm_about.hpp"
 #include "frm_header.hpp"
 #include "message_box.hpp"
@@ -36,34 +37,6 @@ T* Find(QWidget* window, const char* name) {
 QString Box_Text(QWidget* box) {
     if (auto* line = qobject_cast<QLineEdit*>(box)) return line->text();
     return qobject_cast<QPlainTextEdit*>(box)->toPlainText();
-}
-
-// The sides of an empty box's image on which its frame is drawn: a pixel clearly darker
-// than the box's inside among the outer three of the middle of the side.
-QString Frame_Sides(QWidget* box) {
-    const QImage image = box->grab().toImage();
-    const int inside = qGray(box->palette().color(QPalette::Base).rgb());
-    const int w = image.width();
-    const int h = image.height();
-    struct Side {
-        const char* name;
-        QPoint edge;  // the outermost pixel of the middle of the side
-        QPoint inward;
-    };
-    const Side sides[] = {{"top", {w / 2, 0}, {0, 1}},
-                          {"bottom", {w / 2, h - 1}, {0, -1}},
-                          {"left", {0, h / 2}, {1, 0}},
-                          {"right", {w - 1, h / 2}, {-1, 0}}};
-    QStringList drawn;
-    for (const Side& side : sides) {
-        for (int i = 0; i < 3; ++i) {
-            if (qGray(image.pixel(side.edge + i * side.inward)) < inside - 40) {
-                drawn << QString::fromLatin1(side.name);
-                break;
-            }
-        }
-    }
-    return drawn.join(QChar(' '));
 }
 
 }  // namespace
