@@ -34,6 +34,14 @@ bool Kana_Matches(const QString& kana, const QString& typed) {
     return !plain.isEmpty() && Kana_Plain(typed) == plain;
 }
 
+bool Kana_KeyTyped(const QString& kana, const QKeyEvent* event) {
+    if (event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)) return false;
+    const QString typed = event->text().isEmpty() && event->key() > 0 && event->key() <= 0xFFFF
+                              ? QString(QChar(static_cast<char16_t>(event->key())))
+                              : event->text();
+    return Kana_Matches(kana, typed);
+}
+
 QList<QKeySequence> Kana_Shortcuts(const QString& caption) {
     const QString kana = Kana_AccessKey(caption);
     if (kana.isEmpty()) return {};

@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QString>
 
+class QKeyEvent;
 class QMenuBar;
 class QShortcut;
 
@@ -22,6 +23,11 @@ QString Kana_AccessKey(const QString& caption);
 // Whether the typed text is the katakana `kana` in one of its forms: half-width or
 // full-width, plain, voiced or semi-voiced.
 bool Kana_Matches(const QString& kana, const QString& typed);
+
+// Whether the key typed the katakana `kana` in one of its forms, alone, with Shift or with
+// Alt: its text, or its key code where it carries no text. With Ctrl or Meta it is a key
+// of its own.
+bool Kana_KeyTyped(const QString& kana, const QKeyEvent* event);
 
 // Alt + every single character that a key can type for the caption's katakana access
 // key: the half-width and full-width forms and the full-width voiced and semi-voiced

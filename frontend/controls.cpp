@@ -1,5 +1,6 @@
 #include "controls.hpp"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMenu>
@@ -78,6 +79,12 @@ void MenuCaptions_Whole(QMenu* menu) {
         style->setParent(qApp);
     }
     menu->setStyle(style);
+}
+
+void Frame_KeepWhole(QAbstractScrollArea* box) {
+    box->setBackgroundRole(QPalette::Base);
+    box->setAutoFillBackground(true);
+    box->viewport()->setAutoFillBackground(false);
 }
 
 }  // namespace wkaprone

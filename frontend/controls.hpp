@@ -9,6 +9,7 @@
 
 #include "module.hpp"
 
+class QAbstractScrollArea;
 class QMenu;
 
 namespace wkaprone {
@@ -42,5 +43,11 @@ void EnterKey_Install(QWidget* window);
 // access-key marks ("(&X&ｻ)") is otherwise cut short with "…", since the style measures
 // the marks it does not draw when it fits a caption into its item.
 void MenuCaptions_Whole(QMenu* menu);
+
+// The box (a multi-line text box or a list) shows its whole frame at every scale factor:
+// its inside is filled by the box itself beneath the frame, and the viewport, which at a
+// fractional scale such as 1.5 reaches into the frame's last line, draws no background
+// over it.
+void Frame_KeepWhole(QAbstractScrollArea* box);
 
 }  // namespace wkaprone

@@ -14,6 +14,7 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QSignalBlocker>
+#include <algorithm>
 
 #include "access_keys.hpp"
 #include "controls.hpp"
@@ -65,6 +66,7 @@ FrmFileSearch2::FrmFileSearch2(SharedValues& shared, QLineEdit* bmp_box, QLineEd
     Controls_Create();
     FontSize_Reset(this);
     Lists_Arrange();
+    Design_Keep();
     Connections_Create();
     EnterKey_Install(this);
 
@@ -98,6 +100,8 @@ void FrmFileSearch2::Controls_Create() {
     ImgBMP = Control_Create<QLabel>(this, "ImgBMP", twips(0, 2112, 372, 396));
     ImgBMP->setScaledContents(true);
     ImgBMP->hide();
+    Frame_KeepWhole(DirListBox);
+    Frame_KeepWhole(FileListBox);
     // A data line grown beyond its two lines stays readable over the picture.
     LblBMPData->raise();
 
@@ -113,6 +117,32 @@ void FrmFileSearch2::Lists_Arrange() {
     DirListBox->resize(DirListBox->width(), lists_height - DriveListBox->height());
     DirListBox->move(0, lists_height - DirListBox->height());
     ImgBMP->setGeometry(0, lists_height, width(), height() - lists_height);
+}
+
+void FrmFileSearch2::Design_Keep() {
+    design_size_ = size();
+    design_drive_ = DriveListBox->geometry();
+    design_dir_ = DirListBox->geometry();
+    design_file_ = FileListBox->geometry();
+    for (QWidget* control : {static_cast<QWidget*>(CmdRet), static_cast<QWidget*>(CmdExit),
+                             static_cast<QWidget*>(ChkDraw), static_cast<QWidget*>(LblBMPData)})
+        design_right_.emplace_back(control, control->pos());
+}
+
+void FrmFileSearch2::Layout_Follow() {
+    const int wider = std::max(0, width() - design_size_.width());
+    const int taller = std::max(0, height() - design_size_.height()) / 2;
+    // The directory list and the file list share the width between them.
+    const int dirs_wider = wider / 2;
+    DriveListBox->setGeometry(design_drive_.adjusted(0, 0, dirs_wider, 0));
+    DirListBox->setGeometry(design_dir_.adjusted(0, 0, dirs_wider, taller));
+    FileListBox->setGeometry(
+        design_file_.translated(dirs_wider, 0).adjusted(0, 0, wider - dirs_wider, taller));
+    for (const auto& [control, place] : design_right_) control->move(place + QPoint(wider, 0));
+    if (!preview_shown_) {
+        const int lists_height = FileListBox->height();
+        ImgBMP->setGeometry(0, lists_height, width(), std::max(0, height() - lists_height));
+    }
 }
 
 void FrmFileSearch2::Connections_Create() {
@@ -201,6 +231,7 @@ void FrmFileSearch2::closeEvent(QCloseEvent* event) {
 
 void FrmFileSearch2::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    Layout_Follow();
     if (height() <= FileListBox->height() || !preview_shown_) return;
     Picture_Fit();
 }
@@ -347,7 +378,7 @@ void FrmFileSearch2::Picture_Clear() {
     ImgBMP->clear();
 }
 
-void FrmFileSearch2::LblBMPData_Show(const QString& line) {
+void FrmFileSearch2::LblBMPData_Show(const QString& line, const QString& note) {
     // The label is narrow and two lines high. A line wider than the label goes on after
     // a "×" on the next line, so no number is ever cut; the label grows where a number
     // alone is wider than it or more lines are needed (a large font).
@@ -365,6 +396,18 @@ void FrmFileSearch2::LblBMPData_Show(const QString& line) {
         current += piece;
     }
     if (!current.isEmpty()) lines << current;
+    // Each line of the note is broken between characters where it is wider than the label.
+    for (const QString& note_line : note.split(QChar('\n'), Qt::SkipEmptyParts)) {
+        current.clear();
+        for (const QChar c : note_line) {
+            if (!current.isEmpty() && metrics.horizontalAdvance(current + c) > data_size_.width()) {
+                lines << current;
+                current.clear();
+            }
+            current += c;
+        }
+        lines << current;
+    }
     const QString text = lines.join(QChar('\n'));
     LblBMPData->setText(text);
     LblBMPData->resize(data_size_.expandedTo(metrics.size(0, text)));
@@ -376,7 +419,7 @@ void FrmFileSearch2::Picture_Show() {
     const QString full_name = Full_Name(dir_path_, file);
     const bool bmp = BmpMode();
     const PictureData facts = bmp ? Bmp_HeaderRead(full_name) : Mag_HeaderRead(full_name);
-    LblBMPData_Show(Picture_DataText(facts));
+    LblBMPData_Show(Picture_DataText(facts), Picture_RefusalText(facts.refusal));
     if (!ChkDraw->isChecked()) return;
     Preview_Hide();
     if (bmp ? !Picture_Drawable(facts) : !facts.readable) return;

@@ -4,10 +4,14 @@
 // it keeps its drive, directory and list positions from one search to the next.
 #pragma once
 
+#include <QPoint>
+#include <QRect>
 #include <QSize>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+#include <utility>
+#include <vector>
 
 #include "module.hpp"
 #include "picture_show.hpp"
@@ -77,6 +81,13 @@ protected:
 private:
     void Controls_Create();
     void Lists_Arrange();
+    // Keeps the arranged places as the design the window's size is measured against.
+    void Design_Keep();
+    // The lists follow the window's size: they take all the width and half the height it
+    // has beyond its design size, so long names show whole; the buttons, the check box
+    // and the data line stay at the right edge, the picture area below the lists. A window
+    // smaller than the design keeps the design's places.
+    void Layout_Follow();
     void Connections_Create();
     void Form_Activate();
     bool BmpMode() const;
@@ -92,8 +103,9 @@ private:
     void Preview_Hide();
     // Empties the data line and takes the picture away.
     void Picture_Clear();
-    // Shows a picture's data line on LblBMPData, broken where the label is too narrow.
-    void LblBMPData_Show(const QString& line);
+    // Shows a picture's data line on LblBMPData, broken where the label is too narrow, and
+    // under it the note of a file that cannot be converted.
+    void LblBMPData_Show(const QString& line, const QString& note = QString());
 
     SharedValues& shared_;
     QLineEdit* bmp_box_;
@@ -108,6 +120,11 @@ private:
     bool unloading_ = false;
     QSize picture_size_;
     QSize data_size_;  // LblBMPData as designed; it only grows for a line that needs it
+    QSize design_size_;
+    QRect design_drive_;
+    QRect design_dir_;
+    QRect design_file_;
+    std::vector<std::pair<QWidget*, QPoint>> design_right_;  // the controls right of the lists
 
     QComboBox* DriveListBox = nullptr;
     QListWidget* DirListBox = nullptr;

@@ -128,6 +128,7 @@ FrmHeader::FrmHeader(QWidget* main_window, SharedValues& shared)
     TxtMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     TxtMemo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     TxtMemo->setTabChangesFocus(true);
+    Frame_KeepWhole(TxtMemo);
     TxtMemo->setPlainText(Cp932_ToUnicode(shared_.MemoText));
     TxtMemo->installEventFilter(this);
 

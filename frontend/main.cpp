@@ -10,11 +10,14 @@
 #include "ending_signals.hpp"
 #include "frm_kaprone.hpp"
 #include "language.hpp"
+#include "message_box.hpp"
+#include "program_icon.hpp"
 #include "shared_values.hpp"
 
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     QApplication::setApplicationVersion(QString::fromLatin1(wkaprone::kVersionNumber));
+    QApplication::setWindowIcon(wkaprone::Program_Icon());
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Converts a Windows bitmap into a MAG file."));
     parser.addHelpOption();

@@ -1,17 +1,42 @@
 #include "message_box.hpp"
 
+#include <QAbstractButton>
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QLibraryInfo>
 #include <QMessageBox>
 #include <QTranslator>
 #include <memory>
 #include <utility>
 
+#include "access_keys.hpp"
+
 namespace wkaprone {
 namespace {
 
+// A box whose Yes and No also answer the keys of their letters Y and N as the JIS keyboard
+// types them with kana input on (ﾝ and ﾐ), alone or with Alt, as the menus take the
+// katakana of their access keys.
+class KanaMessageBox : public QMessageBox {
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        const std::pair<StandardButton, QString> kana_keys[] = {{Yes, QStringLiteral("ﾝ")},
+                                                                {No, QStringLiteral("ﾐ")}};
+        for (const auto& [which, kana] : kana_keys) {
+            QAbstractButton* answer = button(which);
+            if (!answer || !Kana_KeyTyped(kana, event)) continue;
+            answer->animateClick();
+            return;
+        }
+        QMessageBox::keyPressEvent(event);
+    }
+};
+
 MsgAnswer Qt_Answerer(QWidget* parent, const MsgRequest& request) {
-    QMessageBox box(parent);
+    KanaMessageBox box(parent);
     box.setWindowTitle(request.title);
     QString shown = request.text;
     box.setText(shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n")));

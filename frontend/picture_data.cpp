@@ -1,11 +1,13 @@
 #include "picture_data.hpp"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
 #include "korumi/bmp_header.hpp"
+#include "korumi/bmp_info.hpp"
 #include "korumi/mag_info.hpp"
 
 namespace wkaprone {
@@ -38,13 +40,22 @@ PictureData Bmp_HeaderParse(const QByteArray& bytes) {
 
 PictureData Bmp_HeaderRead(const QString& path) {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    return Bmp_HeaderParse(file.read(kBmpHeaderBytes));
+    PictureData data;
+    if (file.open(QIODevice::ReadOnly)) data = Bmp_HeaderParse(file.read(kBmpHeaderBytes));
+    data.refusal = Bmp_Refusal(path);
+    return data;
+}
+
+korumi::Error Bmp_Refusal(const QString& path) {
+    korumi::BmpInfo info;
+    const korumi::Result read = korumi::read_bmp_info(QFile::encodeName(path).toStdString(), info);
+    return read ? info.convertible.error() : read.error();
 }
 
 PictureData Mag_HeaderRead(const QString& path) {
     korumi::MagInfo info;
     if (!korumi::read_mag_info(QFile::encodeName(path).toStdString(), info)) return {};
+    if (!info.decodable) return {};
     PictureData data;
     data.readable = true;
     data.width = info.header.width();
@@ -58,6 +69,49 @@ QString Picture_DataText(const PictureData& data) {
     const QChar times(u'×');
     return QString::number(data.width) + times + QString::number(data.height) + times +
            QString::number(data.colours);
+}
+
+QString Picture_RefusalText(korumi::Error refusal) {
+    using korumi::Error;
+    const char* rule = nullptr;
+    switch (refusal) {
+        case Error::none:
+            return QString();
+        case Error::not_a_bmp:
+            rule = QT_TRANSLATE_NOOP("PictureData", "BMP形式でない");
+            break;
+        case Error::os2_bmp:
+            rule = QT_TRANSLATE_NOOP("PictureData", "OS/2形式");
+            break;
+        case Error::unsupported_bmp_header:
+            rule = QT_TRANSLATE_NOOP("PictureData", "未対応のヘッダ");
+            break;
+        case Error::compressed_bmp:
+            rule = QT_TRANSLATE_NOOP("PictureData", "圧縮形式");
+            break;
+        case Error::unsupported_depth:
+            rule = QT_TRANSLATE_NOOP("PictureData", "16/256色以外");
+            break;
+        case Error::bad_dimensions:
+            rule = QT_TRANSLATE_NOOP("PictureData", "幅か高さが0");
+            break;
+        case Error::too_large:
+        case Error::colour_table_too_large:
+            rule = QT_TRANSLATE_NOOP("PictureData", "大きすぎる");
+            break;
+        case Error::top_down_bmp:
+            rule = QT_TRANSLATE_NOOP("PictureData", "上下逆の行順");
+            break;
+        case Error::truncated_bmp:
+            rule = QT_TRANSLATE_NOOP("PictureData", "ファイルが短い");
+            break;
+        default:
+            rule = QT_TRANSLATE_NOOP("PictureData", "読み込めない");
+            break;
+    }
+    // The rules are marked for the translation catalogue and translated here.
+    return QCoreApplication::translate("PictureData", "コンバート不可") + QChar('\n') +
+           QCoreApplication::translate("PictureData", rule);
 }
 
 bool Picture_Drawable(const PictureData& data) {

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QList>
 #include <cstring>
+#include <limits>
 
 #include "korumi/picture.hpp"
 #include "picture_input.hpp"
@@ -11,9 +12,13 @@ namespace wkaprone {
 
 namespace {
 
-// The picture as an indexed image with its palette.
+// The picture as an indexed image with its palette. A 200-line picture's pixels are twice
+// as tall as wide: each of its lines is shown twice, as its screen shows it.
 QImage Picture_Image(const korumi::Picture& picture) {
-    QImage image(static_cast<int>(picture.width), static_cast<int>(picture.height),
+    const std::uint32_t repeat = picture.two_hundred_lines ? 2 : 1;
+    const std::uint64_t height = std::uint64_t{picture.height} * repeat;
+    if (height > static_cast<std::uint64_t>(std::numeric_limits<int>::max())) return QImage();
+    QImage image(static_cast<int>(picture.width), static_cast<int>(height),
                  QImage::Format_Indexed8);
     if (image.isNull()) return QImage();
     QList<QRgb> colours;
@@ -21,8 +26,9 @@ QImage Picture_Image(const korumi::Picture& picture) {
         colours.append(qRgb(picture.palette[n][0], picture.palette[n][1], picture.palette[n][2]));
     image.setColorTable(colours);
     for (std::uint32_t y = 0; y < picture.height; ++y)
-        std::memcpy(image.scanLine(static_cast<int>(y)),
-                    picture.pixels.data() + std::size_t{picture.stride} * y, picture.width);
+        for (std::uint32_t copy = 0; copy < repeat; ++copy)
+            std::memcpy(image.scanLine(static_cast<int>(y * repeat + copy)),
+                        picture.pixels.data() + std::size_t{picture.stride} * y, picture.width);
     return image;
 }
 

@@ -9,8 +9,8 @@
 
 namespace wkaprone {
 
-// The picture of a MAG file, decoded in memory through the library; a null image when
-// the file cannot be decoded.
+// The picture of a MAG file, decoded in memory through the library, a 200-line picture
+// with each line twice; a null image when the file cannot be decoded.
 QImage Mag_ImageLoad(const QString& path);
 
 // The largest BMP file the dialog reads whole to show it.

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QKeyEvent>
 #include <ostream>
 
 using namespace wkaprone;
@@ -80,3 +81,26 @@ const ChordCase kChordCases[] = {
 INSTANTIATE_TEST_SUITE_P(Captions, KanaChordTest, testing::ValuesIn(kChordCases));
 
 }  // namespace
+
+// A key press types a katakana by its text, or by its key code when it carries no text,
+// alone, with Shift or with Alt; with Ctrl or Meta it is another key.
+TEST(KanaKeyTyped, TextOrKeyAloneOrWithAlt) {
+    struct Case {
+        int key;
+        const char16_t* text;
+        Qt::KeyboardModifiers modifiers;
+        bool typed;
+    };
+    const Case cases[] = {
+        {0x30F3, u"ン", Qt::NoModifier, true},       {0x30F3, u"ﾝ", Qt::NoModifier, true},
+        {0x30F3, u"", Qt::AltModifier, true},        {0x30F3, u"ン", Qt::AltModifier, true},
+        {0x30F3, u"ン", Qt::KeypadModifier, true},   {0x30DF, u"ミ", Qt::NoModifier, false},
+        {0x30F3, u"ン", Qt::ControlModifier, false}, {0x30F3, u"ン", Qt::ShiftModifier, true},
+        {0x30F3, u"ン", Qt::MetaModifier, false},    {Qt::Key_Y, u"y", Qt::NoModifier, false},
+    };
+    for (const Case& c : cases) {
+        const QKeyEvent event(QEvent::KeyPress, c.key, c.modifiers, Text(c.text));
+        EXPECT_EQ(Kana_KeyTyped(QStringLiteral("ﾝ"), &event), c.typed)
+            << std::hex << c.key << " [" << Text(c.text).toStdString() << "] " << c.modifiers;
+    }
+}

@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "cp932_text.hpp"
+#include "frame_sides.hpp"
 #include "frm_about.hpp"
 #include "frm_header.hpp"
 #include "message_box.hpp"
@@ -74,6 +75,21 @@ private slots:
         QCOMPARE(Find<QLineEdit>(&header, "TxtInput_1")->geometry(), QRect(104, 38, 201, 26));
         QCOMPARE(Find<QPlainTextEdit>(&header, "TxtInput_2")->geometry(), QRect(104, 70, 265, 26));
         QCOMPARE(Find<QPushButton>(&header, "CmdExit")->geometry(), QRect(248, 109, 97, 29));
+    }
+
+    // Each box of the header dialog shows its whole frame, at whole and fractional scales
+    // (QT_SCALE_FACTOR=1.5 in a run of its own): a line darker than the box's inside at the
+    // middle of each of its four sides.
+    void header_boxes_show_their_whole_frame() {
+        SharedValues empty;
+        FrmHeader header(nullptr, empty);
+        header.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&header));
+        QStringList framed;
+        for (const char* name : {"TxtInput_0", "TxtInput_1", "TxtInput_2"})
+            framed << QString::fromLatin1(name) + ": " + Frame_Sides(Find<QWidget>(&header, name));
+        const QString all = QStringLiteral(": top bottom left right");
+        QCOMPARE(framed, (QStringList{"TxtInput_0" + all, "TxtInput_1" + all, "TxtInput_2" + all}));
     }
 
     void header_byte_limits_data() {

@@ -185,6 +185,92 @@ TEST(PictureShow, Os2HeaderShowsNoData) {
     EXPECT_EQ(Picture_DataText(Bmp_HeaderParse(os2)), QStringLiteral("61×77×16"));
 }
 
+// The data line's note on a BMP file says the rule of the library's check that the file
+// breaks, as a run would find it; a file that converts gets none.
+TEST(PictureShow, RefusedBmpsSayWhy) {
+    QTemporaryDir work;
+    ASSERT_TRUE(work.isValid());
+    const QByteArray good = File_Bytes(Data("wizard_61x77_4bit.bmp"));
+    ASSERT_GT(good.size(), 1000);
+    QByteArray top_down = good;
+    Put_Long(top_down, 22, -77);
+    QByteArray os2 = good;
+    Put_Long(os2, 14, 12);
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        const char* note;
+    };
+    const Case cases[] = {
+        {"4 bits", good, ""},
+        {"8 bits", File_Bytes(Data("plasma_640x400_8bit.bmp")), ""},
+        {"24 bits", File_Bytes(Data("rose_70x46_24bit.bmp")), "コンバート不可\n16/256色以外"},
+        {"RLE", File_Bytes(Data("rose_70x46_rle8.bmp")), "コンバート不可\n圧縮形式"},
+        {"rows cut off", good.left(300), "コンバート不可\nファイルが短い"},
+        {"top-down", top_down, "コンバート不可\n上下逆の行順"},
+        {"OS/2 header", os2, "コンバート不可\nOS/2形式"},
+        {"no BMP", QByteArray(20, 'B'), "コンバート不可\nBMP形式でない"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = work.filePath(QStringLiteral("picture.bmp"));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(c.bytes);
+        file.close();
+        EXPECT_EQ(Picture_RefusalText(Bmp_HeaderRead(path).refusal), QString::fromUtf8(c.note));
+    }
+    EXPECT_EQ(Picture_RefusalText(Bmp_HeaderRead(work.filePath("missing.bmp")).refusal),
+              QStringLiteral("コンバート不可\n読み込めない"));
+}
+
+// A MAG header that the decoder refuses shows no data: its 16-bit sizes would show
+// numbers of no picture (an end before its start gives a width of 65,511).
+TEST(PictureShow, MagHeadersTheDecoderRefusesShowNoData) {
+    QTemporaryDir work;
+    ASSERT_TRUE(work.isValid());
+    const QString good = work.filePath("good.mag");
+    ASSERT_TRUE(korumi::encode_mag({QFile::encodeName(Data("wizard_61x77_4bit.bmp")).toStdString(),
+                                    QFile::encodeName(good).toStdString(),
+                                    korumi::build_header_text({"TEST", "KORUMI", ""}),
+                                    QFile::encodeName(work.path()).toStdString()}));
+    const QByteArray bytes = File_Bytes(good);
+    const qsizetype top = bytes.indexOf(char(korumi::comment_end), korumi::comment_offset) + 1;
+    ASSERT_GT(top, 0);
+    const auto put16 = [](QByteArray& b, qsizetype at, int v) {
+        b[at] = static_cast<char>(v & 0xFF);
+        b[at + 1] = static_cast<char>((v >> 8) & 0xFF);
+    };
+    struct Case {
+        const char* name;
+        qsizetype field;  // from the header's start; -1 changes nothing
+        int value;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"as written", -1, 0, "61×77×16"},
+        {"x start after x end", 4, 60 + 26, ""},
+        {"y start after y end", 6, 77, ""},
+        {"wider than the line window", 8, 19999, ""},
+        {"flag_a too short for the lines", 16, 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray mag = bytes;
+        if (c.field == 16) {
+            mag.replace(top + 16, 4, mag.mid(top + 12, 4));  // flag_b where flag_a begins
+        } else if (c.field >= 0) {
+            put16(mag, top + c.field, c.value);
+        }
+        const QString path = work.filePath("changed.mag");
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(mag);
+        file.close();
+        EXPECT_EQ(Picture_DataText(Mag_HeaderRead(path)), QString::fromUtf8(c.line));
+    }
+}
+
 TEST(PictureShow, FitKeepsSmallPicturesAndShrinksLargeOnes) {
     struct Case {
         QSize picture;

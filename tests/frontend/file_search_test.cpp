@@ -19,10 +19,12 @@
 #include <QToolTip>
 #include <functional>
 
+#include "frame_sides.hpp"
 #include "frm_file_search2.hpp"
 #include "frm_kaprone.hpp"
 #include "korumi/convert.hpp"
 #include "korumi/mag_format.hpp"
+#include "picture_show.hpp"
 #include "window_test_support.hpp"
 
 using namespace wkaprone;
@@ -452,14 +454,16 @@ private slots:
     void picture_show_data() {
         QTest::addColumn<QString>("fixture");  // "" writes a 20-byte file
         QTest::addColumn<bool>("display");
-        QTest::addColumn<QString>("line");
-        QTest::addColumn<QSize>("image");  // empty: no picture
+        QTest::addColumn<QString>("line");  // the numbers and the note of a refused file
+        QTest::addColumn<QSize>("image");   // empty: no picture
+        const QString depth = QStringLiteral("コンバート不可16/256色以外");
         QTest::newRow("4-bit") << "wizard_61x77_4bit.bmp" << true << "61×77×16" << QSize(61, 77);
         QTest::newRow("8-bit, scaled")
             << "plasma_640x400_8bit.bmp" << true << "640×400×256" << QSize(352, 220);
-        QTest::newRow("1-bit") << "logo_64x48_1bit.bmp" << true << "64×48×2" << QSize();
-        QTest::newRow("24-bit") << "rose_70x46_24bit.bmp" << true << "70×46×16777216" << QSize();
-        QTest::newRow("unreadable") << "" << true << "" << QSize();
+        QTest::newRow("1-bit") << "logo_64x48_1bit.bmp" << true << "64×48×2" + depth << QSize();
+        QTest::newRow("24-bit") << "rose_70x46_24bit.bmp" << true << "70×46×16777216" + depth
+                                << QSize();
+        QTest::newRow("unreadable") << "" << true << "コンバート不可BMP形式でない" << QSize();
         QTest::newRow("4-bit, display off")
             << "wizard_61x77_4bit.bmp" << false << "61×77×16" << QSize();
     }
@@ -515,19 +519,20 @@ private slots:
             [&](FrmFileSearch2* dialog) {
                 auto* files = Find<QListWidget>(dialog, "FileListBox");
                 auto* picture = Find<QLabel>(dialog, "ImgBMP");
+                // The lists take half the height beyond the design's 345: 125 + 355 / 2.
                 dialog->resize(800, 700);
                 files->setCurrentRow(Row_Of(files, "small.bmp"));
                 QCOMPARE(Find<QLabel>(dialog, "LblBMPData")->text(), QStringLiteral("100×50×16"));
-                QCOMPARE(picture->geometry(), QRect(0, 125, 100, 50));
-                dialog->resize(1200, 900);
-                QCOMPARE(picture->geometry(), QRect(0, 125, 100, 50));
+                QCOMPARE(picture->geometry(), QRect(0, 302, 100, 50));
+                dialog->resize(1200, 900);  // 125 + 555 / 2
+                QCOMPARE(picture->geometry(), QRect(0, 402, 100, 50));
                 files->setCurrentRow(Row_Of(files, "large.bmp"));
-                QCOMPARE(picture->geometry(), QRect(0, 125, 640, 400));
+                QCOMPARE(picture->geometry(), QRect(0, 402, 640, 400));
                 dialog->resize(300, 345);  // 300 x 220 below the lists
                 QCOMPARE(picture->geometry(), QRect(0, 125, 300, 188));
                 dialog->resize(300, 100);  // no room below the lists: left as it was
                 QCOMPARE(picture->geometry(), QRect(0, 125, 300, 188));
-                // The lists keep their size.
+                // Smaller than the design, the lists keep their design size.
                 QCOMPARE(files->geometry(), QRect(177, 0, 113, 125));
             });
     }
@@ -573,6 +578,119 @@ private slots:
                 QVERIFY(!picture->isVisible());
             });
         QVERIFY(boxes.boxes.isEmpty());
+    }
+
+    // A 200-line picture's pixels are twice as tall as wide: its preview shows each line
+    // twice, while the data line gives the file's own size. A header that the decoder
+    // refuses shows neither data nor picture.
+    void mag_preview_shape_data() {
+        QTest::addColumn<QString>("change");  // "200 lines", "x start after x end"
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QSize>("image");  // empty: no picture
+        QTest::newRow("200 lines") << "200 lines"
+                                   << "61×77×16" << QSize(61, 154);
+        QTest::newRow("x start after x end") << "x start after x end"
+                                             << "" << QSize();
+    }
+    void mag_preview_shape() {
+        QFETCH(QString, change);
+        QFETCH(QString, line);
+        QFETCH(QSize, image);
+        korumi::EncodeOptions options;
+        options.two_hundred_lines = change == "200 lines";
+        const QString mag = out() + "/shape.mag";
+        QVERIFY(korumi::encode_mag(
+                    {QFile::encodeName(QStringLiteral(KORUMI_TEST_DATA "/wizard_61x77_4bit.bmp"))
+                         .toStdString(),
+                     QFile::encodeName(mag).toStdString(),
+                     korumi::build_header_text({"TEST", "KORUMI", ""}),
+                     QFile::encodeName(work_->path()).toStdString()},
+                    options)
+                    .ok());
+        if (change == "x start after x end") {
+            QByteArray bytes = File_Read(mag);
+            const qsizetype top =
+                bytes.indexOf(char(korumi::comment_end), korumi::comment_offset) + 1;
+            QVERIFY(top > 0);
+            Put_Little(bytes, top + 4, 60 + 26, 2);  // a width of 65,511 in 16 bits
+            File_Write(mag, bytes);
+        }
+        const QImage decoded = Mag_ImageLoad(out() + "/pic.mag");  // the same picture, 400 lines
+        QCOMPARE(decoded.size(), QSize(61, 77));
+        auto w = Window_Start(*program_);
+        QVERIFY(w);
+        w->Shared().ImageDisplay = 1;
+        Find<QLineEdit>(w.get(), "TxtMAGName")->setText(out() + "/");
+        Search_While(
+            w.get(), [&] { w->CmdMagSearch_Click(); },
+            [&](FrmFileSearch2* dialog) {
+                auto* files = Find<QListWidget>(dialog, "FileListBox");
+                auto* picture = Find<QLabel>(dialog, "ImgBMP");
+                files->setCurrentRow(Row_Of(files, "shape.mag"));
+                QCOMPARE(Find<QLabel>(dialog, "LblBMPData")->text(), line);
+                QCOMPARE(picture->isVisible(), !image.isEmpty());
+                if (image.isEmpty()) return;
+                QCOMPARE(picture->geometry(), QRect(QPoint(0, 125), image));
+                const QImage shown = picture->pixmap().toImage();
+                QCOMPARE(shown.size(), image);
+                for (int y = 0; y < shown.height(); ++y)
+                    for (int x = 0; x < shown.width(); ++x)
+                        QCOMPARE(shown.pixel(x, y), decoded.pixel(x, y / 2));
+            });
+    }
+
+    // The lists show their whole frames, at whole and fractional scales
+    // (QT_SCALE_FACTOR=1.5 in a run of its own).
+    void lists_show_their_whole_frames() {
+        auto w = Window_Start(*program_);
+        QVERIFY(w);
+        Find<QLineEdit>(w.get(), "TxtBMPName")->setText(pics() + "/");
+        Search_While(
+            w.get(), [&] { w->CmdBMPSearch_Click(); },
+            [&](FrmFileSearch2* dialog) {
+                QStringList framed;
+                for (const char* name : {"DirListBox", "FileListBox"})
+                    framed << QString::fromLatin1(name) + ": " + Frame_Sides(Find(dialog, name));
+                const QString all = QStringLiteral(": top bottom left right");
+                QCOMPARE(framed, (QStringList{"DirListBox" + all, "FileListBox" + all}));
+            });
+    }
+
+    // The lists grow with the window, so that long names show whole: they take the width
+    // and half the height beyond the design size, the buttons and the data line keep to
+    // the right edge and the picture area stays below the lists.
+    void lists_grow_with_the_window() {
+        const QString name = QStringLiteral("rose garden at the lake, 24 bits per pixel.bmp");
+        Fixture_Copy("rose_70x46_24bit.bmp", pics(), name);
+        auto w = Window_Start(*program_);
+        QVERIFY(w);
+        Find<QLineEdit>(w.get(), "TxtBMPName")->setText(pics() + "/");
+        Search_While(
+            w.get(), [&] { w->CmdBMPSearch_Click(); },
+            [&](FrmFileSearch2* dialog) {
+                auto* files = Find<QListWidget>(dialog, "FileListBox");
+                const int name_width = files->fontMetrics().horizontalAdvance(name);
+                QVERIFY(name_width > files->viewport()->width());
+                dialog->resize(422 + 400, 345 + 100);
+                const QList<QPair<const char*, QRect>> layout = {
+                    {"DriveListBox", {0, 0, 177 + 200, 24}},
+                    {"DirListBox", {0, 24, 177 + 200, 101 + 50}},
+                    {"FileListBox", {177 + 200, 0, 113 + 200, 125 + 50}},
+                    {"CmdRet", {312 + 400, 3, 89, 23}},
+                    {"CmdExit", {312 + 400, 32, 89, 23}},
+                    {"ChkDraw", {304 + 400, 64, 105, 18}},
+                    {"LblBMPData", {296 + 400, 86, 121, 36}},
+                    {"ImgBMP", {0, 125 + 50, 422 + 400, 220 + 50}}};
+                for (const auto& [control, rect] : layout)
+                    QCOMPARE(Find(dialog, control)->geometry(), rect);
+                QVERIFY2(name_width <= files->viewport()->width(),
+                         qPrintable(QStringLiteral("%1 in %2")
+                                        .arg(name_width)
+                                        .arg(files->viewport()->width())));
+                QDir().mkpath(SCREENSHOT_DIR);
+                const QString path = QStringLiteral(SCREENSHOT_DIR "/frm_file_search2_grown.png");
+                QVERIFY2(dialog->grab().save(path), qPrintable(path));
+            });
     }
 
     // A biSizeImage below the rows' size counts as 0 here too: the preview shows the rows
@@ -700,22 +818,29 @@ private slots:
         QTest::addColumn<bool>("mag_mode");
         QTest::addColumn<QString>("file");  // in the output directory, made by the test
         QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("note");  // under the numbers, broken where it must be
         QTest::newRow("24-bit BMP") << false << "rose.bmp"
-                                    << "70×46×16777216";
+                                    << "70×46×16777216"
+                                    << "コンバート不可16/256色以外";
         QTest::newRow("256-colour BMP") << false << "wide.bmp"
-                                        << "32767×32767×256";
+                                        << "32767×32767×256"
+                                        << "コンバート不可大きすぎる";
         QTest::newRow("short line") << false << "plasma.bmp"
-                                    << "640×400×256";
+                                    << "640×400×256"
+                                    << "";
         QTest::newRow("MAG") << true << "wide.mag"
-                             << "20000×20000×256";
+                             << "7704×544×16"
+                             << "";
     }
     void data_line_is_whole() {
         QFETCH(bool, mag_mode);
         QFETCH(QString, file);
         QFETCH(QString, line);
+        QFETCH(QString, note);
         Fixture_Copy("rose_70x46_24bit.bmp", out(), "rose.bmp");
         Fixture_Copy("plasma_640x400_8bit.bmp", out(), "plasma.bmp");
-        // Headers of pictures as large as their fields allow, without their pixels.
+        // Headers of pictures as large as their fields allow (a MAG file's: as the decoder
+        // takes it, 963 flag bytes a line and a flag_a of 65,484 bytes), without their pixels.
         QByteArray bmp = File_Read(out() + "/plasma.bmp").left(54);
         Put_Little(bmp, 18, 32767, 4);
         Put_Little(bmp, 22, 32767, 4);
@@ -723,9 +848,10 @@ private slots:
         QByteArray mag = File_Read(out() + "/pic.mag");
         const qsizetype top = mag.indexOf(char(korumi::comment_end), korumi::comment_offset) + 1;
         QVERIFY(top > 0);
-        mag[top + 3] = static_cast<char>(korumi::screen_mode_256);
-        Put_Little(mag, top + 8, 19999, 2);
-        Put_Little(mag, top + 10, 19999, 2);
+        Put_Little(mag, top + 8, 7703, 2);
+        Put_Little(mag, top + 10, 543, 2);
+        const auto flag_a = static_cast<std::uint8_t>(mag[top + 12]);
+        Put_Little(mag, top + 16, flag_a + 65484u, 4);
         File_Write(out() + "/wide.mag", mag.left(top + korumi::mag_header_size));
         auto w = Window_Start(*program_);
         QVERIFY(w);
@@ -738,10 +864,16 @@ private slots:
                 const QRect at = files->visualItemRect(files->item(Row_Of(files, file)));
                 QTest::mouseClick(files->viewport(), Qt::LeftButton, {}, at.center());
                 const QStringList lines = label->text().split(QChar('\n'));
-                QCOMPARE(lines.join(QString()), line);
-                for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
-                    QVERIFY2(lines[i].endsWith(QChar(u'×')), qPrintable(label->text()));
+                // The numbers' lines, each but their last broken after a "×", then the note.
+                QString numbers;
+                qsizetype i = 0;
+                for (; i < lines.size() && numbers.size() < line.size(); ++i) {
+                    if (i > 0)
+                        QVERIFY2(lines[i - 1].endsWith(QChar(u'×')), qPrintable(label->text()));
+                    numbers += lines[i];
                 }
+                QCOMPARE(numbers, line);
+                QCOMPARE(lines.mid(i).join(QString()), note);
                 const int flags =
                     int(label->alignment()) | (label->wordWrap() ? Qt::TextWordWrap : 0);
                 const QRect drawn =

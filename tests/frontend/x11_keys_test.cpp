@@ -10,6 +10,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -249,6 +250,49 @@ private slots:
         QVERIFY(Screen_Save(&header, QStringLiteral("x11_memo_paste.png")));
         header.CmdRun_Click();
         QCOMPARE(shared.MemoText, Utf8_ToCp932("最初の行 二行目 三行目"));
+    }
+
+    // The run's question: はい(Y) and いいえ(N) answer the katakana that their letters' keys
+    // type with kana input on (ﾝ and ﾐ), alone and with Alt. The box runs
+    // modally, so its key is sent from a timer once it is up; a box the key leaves
+    // unanswered is closed by the timer after the deadline, which the test reports.
+    void confirmation_box_kana_keys_data() {
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("ﾝ") << "kana_N" << true;
+        QTest::newRow("ﾐ") << "kana_MI" << false;
+        QTest::newRow("Alt+ﾝ") << "alt+kana_N" << true;
+        QTest::newRow("Alt+ﾐ") << "alt+kana_MI" << false;
+    }
+    void confirmation_box_kana_keys() {
+        QFETCH(QString, keys);
+        QFETCH(bool, yes);
+        QVERIFY(QtTranslations_Load());
+        bool sent = false;
+        bool closed_by_timer = false;
+        QElapsedTimer since;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isActiveWindow()) return;
+            if (!sent) {
+                QDir().mkpath(SCREENSHOT_DIR);
+                box->grab().save(QStringLiteral(SCREENSHOT_DIR "/x11_confirmation_box.png"));
+                sent = QProcess::startDetached(QStringLiteral("xdotool"),
+                                               {QStringLiteral("key"), keys});
+                since.start();
+            } else if (since.elapsed() > kDeadline) {
+                closed_by_timer = true;
+                box->done(QMessageBox::Cancel);
+            }
+        });
+        poll.start(20);
+        const MsgAnswer answer =
+            Msg_Box(nullptr, QStringLiteral("コンバートを開始します。\r\n\r\nよろしいですか？"),
+                    QStringLiteral("実行確認"), MsgButtons::yes_no, MsgIcon::question);
+        QVERIFY2(sent, "the box did not come up");
+        QVERIFY2(!closed_by_timer, "the key did not answer the box");
+        QCOMPARE(answer, yes ? MsgAnswer::yes : MsgAnswer::no);
     }
 
     void cleanupTestCase() { program_.reset(); }
