@@ -20,6 +20,7 @@
 #include "controls.hpp"
 #include "file_search.hpp"
 #include "message_box.hpp"
+#include "run_source.hpp"
 
 namespace wkaprone {
 namespace {
@@ -418,11 +419,14 @@ void FrmFileSearch2::Picture_Show() {
     if (file.isEmpty()) return;
     const QString full_name = Full_Name(dir_path_, file);
     const bool bmp = BmpMode();
-    const PictureData facts = bmp ? Bmp_HeaderRead(full_name) : Mag_HeaderRead(full_name);
+    PictureData facts = bmp ? Bmp_HeaderRead(full_name) : Mag_HeaderRead(full_name);
+    // A BMP file's note says what a run makes of it, the picture layer's reading included.
+    if (bmp) facts.refusal = RunSource_Refusal(full_name);
     LblBMPData_Show(Picture_DataText(facts), Picture_RefusalText(facts.refusal));
     if (!ChkDraw->isChecked()) return;
     Preview_Hide();
-    if (bmp ? !Picture_Drawable(facts) : !facts.readable) return;
+    // A BMP file that a run converts is drawn as the run takes it, whatever its kind.
+    if (bmp ? facts.refusal != korumi::Error::none : !facts.readable) return;
     // A file whose picture cannot be loaded shows none, without a message.
     const QImage image = bmp ? Bmp_ImageLoad(full_name) : Mag_ImageLoad(full_name);
     if (image.isNull()) return;

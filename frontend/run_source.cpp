@@ -7,8 +7,10 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 
 #include "korumi/picture.hpp"
+#include "picture_data.hpp"
 #include "picture_input.hpp"
 #include "png_signature.hpp"
 
@@ -20,6 +22,8 @@ namespace {
 constexpr const char* kMadeName = "source.bmp";
 
 // The front end reduces no colours: a picture of more says how the tool does it.
+// The layer's words for a picture of more colours than MAG holds.
+constexpr std::string_view kMoreColours = "MAG holds at most 256";
 constexpr std::string_view kMoreColoursRemedy = ": convert it with korumi tomag --colours 256";
 
 class OwnFile {
@@ -43,13 +47,14 @@ private:
     int fd_;
 };
 
-}  // namespace
+using Kind = korumi::picture::PictureInput::Kind;
 
-RunSource RunSource_Prepare(const QString& path, const QString& run_dir) {
-    RunSource source{path, false, QString()};
+// The picture layer's reading of the file at `path`; none when the runs take the file as
+// it is (it cannot be read here, it is neither PNG nor BMP, or the library's file encoder
+// takes it), and say themselves why they refuse it.
+std::optional<korumi::picture::PictureInput> Layer_Read(const QString& path) {
     QFile file(path);
-    // What cannot be read here is the runs' to report, as for any BMP file.
-    if (!file.open(QIODevice::ReadOnly)) return source;
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
     const QByteArray bytes = file.readAll();
     file.close();
     const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.constData());
@@ -63,10 +68,43 @@ RunSource RunSource_Prepare(const QString& path, const QString& run_dir) {
     } else if (bytes.startsWith("BM")) {
         input = korumi::picture::picture_from_bmp_variant(data, size, options);
     } else {
-        return source;
+        return std::nullopt;
     }
-    using Kind = korumi::picture::PictureInput::Kind;
-    if (input.kind == Kind::file_encoder) return source;
+    if (input.kind == Kind::file_encoder) return std::nullopt;
+    return input;
+}
+
+}  // namespace
+
+korumi::Error RunSource_Refusal(const QString& path) {
+    const std::optional<korumi::picture::PictureInput> input = Layer_Read(path);
+    if (input && input->kind == Kind::picture) return korumi::Error::none;
+    if (input && input->library_error != korumi::Error::none) return input->library_error;
+    // The library's own check names the rule of a file the runs take as it is, and of a
+    // picture the layer refuses for a rule of the library (its size, its rows).
+    const korumi::Error rule = Bmp_Refusal(path);
+    if (!input) return rule;
+    switch (rule) {
+        // Rules the layer lifts: it refused the picture for its own reason.
+        case korumi::Error::compressed_bmp:
+        case korumi::Error::top_down_bmp:
+        case korumi::Error::os2_bmp:
+        case korumi::Error::unsupported_bmp_header:
+        case korumi::Error::unsupported_depth:
+            return input->error.find(kMoreColours) != std::string::npos
+                       ? korumi::Error::unsupported_depth
+                       : korumi::Error::read_error;
+        default:
+            return rule;
+    }
+}
+
+RunSource RunSource_Prepare(const QString& path, const QString& run_dir) {
+    RunSource source{path, false, QString()};
+    // What cannot be read here is the runs' to report, as for any BMP file.
+    const std::optional<korumi::picture::PictureInput> read = Layer_Read(path);
+    if (!read) return source;
+    const korumi::picture::PictureInput& input = *read;
     if (input.kind == Kind::failed) {
         source.reason = QString::fromStdString(input.error);
         return source;

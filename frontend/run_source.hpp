@@ -10,6 +10,8 @@
 
 #include <QString>
 
+#include "korumi/error.hpp"
+
 namespace wkaprone {
 
 struct RunSource {
@@ -20,5 +22,10 @@ struct RunSource {
 
 // `run_dir`: the run's own directory, with its trailing separator.
 RunSource RunSource_Prepare(const QString& path, const QString& run_dir);
+
+// Whether a run converts the picture file at `path`, as RunSource_Prepare reads it: none,
+// or the rule it breaks (the library's code; a picture of more than 256 colours breaks the
+// depth rule). The search dialog's data line says it before any run.
+korumi::Error RunSource_Refusal(const QString& path);
 
 }  // namespace wkaprone

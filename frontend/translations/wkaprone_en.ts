@@ -130,6 +130,53 @@ Drop only the file to convert.</translation>
     </message>
 </context>
 <context>
+    <name>PictureData</name>
+    <message>
+        <source>BMP形式でない</source>
+        <translation>not a BMP</translation>
+    </message>
+    <message>
+        <source>OS/2形式</source>
+        <translation>OS/2 format</translation>
+    </message>
+    <message>
+        <source>未対応のヘッダ</source>
+        <translation>unknown header</translation>
+    </message>
+    <message>
+        <source>圧縮形式</source>
+        <translation>compressed</translation>
+    </message>
+    <message>
+        <source>16/256色以外</source>
+        <translation>not 16/256 colours</translation>
+    </message>
+    <message>
+        <source>幅か高さが0</source>
+        <translation>no width or height</translation>
+    </message>
+    <message>
+        <source>大きすぎる</source>
+        <translation>too large</translation>
+    </message>
+    <message>
+        <source>上下逆の行順</source>
+        <translation>rows top-down</translation>
+    </message>
+    <message>
+        <source>ファイルが短い</source>
+        <translation>file too short</translation>
+    </message>
+    <message>
+        <source>読み込めない</source>
+        <translation>unreadable</translation>
+    </message>
+    <message>
+        <source>コンバート不可</source>
+        <translation>Cannot convert</translation>
+    </message>
+</context>
+<context>
     <name>RunFrame</name>
     <message>
         <source>コンバートが完了しました。</source>

@@ -13,6 +13,7 @@
 #include "korumi/convert.hpp"
 #include "korumi/mag_format.hpp"
 #include "picture_show.hpp"
+#include "run_source.hpp"
 
 using namespace wkaprone;
 
@@ -185,8 +186,55 @@ TEST(PictureShow, Os2HeaderShowsNoData) {
     EXPECT_EQ(Picture_DataText(Bmp_HeaderParse(os2)), QStringLiteral("61×77×16"));
 }
 
-// The data line's note on a BMP file says the rule of the library's check that the file
-// breaks, as a run would find it; a file that converts gets none.
+// A 24-bit BMP file of `width` × 2 pixels whose colours are `red` levels 0, 1, ...: as
+// many colours as pixels.
+QByteArray Direct_Bmp(int width) {
+    const int stride = (width * 3 + 3) / 4 * 4;
+    QByteArray bytes(54 + stride * 2, '\0');
+    bytes[0] = 'B';
+    bytes[1] = 'M';
+    Put_Long(bytes, 2, static_cast<std::int32_t>(bytes.size()));
+    Put_Long(bytes, 10, 54);
+    Put_Long(bytes, 14, 40);
+    Put_Long(bytes, 18, width);
+    Put_Long(bytes, 22, 2);
+    bytes[26] = 1;
+    bytes[28] = 24;
+    for (int y = 0; y < 2; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const int i = y * width + x;
+            bytes[54 + y * stride + x * 3 + 1] = static_cast<char>(i % 256);
+            bytes[54 + y * stride + x * 3 + 2] = static_cast<char>(i / 256);
+        }
+    }
+    return bytes;
+}
+
+// The same 4-bit picture with the 12-byte OS/2 header and its 3-byte colour table.
+QByteArray Os2_Bmp(const QByteArray& windows) {
+    const int colours = 16;
+    QByteArray bytes = windows.left(14);
+    QByteArray core(12, '\0');
+    core[0] = 12;
+    const auto put16 = [&core](int at, std::int32_t v) {
+        core[at] = static_cast<char>(v & 0xFF);
+        core[at + 1] = static_cast<char>((v >> 8) & 0xFF);
+    };
+    put16(4, 61);
+    put16(6, 77);
+    put16(8, 1);
+    put16(10, 4);
+    bytes += core;
+    for (int i = 0; i < colours; ++i) bytes += windows.mid(54 + i * 4, 3);
+    const qsizetype offset = bytes.size();
+    bytes += windows.mid(54 + colours * 4);
+    Put_Long(bytes, 2, static_cast<std::int32_t>(bytes.size()));
+    Put_Long(bytes, 10, static_cast<std::int32_t>(offset));
+    return bytes;
+}
+
+// The data line's note on a BMP file says what a run makes of it: none for every file a
+// run converts (through the picture layer too), else the rule it breaks.
 TEST(PictureShow, RefusedBmpsSayWhy) {
     QTemporaryDir work;
     ASSERT_TRUE(work.isValid());
@@ -194,8 +242,7 @@ TEST(PictureShow, RefusedBmpsSayWhy) {
     ASSERT_GT(good.size(), 1000);
     QByteArray top_down = good;
     Put_Long(top_down, 22, -77);
-    QByteArray os2 = good;
-    Put_Long(os2, 14, 12);
+    const QByteArray rle = File_Bytes(Data("rose_70x46_rle8.bmp"));
     struct Case {
         const char* name;
         QByteArray bytes;
@@ -204,11 +251,15 @@ TEST(PictureShow, RefusedBmpsSayWhy) {
     const Case cases[] = {
         {"4 bits", good, ""},
         {"8 bits", File_Bytes(Data("plasma_640x400_8bit.bmp")), ""},
-        {"24 bits", File_Bytes(Data("rose_70x46_24bit.bmp")), "コンバート不可\n16/256色以外"},
-        {"RLE", File_Bytes(Data("rose_70x46_rle8.bmp")), "コンバート不可\n圧縮形式"},
+        {"24 bits, 256 colours", Direct_Bmp(128), ""},
+        {"24 bits, 258 colours", Direct_Bmp(129), "コンバート不可\n16/256色以外"},
+        {"24 bits, 3019 colours", File_Bytes(Data("rose_70x46_24bit.bmp")),
+         "コンバート不可\n16/256色以外"},
+        {"RLE", rle, ""},
+        {"RLE cut off", rle.left(rle.size() / 2), "コンバート不可\n読み込めない"},
         {"rows cut off", good.left(300), "コンバート不可\nファイルが短い"},
-        {"top-down", top_down, "コンバート不可\n上下逆の行順"},
-        {"OS/2 header", os2, "コンバート不可\nOS/2形式"},
+        {"top-down", top_down, ""},
+        {"OS/2 header", Os2_Bmp(good), ""},
         {"no BMP", QByteArray(20, 'B'), "コンバート不可\nBMP形式でない"},
     };
     for (const Case& c : cases) {
@@ -218,9 +269,9 @@ TEST(PictureShow, RefusedBmpsSayWhy) {
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(c.bytes);
         file.close();
-        EXPECT_EQ(Picture_RefusalText(Bmp_HeaderRead(path).refusal), QString::fromUtf8(c.note));
+        EXPECT_EQ(Picture_RefusalText(RunSource_Refusal(path)), QString::fromUtf8(c.note));
     }
-    EXPECT_EQ(Picture_RefusalText(Bmp_HeaderRead(work.filePath("missing.bmp")).refusal),
+    EXPECT_EQ(Picture_RefusalText(RunSource_Refusal(work.filePath("missing.bmp"))),
               QStringLiteral("コンバート不可\n読み込めない"));
 }
 

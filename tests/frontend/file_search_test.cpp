@@ -460,7 +460,9 @@ private slots:
         QTest::newRow("4-bit") << "wizard_61x77_4bit.bmp" << true << "61×77×16" << QSize(61, 77);
         QTest::newRow("8-bit, scaled")
             << "plasma_640x400_8bit.bmp" << true << "640×400×256" << QSize(352, 220);
-        QTest::newRow("1-bit") << "logo_64x48_1bit.bmp" << true << "64×48×2" + depth << QSize();
+        // Files of today's programs convert through the picture layer, and show as they do.
+        QTest::newRow("1-bit") << "logo_64x48_1bit.bmp" << true << "64×48×2" << QSize(64, 48);
+        QTest::newRow("RLE") << "rose_70x46_rle8.bmp" << true << "70×46×256" << QSize(70, 46);
         QTest::newRow("24-bit") << "rose_70x46_24bit.bmp" << true << "70×46×16777216" + depth
                                 << QSize();
         QTest::newRow("unreadable") << "" << true << "コンバート不可BMP形式でない" << QSize();
