@@ -5,6 +5,7 @@
 
 #include "convert_job.hpp"
 #include "job_outcome.hpp"
+#include "korumi/error.hpp"
 #include "system.hpp"
 
 namespace korumi::cli {
@@ -75,7 +76,7 @@ std::string refusal_text(const ReportFile& report, Clobber clobber) {
         case Refusal::none:
             break;
     }
-    return std::strerror(report.error);
+    return os_error_text(report.error);
 }
 
 OpenedReport refused(const std::string& why) {
@@ -85,7 +86,7 @@ OpenedReport refused(const std::string& why) {
 OpenedReport streamed(UniqueFd fd) {
     int e = 0;
     FileStream file(stream_of(std::move(fd), e));
-    if (!file) return refused(std::strerror(e));
+    if (!file) return refused(os_error_text(e));
     return {std::move(file), {}};
 }
 
@@ -99,7 +100,7 @@ OpenedReport open_report(const ConvertOptions& options, const std::vector<Job>& 
             return refused("is " + f->role);
         int e = 0;
         UniqueFd copy = duplicate(*fd, e);
-        if (!copy) return refused(std::strerror(e));
+        if (!copy) return refused(os_error_text(e));
         return streamed(std::move(copy));
     }
     if (const RunFile* f = clash(files, output_identity(path), file_id(path)))
@@ -113,7 +114,7 @@ OpenedReport open_report(const ConvertOptions& options, const std::vector<Job>& 
         // The file opened is looked at again: its name may lead elsewhere by now.
         if (const RunFile* f = clash(files, {}, descriptor_id(report.fd.get())))
             return refused("is " + f->role);
-        if (const int e = empty_file(report.fd.get())) return refused(std::strerror(e));
+        if (const int e = empty_file(report.fd.get())) return refused(os_error_text(e));
     }
     return streamed(std::move(report.fd));
 }

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "convert_command.hpp"
+#include "dropped_files.hpp"
+#include "korumi/translation.hpp"
 #include "run_command.hpp"
 #include "system.hpp"
 #include "wide_text.hpp"
@@ -28,5 +30,14 @@ int wmain(int argc, wchar_t** wargv) {
     for (const std::string& arg : args) argv.push_back(arg.c_str());
     argv.push_back(nullptr);
     // New files get the folder's access list, as Windows programs' files do.
-    return run_command(parse_command_line(argc, argv.data()), 0);
+    if (!only_file_names(argc, argv.data()))
+        return run_command(parse_command_line(argc, argv.data()), 0);
+    // Files dropped on the program's icon: converted beside themselves; what went wrong
+    // stays on the screen until a key is pressed, where the console would close with it.
+    const int status = run_dropped_files(argc, argv.data(), 0);
+    if (status != exit_ok && console_closes_with_program()) {
+        std::fprintf(stderr, "%s\n", korumi::translate("Press a key to close this window."));
+        wait_for_key();
+    }
+    return status;
 }
