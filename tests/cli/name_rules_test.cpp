@@ -157,6 +157,9 @@ TEST(ListNames, PosixTakesTheBytes) {
     EXPECT_EQ(list.names, (Names{"\xEF\xBB\xBF"
                                  "a.bmp\r",
                                  "b\xE9.bmp"}));
+    // A NUL would end the name the system is given: refused, with the line.
+    EXPECT_EQ(list_names(std::string("a.bmp\nb\0.bmp\n", 13), '\n', {}).problem,
+              "line 2 holds a NUL byte (-0 reads a list of names that each end with one)");
 }
 
 }  // namespace
