@@ -53,9 +53,13 @@ const NameConventions name_conventions = {true};
 // match the short 8.3 names ("*.htm" finding "page.html" through "PAGE~1.HTM"). Hidden
 // and system files are left out, as cmd's own dir and copy leave them out of "*.bmp".
 OperandNames expand_operand(const std::string& operand) {
-    if (!has_wildcards(operand)) return {{operand}, {}};
+    // "\\?\" begins a whole path, whose "?" is no wildcard; "\\.\" names a device.
+    const bool whole = operand.starts_with("\\\\?\\") || operand.starts_with("//?/");
+    if (operand.starts_with("\\\\.\\") || operand.starts_with("//./") ||
+        !has_wildcards(std::string_view(operand).substr(whole ? 4 : 0)))
+        return {{operand}, {}};
     const std::string folder = operand.substr(0, folder_size(operand));
-    if (has_wildcards(folder))
+    if (has_wildcards(std::string_view(folder).substr(whole ? 4 : 0)))
         return {{}, translate("wildcards stand only in the last part of a name")};
     const std::string pattern = utf8_of(folded(widen(operand.substr(folder.size()))));
     struct Found {

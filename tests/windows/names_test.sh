@@ -59,6 +59,12 @@ cmp -s wiz.mag wild/mag/a.mag && cmp -s rose.mag wild/mag/C.mag || fail "*.bmp g
 [ "$(sed -n 's/^\(wild.*\.[bB][mM][pP]\):.*/\1/p' wild.info | tr '\n' ' ')" = \
     'wild\a.bmp wild\b.bmp wild\C.BMP wild/a.bmp wild/b.bmp wild/C.BMP ' ] ||
     fail "info of wildcards, in this order: $(head -c 300 wild.info)"
+# A whole path (\\?\) holds a "?" that is no wildcard; the wildcards after it are.
+whole="\\\\?\\$(winepath_of wild)"
+"$wine" "$exe" info "$whole\\a.bmp" "$whole\\?.bmp" >whole.info 2>&1 || fail "info of \\?\ names: exit status $?"
+[ "$(sed -n 's/^\(.*\): BMP$/\1/p' whole.info | tr '\n' ' ')" = \
+    "$whole\\a.bmp $whole\\a.bmp $whole\\b.bmp $whole\\C.BMP " ] ||
+    fail "info of \\?\ names: $(head -c 300 whole.info)"
 status=0
 "$wine" "$exe" tomag -q 'wild\*.png' 'wild\a.bmp' -d wild/sub 2>wild.err || status=$?
 [ "$status" = 1 ] && [ "$(cat wild.err)" = 'korumi: wild\*.png: matches no file' ] &&
