@@ -7,7 +7,8 @@
 #   - -d Z: (the drive's current folder); device names (con.bmp, COM9.mag) refused as
 #     such; "a.bmp." gives a.mag;
 #   - /? gives the help, --version names LICENSE.txt, files given alone (dropped on the
-#     icon) are converted by their kind, a file another program holds is "in use".
+#     icon) are converted by their kind, and with a console of the tool's own a failure
+#     keeps it open until a key is pressed; a file another program holds is "in use".
 names=$work/names
 mkdir -p "$names"
 cd "$names"
@@ -133,4 +134,35 @@ wait "$holder" || fail "hold_file.exe: exit status $?"
 korumi: held.bmp: cannot rename into place: in use by another program" ] ||
     fail "a file in use: exit status $status: $(cat held.err)"
 cmp -s "$wiz" held.bmp || fail "the file in use was changed"
+
+# ---- dropped on the icon: a console of the tool's own, kept open on a failure until a key
+# is pressed (drop_probe.exe presses one), closed at once after a success. Wine gives a new
+# console input only with a display: Xvfb's, for these two runs.
+if command -v Xvfb >/dev/null; then
+    x86_64-w64-mingw32-gcc-posix -std=c11 -municode -Wall -Wextra -Werror \
+        "$SOURCE_DIR/tests/windows/drop_probe.c" -o drop_probe.exe || fail "drop_probe.exe does not build"
+    rm -f display.txt drop/a.mag
+    Xvfb -displayfd 5 -screen 0 640x480x24 5>display.txt >/dev/null 2>&1 &
+    xvfb=$!
+    for _ in $(seq 100); do [ -s display.txt ] && break; sleep 0.1; done
+    display=:$(cat display.txt)
+    # The prefix's Wine processes start again, on this display.
+    "${wine%/*}/wineserver" -k 2>/dev/null || true
+    "${wine%/*}/wineserver" -w 2>/dev/null || true
+    DISPLAY=$display "$wine" ./drop_probe.exe "$(winepath_of "$exe")" "$(winepath_of drop/notes.txt)" \
+        >probe.out 2>&1 || fail "drop_probe.exe: exit status $?"
+    [ "$(tr -d '\r' <probe.out)" = "$(printf 'waiting\nended 1')" ] ||
+        fail "a dropped file that fails: $(tr '\r\n' '  ' <probe.out)"
+    DISPLAY=$display "$wine" ./drop_probe.exe "$(winepath_of "$exe")" "$(winepath_of drop/a.bmp)" \
+        >probe.out 2>&1 || fail "drop_probe.exe: exit status $?"
+    [ "$(tr -d '\r' <probe.out)" = "ended 0" ] && cmp -s wiz.mag drop/a.mag ||
+        fail "a dropped file that converts: $(tr '\r\n' '  ' <probe.out)"
+    # And they end with it.
+    "${wine%/*}/wineserver" -k 2>/dev/null || true
+    "${wine%/*}/wineserver" -w 2>/dev/null || true
+    kill "$xvfb" 2>/dev/null
+    wait "$xvfb" 2>/dev/null || true
+else
+    echo "names: the console kept open is not checked: no Xvfb"
+fi
 cd "$work"
