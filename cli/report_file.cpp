@@ -6,6 +6,8 @@
 #include "convert_job.hpp"
 #include "job_outcome.hpp"
 #include "korumi/error.hpp"
+#include "korumi/translation.hpp"
+#include "name_rules.hpp"
 #include "system.hpp"
 
 namespace korumi::cli {
@@ -105,6 +107,10 @@ OpenedReport open_report(const ConvertOptions& options, const std::vector<Job>& 
     }
     if (const RunFile* f = clash(files, output_identity(path), file_id(path)))
         return refused("is " + f->role);
+    // "COM1.json" would be the serial port, as an output of that name would (job_list.cpp).
+    if (name_conventions.windows && path_of(path).filename().has_extension() &&
+        is_device_name(name_of(path_of(path).filename())))
+        return refused(translate("is a Windows device name"));
     const Standing standing = stand(path);
     if ((!standing.exists || standing.kind == Standing::Kind::regular) && in_system_tree(path))
         return refused(system_tree_reason);

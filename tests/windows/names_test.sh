@@ -96,6 +96,12 @@ for output in COM9.mag lpt1.mag; do
         fail "-o $output: exit status $status: $(cat device.err)"
 done
 
+status=0
+"$wine" "$exe" tomag -q --report Com1.json "$wiz" 2>device.err || status=$?
+[ "$status" = 1 ] && [ "$(cat device.err)" = \
+    "korumi: Com1.json: cannot create the report: is a Windows device name" ] ||
+    fail "--report Com1.json: exit status $status: $(cat device.err)"
+
 # ---- /?, --version, files alone on the command line, a file in use
 "$wine" "$exe" --help >help.txt
 "$wine" "$exe" /? | cmp -s - help.txt || fail "/? does not give the help"
