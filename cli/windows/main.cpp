@@ -29,13 +29,14 @@ int wmain(int argc, wchar_t** wargv) {
     std::vector<const char*> argv;
     for (const std::string& arg : args) argv.push_back(arg.c_str());
     argv.push_back(nullptr);
-    // New files get the folder's access list, as Windows programs' files do.
-    if (!only_file_names(argc, argv.data()))
-        return run_command(parse_command_line(argc, argv.data()), 0);
-    // Files dropped on the program's icon: converted beside themselves; what went wrong
-    // stays on the screen until a key is pressed, where the console would close with it.
-    const int status = run_dropped_files(argc, argv.data(), 0);
-    if (status != exit_ok && console_closes_with_program()) {
+    // New files get the folder's access list, as Windows programs' files do. Files dropped
+    // on the program's icon are converted beside themselves. Started from Explorer (by a
+    // drop, or a double click: no arguments), the console closes with the program, so
+    // what went wrong stays on the screen until a key is pressed.
+    const bool dropped = only_file_names(argc, argv.data());
+    const int status = dropped ? run_dropped_files(argc, argv.data(), 0)
+                               : run_command(parse_command_line(argc, argv.data()), 0);
+    if (status != exit_ok && (dropped || argc < 2) && console_closes_with_program()) {
         std::fprintf(stderr, "%s\n", korumi::translate("Press a key to close this window."));
         wait_for_key();
     }

@@ -2,13 +2,13 @@
  * console of its own (CREATE_NEW_CONSOLE) and the names alone. Prints "waiting" when it is
  * still running after a while, then presses a key in its console and prints its exit
  * status once it has ended ("ended N"); "ended N" alone when it did not wait.
- *   drop_probe.exe KORUMI.EXE NAME... */
+ *   drop_probe.exe KORUMI.EXE [NAME...] */
 #include <stdio.h>
 #include <string.h>
 #include <windows.h>
 
 int wmain(int argc, wchar_t** argv) {
-    if (argc < 3) return 2;
+    if (argc < 2) return 2;
     wchar_t line[8192] = L"";
     for (int i = 1; i < argc; ++i) {
         wcscat(line, L"\"");

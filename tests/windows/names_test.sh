@@ -142,7 +142,8 @@ korumi: held.bmp: cannot rename into place: in use by another program" ] ||
 cmp -s "$wiz" held.bmp || fail "the file in use was changed"
 
 # ---- dropped on the icon: a console of the tool's own, kept open on a failure until a key
-# is pressed (drop_probe.exe presses one), closed at once after a success. Wine gives a new
+# is pressed (drop_probe.exe presses one), closed at once after a success; so is a double
+# click's (no arguments). Wine gives a new
 # console input only with a display: Xvfb's, for these two runs.
 if command -v Xvfb >/dev/null; then
     x86_64-w64-mingw32-gcc-posix -std=c11 -municode -Wall -Wextra -Werror \
@@ -159,6 +160,11 @@ if command -v Xvfb >/dev/null; then
         >probe.out 2>&1 || fail "drop_probe.exe: exit status $?"
     [ "$(tr -d '\r' <probe.out)" = "$(printf 'waiting\nended 1')" ] ||
         fail "a dropped file that fails: $(tr '\r\n' '  ' <probe.out)"
+    # Started with a double click: no arguments, the usage message kept on the screen.
+    DISPLAY=$display "$wine" ./drop_probe.exe "$(winepath_of "$exe")" >probe.out 2>&1 ||
+        fail "drop_probe.exe: exit status $?"
+    [ "$(tr -d '\r' <probe.out)" = "$(printf 'waiting\nended 2')" ] ||
+        fail "no arguments in a console of its own: $(tr '\r\n' '  ' <probe.out)"
     DISPLAY=$display "$wine" ./drop_probe.exe "$(winepath_of "$exe")" "$(winepath_of drop/a.bmp)" \
         >probe.out 2>&1 || fail "drop_probe.exe: exit status $?"
     [ "$(tr -d '\r' <probe.out)" = "ended 0" ] && cmp -s wiz.mag drop/a.mag ||
