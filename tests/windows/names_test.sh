@@ -18,7 +18,7 @@ rose=$DATA/rose_70x46_8bit.bmp
 "$KORUMI" tomag -q -o rose.mag "$rose"
 
 # ---- --files-from lists as Windows programs write them
-mkdir -p lists lists/out8 lists/out16 lists/outbe lists/outansi
+mkdir -p lists lists/out8 lists/out16 lists/outbe lists/outansi lists/outsjis
 cp "$wiz" lists/a.bmp
 cp "$rose" "lists/魔法.bmp"
 cp "$rose" "lists/café.bmp"
@@ -37,6 +37,16 @@ cmp -s wiz.mag lists/out16/a.mag && cmp -s rose.mag lists/out16/魔法.mag ||
 cmp -s rose.mag lists/outbe/魔法.mag || fail "a UTF-16 BE list: $(ls lists/outbe | tr '\n' ' ')"
 cmp -s wiz.mag lists/outansi/a.mag && cmp -s rose.mag lists/outansi/café.mag ||
     fail "a list in the ANSI code page: $(ls lists/outansi | tr '\n' ' ')"
+# Code page 932 (the locale windows_test.sh made for the DLL's probe): "表" is 0x95 0x5C,
+# whose second byte is no "\".
+if [ -d "$BUILD_DIR/locale/ja_JP.UTF-8" ]; then
+    cp "$wiz" "lists/表.bmp"
+    printf 'lists\\\x95\x5C.bmp\r\n' >sjis.txt
+    LOCPATH=$BUILD_DIR/locale LC_ALL=ja_JP.UTF-8 "$wine" "$exe" tomag -q --files-from sjis.txt \
+        -d 'lists\outsjis' 2>list.err || fail "--files-from in code page 932: $(cat list.err)"
+    cmp -s wiz.mag "lists/outsjis/表.mag" ||
+        fail "a list in code page 932: $(ls lists/outsjis | tr '\n' ' ')"
+fi
 printf '\xEF\xBB\xBFlists\\a.bmp\r\nlists\\caf\xE9.bmp\r\n' >broken.txt
 status=0
 "$wine" "$exe" tomag -q --files-from broken.txt -d lists 2>list.err || status=$?
