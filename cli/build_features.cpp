@@ -1,6 +1,7 @@
 #include "build_features.hpp"
 
 #include "png_codec.hpp"
+#include "system.hpp"
 
 #ifdef KORUMI_WITH_IMAGEQUANT
 #include "imagequant_reducer.hpp"
@@ -32,18 +33,22 @@ const picture::ColourReducer* build_colour_reducer() {
     return &picture::imagequant_reducer();
 }
 
-const char* build_licence_text() {
-    return "This program links libimagequant and is under the GPL-3.0-or-later;\n"
-           "its library is under the MIT License: see the file LICENSE.\n";
+std::string build_licence_text() {
+    return std::string(
+               "This program links libimagequant and is under the GPL-3.0-or-later;\n"
+               "its library is under the MIT License: see the file ") +
+           system_texts.licence_file + ".\n";
 }
 #else
 const picture::ColourReducer* build_colour_reducer() {
     return nullptr;
 }
 
-const char* build_licence_text() {
-    return "This program is built without colour reduction (libimagequant) and is under\n"
-           "the MIT License, as its library is: see the file LICENSE.\n";
+std::string build_licence_text() {
+    return std::string(
+               "This program is built without colour reduction (libimagequant) and is "
+               "under\nthe MIT License, as its library is: see the file ") +
+           system_texts.licence_file + ".\n";
 }
 #endif
 

@@ -17,6 +17,6 @@ const picture::ColourReducer* build_colour_reducer();
 std::string build_features_text();
 
 // The licence lines of --version.
-const char* build_licence_text();
+std::string build_licence_text();
 
 }  // namespace korumi::cli

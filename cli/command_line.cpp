@@ -371,6 +371,36 @@ std::string check_convert(const ConvertOptions& c) {
     return {};
 }
 
+// The file operands with their wildcards expanded where the system leaves that to the
+// program; one that matches nothing stays, with the reason, for its job to fail.
+void expand_operands(std::vector<std::string>& operands, RefusedOperands& refused) {
+    std::vector<std::string> expanded;
+    for (const std::string& operand : operands) {
+        OperandNames names = expand_operand(operand);
+        if (!names.problem.empty()) {
+            refused.emplace(operand, std::move(names.problem));
+            expanded.push_back(operand);
+            continue;
+        }
+        for (std::string& name : names.names) expanded.push_back(std::move(name));
+    }
+    operands = std::move(expanded);
+}
+
+// Windows programs answer "/?" with their help, wherever it stands among the options.
+bool asks_windows_help(int argc, const char* const* argv) {
+    if (!name_conventions.windows) return false;
+    for (int i = 1; i < argc && std::string_view(argv[i]) != "--"; ++i)
+        if (std::string_view(argv[i]) == "/?") return true;
+    return false;
+}
+
+// The commands of this build, as the message of a command line without one lists them.
+std::string command_list() {
+    return picture::png_codec_name() ? "tomag, tobmp, topng, thumbnail or info"
+                                     : "tomag, tobmp or info";
+}
+
 Command command_of(std::string_view word, bool& known) {
     known = true;
     if (word == "tomag") return Command::tomag;
@@ -388,8 +418,9 @@ Command command_of(std::string_view word, bool& known) {
 
 ParsedCommandLine parse_command_line(int argc, const char* const* argv) {
     ParsedCommandLine parsed;
+    if (asks_windows_help(argc, argv)) return parsed;  // Command::help
     if (argc < 2) {
-        parsed.usage_error = "no command (tomag, tobmp, topng, thumbnail or info)";
+        parsed.usage_error = "no command (" + command_list() + ")";
         return parsed;
     }
     bool known = false;
@@ -405,6 +436,10 @@ ParsedCommandLine parse_command_line(int argc, const char* const* argv) {
     CommandLine& line = parsed.line;
     if (!parser.ok() || line.command == Command::help || line.command == Command::version)
         return parsed;
+    if (line.command == Command::info)
+        expand_operands(line.info.operands, line.info.refused_operands);
+    else
+        expand_operands(line.convert.operands, line.convert.refused_operands);
     // A build without a PNG codec has nothing to write these with: refused before any
     // input is read, as --colours is without colour reduction.
     if ((line.command == Command::topng || line.command == Command::thumbnail) &&

@@ -2,6 +2,7 @@
 // list of --files-from, which is read later by the job list.
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,8 +21,13 @@ enum class Verbosity { quiet, normal, verbose };
 inline constexpr unsigned default_thumbnail_size = 128;
 inline constexpr unsigned max_thumbnail_size = 4096;
 
+// Operands whose wildcards the tool expanded (Windows) and that matched no file: the
+// operand, kept among the operands, and why it names none.
+using RefusedOperands = std::map<std::string, std::string>;
+
 struct ConvertOptions {
     std::vector<std::string> operands;
+    RefusedOperands refused_operands;
     bool has_output = false;  // -o FILE
     std::string output;
     std::string directory;  // -d DIR; empty: beside the input
@@ -49,6 +55,7 @@ struct ConvertOptions {
 
 struct InfoOptions {
     std::vector<std::string> operands;
+    RefusedOperands refused_operands;
     bool json = false;
 };
 

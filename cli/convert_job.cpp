@@ -87,7 +87,11 @@ JobResult commit(const Job& job, PendingOutput& pending, Clobber clobber) {
         case PendingOutput::Commit::failed:
             break;
     }
-    return job_failed(job.output, errno_reason("cannot rename into place", pending.error()));
+    int error = pending.error();
+    // Windows refuses to replace a file that another program holds open as a matter of
+    // rights; said as what it is.
+    if (error == EACCES && held_by_another_program(job.output)) error = EBUSY;
+    return job_failed(job.output, errno_reason("cannot rename into place", error));
 }
 
 // Standard input is held whole in memory, and so is an input whose content tomag takes

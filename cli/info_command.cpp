@@ -7,6 +7,7 @@
 
 #include "info_format.hpp"
 #include "input_file.hpp"
+#include "korumi/error.hpp"
 #include "korumi/mag_format.hpp"
 #include "korumi/mag_stream.hpp"
 #include "picture_input.hpp"
@@ -68,7 +69,7 @@ bool read_png_file(const std::string& file, std::vector<std::uint8_t>& bytes, st
         return false;
     if (const int e = read_whole(in.fd.get(), stdin_limit, bytes))
         error = e == EFBIG ? "more than " + std::to_string(stdin_limit >> 20) + " MiB"
-                           : std::string("read error: ") + std::strerror(e);
+                           : std::string("read error: ") + os_error_text(e);
     return true;
 }
 
@@ -139,7 +140,14 @@ int run_info(const InfoOptions& options) {
     std::vector<FileFacts> all;
     bool failed = false;
     for (const std::string& file : options.operands) {
-        all.push_back(read_file_facts(file));
+        if (const auto refused = options.refused_operands.find(file);
+            refused != options.refused_operands.end()) {
+            all.push_back({});
+            all.back().file = file;
+            all.back().error = refused->second;
+        } else {
+            all.push_back(read_file_facts(file));
+        }
         const FileFacts& facts = all.back();
         const std::string& error = facts.error.empty() ? facts.damaged : facts.error;
         if (!error.empty()) {

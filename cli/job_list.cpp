@@ -7,7 +7,10 @@
 #include <system_error>
 
 #include "display_text.hpp"
+#include "korumi/error.hpp"
 #include "korumi/translation.hpp"
+#include "list_names.hpp"
+#include "name_rules.hpp"
 #include "system.hpp"
 
 namespace korumi::cli {
@@ -26,7 +29,7 @@ bool has_extension(std::string_view name, const char* wanted) {
 }
 
 std::string errno_text(int error) {
-    return std::strerror(error);
+    return os_error_text(error);
 }
 
 // A name split into the directory that holds it and its last part; false when the name
@@ -38,18 +41,12 @@ bool split_name(const std::string& name, std::string& parent, std::string& last)
     return !last.empty() && last != "." && last != "..";
 }
 
-// The names of a --files-from list's text: one a line or each ended by `separator`;
-// empty names are skipped, a name is taken as it stands (a CR stays part of it).
-std::vector<std::string> split_names(std::string_view text, char separator) {
-    std::vector<std::string> names;
-    for (std::size_t start = 0; start < text.size();) {
-        std::size_t end = text.find(separator, start);
-        if (end == std::string_view::npos) end = text.size();
-        if (end > start) names.emplace_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return names;
+// The last part of a name is one Windows keeps for a device in every folder ("con.bmp").
+bool names_device(const std::string& name) {
+    return name_conventions.windows && is_device_name(name_of(path_of(name).filename()));
 }
+
+constexpr const char* device_reason = KORUMI_N_("is a Windows device name");
 
 // The jobs of the operands and of the names of a list, in their order.
 class Builder {
@@ -61,6 +58,9 @@ public:
     void output_root(std::shared_ptr<HeldDirectory> root) { output_root_ = std::move(root); }
 
     void operand(const std::string& name) {
+        if (const auto refused = options_.refused_operands.find(name);
+            refused != options_.refused_operands.end() && !from_list_)
+            return add_failed(name, refused->second);
         if (name == "-" && !from_list_) {
             Job job;
             job.input = "-";
@@ -70,6 +70,7 @@ public:
             if (!job.to_stdout) place_named_output(job);
             return jobs_.push_back(std::move(job));
         }
+        if (names_device(name)) return add_failed(name, translate(device_reason));
         std::error_code ec;
         const fs::path path = path_of(name);
         if (!fs::is_directory(path, ec)) return add_file(name, path.filename(), nullptr, {});
@@ -112,7 +113,8 @@ private:
                 job.output_below.push_back(name_of(part));
             job.output_name = output_name(relative.filename());
         }
-        if (!job.to_stdout) check_duplicate(job);
+        if (!job.to_stdout) check_output_name(job);
+        if (!job.to_stdout && job.problem.empty()) check_duplicate(job);
         jobs_.push_back(std::move(job));
     }
     // -o FILE: in the directory it names, held.
@@ -133,8 +135,25 @@ private:
         jobs_.push_back(std::move(job));
     }
 
+    // The input's name with the output's extension, its last part as the system reads it
+    // (on Windows "a.bmp." is "a.bmp", and gives "a.mag").
     std::string output_name(fs::path path) const {
+        if (name_conventions.windows) {
+            const std::string last = name_of(path.filename());
+            const std::string_view kept = without_trailing_dots(last);
+            if (!kept.empty() && kept.size() != last.size())
+                path.replace_filename(path_of(std::string(kept)));
+        }
         return name_of(path.replace_extension(path_of(direction_.output_extension)));
+    }
+
+    // An output that Windows would take for a device ("con.mag", "COM9.mag"), named by -o
+    // or made from the input's name. A bare device name given to -o ("NUL") is the device,
+    // written as -o /dev/null is on Linux.
+    void check_output_name(Job& job) const {
+        const std::string last = name_of(path_of(job.output).filename());
+        if (names_device(job.output) && last.find('.') != std::string::npos)
+            job.problem = translated("its output %s is a Windows device name", job.output);
     }
 
     // Two inputs that would write the same output: the second fails instead of replacing
@@ -258,8 +277,9 @@ bool read_list(const std::string& list, std::string& text, std::string& error) {
 
 JobList build_job_list(const ConvertOptions& options, Direction direction) {
     JobList list;
-    std::error_code ec;
-    if (!options.directory.empty() && !fs::is_directory(path_of(options.directory), ec)) {
+    // By what the system finds under the name: std::filesystem takes no drive's current
+    // folder ("C:") for one.
+    if (!options.directory.empty() && stand(options.directory).kind != Standing::Kind::directory) {
         list.usage_error = "-d " + text::shown_name(options.directory) + ": no such directory";
         return list;
     }
@@ -270,7 +290,14 @@ JobList build_job_list(const ConvertOptions& options, Direction direction) {
             list.usage_error = text::shown_name(list.usage_error);
             return list;
         }
-        listed = split_names(text, options.null_separated ? '\0' : '\n');
+        ListNames names = list_names(text, options.null_separated ? '\0' : '\n', list_reading());
+        if (!names.problem.empty()) {
+            list.usage_error = text::shown_name(
+                (options.files_from == "-" ? std::string("standard input") : options.files_from) +
+                ": " + names.problem);
+            return list;
+        }
+        listed = std::move(names.names);
     }
     Builder builder(options, direction);
     if (!options.directory.empty()) {

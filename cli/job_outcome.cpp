@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "korumi/error.hpp"
 #include "korumi/translation.hpp"
 #include "png_signature.hpp"
 #include "stdin_input.hpp"
@@ -13,7 +14,7 @@ JobResult job_failed(std::string file, std::string reason) {
 }
 
 std::string errno_reason(const char* what, int error) {
-    return std::string(translate(what)) + ": " + std::strerror(error);
+    return std::string(translate(what)) + ": " + os_error_text(error);
 }
 
 std::string display_input(const Job& job) {

@@ -5,6 +5,9 @@
 
 #include "convert_job.hpp"
 #include "job_outcome.hpp"
+#include "korumi/error.hpp"
+#include "korumi/translation.hpp"
+#include "name_rules.hpp"
 #include "system.hpp"
 
 namespace korumi::cli {
@@ -75,7 +78,7 @@ std::string refusal_text(const ReportFile& report, Clobber clobber) {
         case Refusal::none:
             break;
     }
-    return std::strerror(report.error);
+    return os_error_text(report.error);
 }
 
 OpenedReport refused(const std::string& why) {
@@ -85,7 +88,7 @@ OpenedReport refused(const std::string& why) {
 OpenedReport streamed(UniqueFd fd) {
     int e = 0;
     FileStream file(stream_of(std::move(fd), e));
-    if (!file) return refused(std::strerror(e));
+    if (!file) return refused(os_error_text(e));
     return {std::move(file), {}};
 }
 
@@ -99,11 +102,15 @@ OpenedReport open_report(const ConvertOptions& options, const std::vector<Job>& 
             return refused("is " + f->role);
         int e = 0;
         UniqueFd copy = duplicate(*fd, e);
-        if (!copy) return refused(std::strerror(e));
+        if (!copy) return refused(os_error_text(e));
         return streamed(std::move(copy));
     }
     if (const RunFile* f = clash(files, output_identity(path), file_id(path)))
         return refused("is " + f->role);
+    // "COM1.json" would be the serial port, as an output of that name would (job_list.cpp).
+    if (name_conventions.windows && path_of(path).filename().has_extension() &&
+        is_device_name(name_of(path_of(path).filename())))
+        return refused(translate("is a Windows device name"));
     const Standing standing = stand(path);
     if ((!standing.exists || standing.kind == Standing::Kind::regular) && in_system_tree(path))
         return refused(system_tree_reason);
@@ -113,7 +120,7 @@ OpenedReport open_report(const ConvertOptions& options, const std::vector<Job>& 
         // The file opened is looked at again: its name may lead elsewhere by now.
         if (const RunFile* f = clash(files, {}, descriptor_id(report.fd.get())))
             return refused("is " + f->role);
-        if (const int e = empty_file(report.fd.get())) return refused(std::strerror(e));
+        if (const int e = empty_file(report.fd.get())) return refused(os_error_text(e));
     }
     return streamed(std::move(report.fd));
 }

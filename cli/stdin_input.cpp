@@ -64,7 +64,7 @@ StdinBytes read_stdin_input(int fd, const std::vector<std::string_view>& signatu
         const long long n = read_some(fd, bytes.data() + had, room, e);
         if (n < 0) {
             bytes.resize(had);
-            return refuse(std::string(translate("read error")) + ": " + std::strerror(e));
+            return refuse(std::string(translate("read error")) + ": " + os_error_text(e));
         }
         bytes.resize(had + static_cast<std::size_t>(n));
         if (!still_possible()) return wrong_kind();

@@ -21,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "list_names.hpp"
 #include "unique_fd.hpp"
 
 namespace korumi::cli {
@@ -47,8 +48,41 @@ struct SystemTexts {
     const char* temp_default;     // --temp: where temporary files go by default
     const char* list_names;       // --files-from: how the names of a list are taken
     const char* header_encoding;  // how the header texts are taken
+    const char* licence_file;     // the licence's file as the program is shipped with it
 };
 extern const SystemTexts system_texts;
+
+// ---- the conventions of names and command lines
+
+struct NameConventions {
+    // Windows: "/?" asks for help; the tool expands the wildcards of its file operands
+    // (cmd passes them on); a name's last part that is a device name (CON, NUL, COM1 ...,
+    // name_rules.hpp) is refused, and its trailing dots and spaces are no part of it.
+    bool windows = false;
+};
+extern const NameConventions name_conventions;
+
+// What a file operand stands for: itself or, where the system leaves wildcards to the
+// program (Windows), the names they match in the operand's folder, in a stable order (the
+// folder part as given); `problem` when they match none.
+struct OperandNames {
+    std::vector<std::string> names;
+    std::string problem;
+};
+OperandNames expand_operand(const std::string& operand);
+// How the names of a --files-from list are read (list_names.hpp).
+ListReading list_reading();
+// Another program has the file open and shares no deletion with others, so that it can be
+// neither replaced nor removed (Windows); false where the system has no such rule.
+bool held_by_another_program(const std::string& path);
+
+// ---- files dropped on the program
+
+// The console is the program's own, made for it when Explorer started it, and closes when
+// it ends: a message would vanish unread. False where no such console is made.
+bool console_closes_with_program();
+// Waits for a key pressed in the console.
+void wait_for_key();
 
 // ---- directories held open
 

@@ -10,10 +10,9 @@
 namespace korumi::cli {
 
 const SystemTexts system_texts = {
-    "",
-    "(default: $TMPDIR, else /dev/shm when mounted, else /tmp)",
-    "",
-    "Texts are taken in the locale's encoding and written as CP932.",
+    "",        "(default: $TMPDIR, else /dev/shm when mounted, else /tmp)",
+    "",        "Texts are taken in the locale's encoding and written as CP932.",
+    "LICENSE",
 };
 
 Standing stand(const std::string& path) {

@@ -44,8 +44,9 @@ FILETIME joined_time(std::int64_t seconds, std::uint32_t nanoseconds) {
 const SystemTexts system_texts = {
     ", Windows",
     "(default: %TEMP%)",
-    "(its names in UTF-8)",
+    "(UTF-8, UTF-16 with a byte-order mark, else the ANSI code page)",
     "Texts are written into the MAG header as CP932.",
+    "LICENSE.txt",
 };
 
 Standing stand(const std::string& path) {

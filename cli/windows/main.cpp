@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "convert_command.hpp"
+#include "dropped_files.hpp"
+#include "korumi/translation.hpp"
 #include "run_command.hpp"
 #include "system.hpp"
 #include "wide_text.hpp"
@@ -27,6 +29,16 @@ int wmain(int argc, wchar_t** wargv) {
     std::vector<const char*> argv;
     for (const std::string& arg : args) argv.push_back(arg.c_str());
     argv.push_back(nullptr);
-    // New files get the folder's access list, as Windows programs' files do.
-    return run_command(parse_command_line(argc, argv.data()), 0);
+    // New files get the folder's access list, as Windows programs' files do. Files dropped
+    // on the program's icon are converted beside themselves. Started from Explorer (by a
+    // drop, or a double click: no arguments), the console closes with the program, so
+    // what went wrong stays on the screen until a key is pressed.
+    const bool dropped = only_file_names(argc, argv.data());
+    const int status = dropped ? run_dropped_files(argc, argv.data(), 0)
+                               : run_command(parse_command_line(argc, argv.data()), 0);
+    if (status != exit_ok && (dropped || argc < 2) && console_closes_with_program()) {
+        std::fprintf(stderr, "%s\n", korumi::translate("Press a key to close this window."));
+        wait_for_key();
+    }
+    return status;
 }

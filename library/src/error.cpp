@@ -1,5 +1,6 @@
 #include "korumi/error.hpp"
 
+#include <cerrno>
 #include <cstring>
 
 #include "korumi/translation.hpp"
@@ -82,12 +83,19 @@ const char* error_text(Error error) {
     return KORUMI_N_("unknown error");
 }
 
+std::string os_error_text(int os_error) {
+#ifdef _WIN32
+    if (os_error == EBUSY) return translate(KORUMI_N_("in use by another program"));
+#endif
+    return std::strerror(os_error);
+}
+
 std::string Result::message() const {
     if (!particulars_.empty()) return particulars_;
     std::string out = translate(text());
     if (os_error_ != 0) {
         out += ": ";
-        out += std::strerror(os_error_);
+        out += os_error_text(os_error_);
     }
     return out;
 }

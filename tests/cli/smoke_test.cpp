@@ -41,9 +41,11 @@ TEST(Smoke, NoCommandIsAUsageError) {
     const ToolResult none = run_korumi({});
     EXPECT_EQ(none.status, 2);
     EXPECT_EQ(none.out, "");
-    EXPECT_EQ(none.err,
-              "korumi: no command (tomag, tobmp, topng, thumbnail or info)\nTry 'korumi --help' "
-              "for the options.\n");
+    // The commands of this build: topng and thumbnail need a PNG codec.
+    EXPECT_EQ(none.err, std::string("korumi: no command (") +
+                            (tool_has_png ? "tomag, tobmp, topng, thumbnail or info"
+                                          : "tomag, tobmp or info") +
+                            ")\nTry 'korumi --help' for the options.\n");
     EXPECT_EQ(run_korumi({"tojpeg", "a.bmp"}).err,
               "korumi: unknown command tojpeg\nTry 'korumi --help' for the options.\n");
 }

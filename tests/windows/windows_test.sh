@@ -350,5 +350,8 @@ LOCPATH=$locales LC_ALL=ja_JP.UTF-8 "$wine" ./dll_probe.exe "$pkg/win64/korumi.d
     fail "dll_probe.exe: $? failed checks"
 [ -z "$(ls -A temp)" ] || fail "the DLL left temporary files: $(ls -A temp)"
 
+# ---- names and command lines as Windows programs take them
+. "$SOURCE_DIR/tests/windows/names_test.sh"
+
 [ "$failures" -eq 0 ] && echo "all checks passed ($(wc -l <pictures.txt) pictures through the DLL)"
 exit "$failures"

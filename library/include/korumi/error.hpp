@@ -51,6 +51,10 @@ enum class Error : std::uint8_t {
 inline constexpr Error last_error_value = Error::index_not_in_palette;
 
 KORUMI_API const char* error_text(Error error);
+// The system's reason for an errno value, as messages give it: strerror(), but on Windows
+// a file that another program holds (a sharing or lock violation, EBUSY) is "in use by
+// another program", in the user's language.
+KORUMI_API std::string os_error_text(int os_error);
 
 // The outcome of a conversion: success, or the rule that stopped it, with the operating
 // system's reason (an errno value) where the system gave one, or the particulars of the
