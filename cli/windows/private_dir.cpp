@@ -8,13 +8,13 @@
 // does not fit there).
 //
 // An output is written through the handle of a new file beside the destination
-// (".NAME.korumi-XXXXXX"), made shared with nobody but for deletion and marked for
-// deletion from the start (FileDispositionInfo), so that the system removes it whatever
-// ends the program. Committing unmarks it and renames it into place through the same
-// handle (FileRenameInfo, as MoveFileExW would by name: without replacing an existing
-// file, or, for -f, replacing it), so no name is looked up between writing and renaming,
-// and nothing that another program put under the hidden name can be renamed into place
-// instead.
+// (".NAME.korumi-XXXXXX", or ".korumi-XXXXXX" for a long NAME, as hidden_names.hpp says),
+// made shared with nobody but for deletion and marked for deletion from the start
+// (FileDispositionInfo), so that the system removes it whatever ends the program.
+// Committing unmarks it and renames it into place through the same handle (FileRenameInfo,
+// as MoveFileExW would by name: without replacing an existing file, or, for -f, replacing
+// it), so no name is looked up between writing and renaming, and nothing that another
+// program put under the hidden name can be renamed into place instead.
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "file_search.hpp"
+#include "hidden_names.hpp"
 #include "korumi/windows_handle.hpp"
 #include "system.hpp"
 #include "wide_text.hpp"
@@ -286,9 +287,10 @@ PendingOutput::PendingOutput(const std::string& destination, mode_t /*mode*/)
     Parts& p = *parts_;
     p.destination = widen(destination);
     const std::wstring dir = parent_of(p.destination);
-    const std::wstring name = p.destination.substr(dir.size());
+    const std::wstring prefix =
+        dir + widen(hidden_output_prefix(utf8_of(p.destination.substr(dir.size()))));
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::wstring path = dir + L"." + name + L".korumi-" + random_suffix();
+        const std::wstring path = prefix + random_suffix();
         WinHandle handle(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
                                      FILE_SHARE_DELETE, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
                                      nullptr));
