@@ -13,11 +13,12 @@
 #include "report_file.hpp"
 #include "reporter.hpp"
 #include "system.hpp"
+#include "text_lines.hpp"
 
 namespace korumi::cli {
 
 int usage_error(const std::string& message) {
-    std::fprintf(stderr, "korumi: %s\nTry 'korumi --help' for the options.\n", message.c_str());
+    say("korumi: " + message + "\nTry 'korumi --help' for the options.\n");
     return exit_usage;
 }
 
