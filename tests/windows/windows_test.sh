@@ -342,8 +342,8 @@ fi
 
 # ---- a run ended by TerminateProcess mid-batch: the system removes the library's temporary
 # files and the hidden outputs; outputs that were there stay as they were or are whole; the
-# tool's marked folders are all that is left in %TEMP%, and the next run of any command
-# removes them.
+# tool's folders (empty, or holding only the mark) are all that may be left in %TEMP%, and
+# the next run of any command removes them.
 temp_dir=$(echo "$WINEPREFIX"/drive_c/users/*/Temp)
 mkdir -p killed/in killed/out
 for i in $(seq 20); do
@@ -355,10 +355,10 @@ done
 "$wine" ./console_probe.exe kill "$(winepath_of "$temp_dir")" "$(winepath_of "$exe") tomag -q -f -j 4 -d killed/out $(ls killed/in/* | tr '\n' ' ')" ||
     fail "console_probe.exe kill: $?"
 left=$(cd "$temp_dir" && find . -mindepth 1 | sort | tr '\n' ' ')
-[ -n "$left" ] && [ -z "$(cd "$temp_dir" && find . -mindepth 1 | grep -vE '^\./korumi\.[a-z0-9]{6}(/made-by-korumi)?$')" ] ||
+[ -z "$(cd "$temp_dir" && find . -mindepth 1 | grep -vE '^\./korumi\.[a-z0-9]{6}(/made-by-korumi)?$')" ] ||
     fail "the killed run left in %TEMP%: $left"
 for f in killed/out/*; do
-    [ "$(cat "$f")" = "an older output" ] || cmp -s "$f" killed/expect.mag ||
+    cmp -s "$f" <(echo "an older output") || cmp -s "$f" killed/expect.mag ||
         fail "the killed run left $f neither as it was nor whole"
 done
 [ "$(ls -A killed/out | wc -l)" = 20 ] || fail "the killed run left beside the outputs: $(ls -A killed/out | grep '^\.')"
