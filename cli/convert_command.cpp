@@ -5,6 +5,7 @@
 #include <string>
 #include <thread>
 
+#include "abandoned_dirs.hpp"
 #include "build_features.hpp"
 #include "descriptor_budget.hpp"
 #include "job_list.hpp"
@@ -12,11 +13,12 @@
 #include "report_file.hpp"
 #include "reporter.hpp"
 #include "system.hpp"
+#include "text_lines.hpp"
 
 namespace korumi::cli {
 
 int usage_error(const std::string& message) {
-    std::fprintf(stderr, "korumi: %s\nTry 'korumi --help' for the options.\n", message.c_str());
+    say("korumi: " + message + "\nTry 'korumi --help' for the options.\n");
     return exit_usage;
 }
 
@@ -40,6 +42,12 @@ int run_convert(const CommandLine& line, mode_t umask) {
         options.temp_parent.empty() ? default_temp_parent() : options.temp_parent;
     settings.temp_dir = HeldDirectory::named(settings.temp_parent, DirectoryUse::names);
     settings.temp_dir->pin();
+    // What runs that were killed left there goes first, in every run that writes, whether or
+    // not it makes temporary files itself (a batch of tobmp after a killed tomag).
+    if (!options.dry_run) {
+        if (const HeldDirectory::Use temp = settings.temp_dir->use())
+            remove_abandoned_once(temp.at());
+    }
     settings.header_text = options.header_text;
     settings.exact_levels = options.exact_levels;
     settings.aspect = options.aspect;

@@ -7,22 +7,18 @@
 #include "display_text.hpp"
 #include "korumi/translation.hpp"
 #include "system.hpp"
+#include "text_lines.hpp"
 
 namespace korumi::cli {
 
 void report_error(const std::string& file, const std::string& reason) {
-    std::fprintf(stderr, "korumi: %s: %s\n", text::shown_name(file).c_str(),
-                 text::shown_name(reason).c_str());
+    say("korumi: " + text::shown_name(file) + ": " + text::shown_name(reason) + "\n");
 }
 
 bool write_standard_output(std::string_view text) {
-    errno = 0;
-    if (std::fwrite(text.data(), 1, text.size(), stdout) == text.size() &&
-        std::fflush(stdout) == 0 && !std::ferror(stdout))
-        return true;
-    const int e = errno;
-    std::fprintf(stderr, "korumi: %s%s%s\n", translate("write error"), e ? ": " : "",
-                 e ? std::strerror(e) : "");
+    const int e = write_output_text(text);
+    if (e == 0) return true;
+    say(std::string("korumi: ") + translate("write error") + ": " + std::strerror(e) + "\n");
     return false;
 }
 
@@ -108,26 +104,24 @@ void Reporter::finished(const Job& job, const JobResult& result) {
     if (speaks) clear_progress();
     if (verbosity_ != Verbosity::quiet)
         for (const std::string& warning : result.warnings)
-            std::fprintf(
-                stderr, "korumi: %s\n",
+            say("korumi: " +
                 translated("%s: warning: %s",
                            job.from_stdin ? std::string(stdin_name) : text::shown_name(job.input),
-                           text::shown_name(warning))
-                    .c_str());
+                           text::shown_name(warning)) +
+                "\n");
     switch (result.outcome) {
         case Outcome::converted:
             ++tally_.converted;
             if (verbosity_ == Verbosity::verbose)
-                std::fprintf(stderr, "korumi: %s -> %s\n",
-                             job.from_stdin ? stdin_name : text::shown_name(job.input).c_str(),
-                             text::shown_name(result.file).c_str());
+                say("korumi: " +
+                    (job.from_stdin ? std::string(stdin_name) : text::shown_name(job.input)) +
+                    " -> " + text::shown_name(result.file) + "\n");
             break;
         case Outcome::skipped:
             ++tally_.skipped;
             if (verbosity_ == Verbosity::verbose)
-                std::fprintf(stderr, "korumi: %s: skipped, %s %s\n",
-                             text::shown_name(job.input).c_str(),
-                             text::shown_name(result.file).c_str(), result.reason.c_str());
+                say("korumi: " + text::shown_name(job.input) + ": skipped, " +
+                    text::shown_name(result.file) + " " + result.reason + "\n");
             break;
         case Outcome::failed:
             ++tally_.failed;
@@ -142,12 +136,12 @@ void Reporter::note(const std::string& text) {
     if (verbosity_ != Verbosity::verbose) return;
     const std::lock_guard lock(mutex_);
     clear_progress();
-    std::fprintf(stderr, "korumi: %s\n", text.c_str());
+    say("korumi: " + text + "\n");
 }
 
 void Reporter::clear_progress() {
     if (!progress_shown_) return;
-    std::fputs("\r\033[K", stderr);
+    say_now("\r\033[K");
     progress_shown_ = false;
 }
 
@@ -166,9 +160,8 @@ void Reporter::show_progress(const Job& job) {
                       static_cast<double>(done) / elapsed.count());
         rate = text;
     }
-    std::fprintf(stderr, "korumi: %zu/%zu %s%s", done, total_, text::shown_name(job.input).c_str(),
-                 rate.c_str());
-    std::fflush(stderr);
+    say_now("korumi: " + std::to_string(done) + "/" + std::to_string(total_) + " " +
+            text::shown_name(job.input) + rate);
     progress_shown_ = true;
 }
 
@@ -181,10 +174,10 @@ void Reporter::close(bool batch) {
                      std::string(translate("write error")) + ": " + std::strerror(errno));
     }
     if (batch && verbosity_ != Verbosity::quiet && !dry_run_)
-        std::fprintf(stderr, "korumi: %s\n",
-                     translated("%zu converted, %zu skipped, %zu failed", tally_.converted,
-                                tally_.skipped, tally_.failed)
-                         .c_str());
+        say("korumi: " +
+            translated("%zu converted, %zu skipped, %zu failed", tally_.converted, tally_.skipped,
+                       tally_.failed) +
+            "\n");
 }
 
 Tally Reporter::tally() const {

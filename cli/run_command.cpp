@@ -8,6 +8,7 @@
 #include "info_command.hpp"
 #include "reporter.hpp"
 #include "system.hpp"
+#include "text_lines.hpp"
 
 namespace korumi::cli {
 
@@ -15,7 +16,7 @@ int run_command(const ParsedCommandLine& parsed, mode_t umask) {
     if (!parsed.usage_error.empty()) return usage_error(text::shown_name(parsed.usage_error));
     if (parsed.line.convert.verbosity != Verbosity::quiet)
         for (const std::string& warning : parsed.warnings)
-            std::fprintf(stderr, "korumi: warning: %s\n", warning.c_str());
+            say("korumi: warning: " + warning + "\n");
     switch (parsed.line.command) {
         case Command::help:
             return write_standard_output(help_text()) ? exit_ok : exit_failed;

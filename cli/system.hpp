@@ -36,7 +36,18 @@ bool open_closed_standard_streams();
 // A write to a pipe nobody reads or past a file size limit is then a failed write with a
 // message, not the end of the program with its temporary files left.
 void ignore_write_signals();
+// A terminal: on Windows a console (GetConsoleMode takes the handle), not any character
+// device: NUL is none.
 bool is_terminal(int fd);
+// What a text given to write_text() is: messages for people (standard error), or output
+// that programs read too (help, info, the plans of --dry-run on standard output).
+enum class TextUse { messages, data };
+// Writes one piece of UTF-8 text in one call where the system allows; 0 or the errno. On
+// POSIX the bytes as they are. On Windows a console is given the characters (WriteConsoleW),
+// whatever its code page; otherwise messages are written in the console's output code page
+// (GetConsoleOutputCP, what a program that reads them, or `type`, takes them in), and in
+// UTF-8 when the process has no console, and data always in UTF-8, as on Linux.
+int write_text(int fd, std::string_view text, TextUse use);
 // How many descriptors the process may have open at once (RLIMIT_NOFILE, or the C
 // runtime's table on Windows), and how many are open now.
 std::size_t descriptor_limit();
@@ -268,7 +279,8 @@ private:
 };
 
 // An output written through the descriptor of a new hidden file beside the destination
-// (".NAME.korumi-XXXXXX", which no "*.bmp" / "*.mag" pattern matches) and renamed into
+// (".NAME.korumi-XXXXXX", which no "*.bmp" / "*.mag" pattern matches; ".korumi-XXXXXX"
+// for a long NAME: hidden_names.hpp) and renamed into
 // place only when the conversion succeeded. Until then, and on any failure, an old file
 // under the destination's name stays untouched and the hidden file goes. No name is looked
 // up again after it was made, so another user cannot redirect the output.

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "hidden_names.hpp"
 #include "interrupt_cleanup.hpp"
 #include "private_dir.hpp"
 #include "system.hpp"
@@ -17,15 +18,7 @@
 namespace korumi::cli {
 namespace {
 
-// Names longer than this get a private directory without the destination's name in it,
-// so that the hidden name stays within the file system's name limit.
-constexpr std::size_t longest_named_temp = 200;
-
 constexpr const char* output_entry = "output";
-
-std::string hidden_prefix(const std::string& name) {
-    return name.size() <= longest_named_temp ? "." + name + ".korumi-" : ".korumi-";
-}
 
 // Moves the output to the destination unless a name is there already, in one step. File
 // systems without RENAME_NOREPLACE get the same guarantee from linkat(), which never
@@ -58,7 +51,7 @@ struct PendingOutput::Parts {
     int error = 0;
 
     void make(DirAt at, mode_t mode) {
-        dir.emplace(at, hidden_prefix(name));
+        dir.emplace(at, hidden_output_prefix(name));
         if (!dir->created()) {
             error = dir->error();
             return;

@@ -33,4 +33,8 @@ bool is_terminal(int fd) {
     return ::isatty(fd) == 1;
 }
 
+int write_text(int fd, std::string_view text, TextUse /*use*/) {
+    return write_all(fd, reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+}
+
 }  // namespace korumi::cli

@@ -1,7 +1,7 @@
 // korumi.exe: the command-line tool on Windows. The command line comes as UTF-16 (wmain)
 // and is held as UTF-8 from here on, like the bytes of a POSIX command line; every name
-// goes back to UTF-16 at the Windows call that opens it. Messages are UTF-8, which the
-// console is set to show.
+// goes back to UTF-16 at the Windows call that opens it. Messages are UTF-8 too, and are
+// written to a console as characters, whatever its code page (write_text of system.hpp).
 #include <windows.h>
 
 #include <cstdio>
@@ -22,7 +22,6 @@ int wmain(int argc, wchar_t** wargv) {
         std::fputs("korumi: cannot open NUL for a missing standard stream\n", stderr);
         return exit_failed;
     }
-    SetConsoleOutputCP(CP_UTF8);
     std::vector<std::string> args;
     args.reserve(static_cast<std::size_t>(argc));
     for (int i = 0; i < argc; ++i) args.push_back(utf8_of(wargv[i]));

@@ -8,13 +8,13 @@
 // does not fit there).
 //
 // An output is written through the handle of a new file beside the destination
-// (".NAME.korumi-XXXXXX"), made shared with nobody but for deletion and marked for
-// deletion from the start (FileDispositionInfo), so that the system removes it whatever
-// ends the program. Committing unmarks it and renames it into place through the same
-// handle (FileRenameInfo, as MoveFileExW would by name: without replacing an existing
-// file, or, for -f, replacing it), so no name is looked up between writing and renaming,
-// and nothing that another program put under the hidden name can be renamed into place
-// instead.
+// (".NAME.korumi-XXXXXX", or ".korumi-XXXXXX" for a long NAME, as hidden_names.hpp says),
+// made shared with nobody but for deletion and marked for deletion from the start
+// (FileDispositionInfo), so that the system removes it whatever ends the program.
+// Committing unmarks it and renames it into place through the same handle (FileRenameInfo,
+// as MoveFileExW would by name: without replacing an existing file, or, for -f, replacing
+// it), so no name is looked up between writing and renaming, and nothing that another
+// program put under the hidden name can be renamed into place instead.
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "file_search.hpp"
+#include "hidden_names.hpp"
 #include "korumi/windows_handle.hpp"
 #include "system.hpp"
 #include "wide_text.hpp"
@@ -191,6 +192,17 @@ PrivateTempDir::PrivateTempDir(const std::string& parent) : parts_(std::make_uni
         p.handle = WinHandle(CreateFileW(path.c_str(), FILE_LIST_DIRECTORY,
                                          FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                          FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+        // Another run's sweep is taking the empty directory away (it has it open for
+        // deletion, or has removed it): a new name is tried.
+        if (!p.handle) {
+            const DWORD error = GetLastError();
+            if (error == ERROR_FILE_NOT_FOUND || error == ERROR_SHARING_VIOLATION ||
+                error == ERROR_ACCESS_DENIED) {
+                p.error = errno_from_windows(error);
+                RemoveDirectoryW(path.c_str());
+                continue;
+            }
+        }
         // Then marked as the tool's: a later run removes it if this one is killed, and
         // never while the handle is held.
         if (!p.handle || !mark(path, p.error)) {
@@ -200,6 +212,7 @@ PrivateTempDir::PrivateTempDir(const std::string& parent) : parts_(std::make_uni
             RemoveDirectoryW(path.c_str());
             return;
         }
+        p.error = 0;
         p.path = path;
         if (!ansi_directory(path, p.ansi)) {
             p.not_ansi = true;
@@ -209,7 +222,7 @@ PrivateTempDir::PrivateTempDir(const std::string& parent) : parts_(std::make_uni
         }
         return;
     }
-    p.error = EEXIST;
+    if (p.error == 0) p.error = EEXIST;
 }
 
 PrivateTempDir::PrivateTempDir(DirAt parent) : PrivateTempDir(parent.path) {}
@@ -224,17 +237,25 @@ PrivateTempDir::~PrivateTempDir() {
 
 // Opening it for deletion fails while the run that made it holds it (its handle shares no
 // deletion); the directory is opened so, not through a link or junction, and must be this
-// user's and marked. Its files go (the library's temporary files are removed by Windows
-// with the process that made them, so the mark is all there is unless the system stopped
-// first), and then the directory, through a handle of the same directory.
+// user's. A marked one loses its files (the library's temporary files are removed by
+// Windows with the process that made them, so the mark is all there is unless the system
+// stopped first), and then the directory goes, through a handle of the same directory. A
+// run ended between making its directory and marking it, or while removing it, leaves it
+// empty and unmarked: such a one goes too, by a removal that the system refuses for a
+// directory holding anything.
 bool remove_if_abandoned(DirAt dir, const std::string& name) {
     const std::wstring path = widen(name_in(dir, name));
-    std::optional<FileKey> key = private_directory_key(path, true);
+    WinHandle unmarked;
+    std::optional<FileKey> key = private_directory_key(path, true, &unmarked);
     if (!key) return false;
     const DWORD marked = GetFileAttributesW(joined_wide(path, widen(private_dir_mark)).c_str());
-    if (marked == INVALID_FILE_ATTRIBUTES ||
-        (marked & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)))
-        return false;
+    if (marked == INVALID_FILE_ATTRIBUTES) {
+        FILE_DISPOSITION_INFO remove{TRUE};
+        return SetFileInformationByHandle(unmarked.get(), FileDispositionInfo, &remove,
+                                          sizeof remove);
+    }
+    unmarked.reset();
+    if (marked & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) return false;
     WIN32_FIND_DATAW found{};
     if (const FileSearch search{joined_wide(path, L"*"), found}) {
         do {
@@ -286,9 +307,10 @@ PendingOutput::PendingOutput(const std::string& destination, mode_t /*mode*/)
     Parts& p = *parts_;
     p.destination = widen(destination);
     const std::wstring dir = parent_of(p.destination);
-    const std::wstring name = p.destination.substr(dir.size());
+    const std::wstring prefix =
+        dir + widen(hidden_output_prefix(utf8_of(p.destination.substr(dir.size()))));
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::wstring path = dir + L"." + name + L".korumi-" + random_suffix();
+        const std::wstring path = prefix + random_suffix();
         WinHandle handle(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
                                      FILE_SHARE_DELETE, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
                                      nullptr));

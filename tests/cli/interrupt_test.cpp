@@ -329,5 +329,25 @@ TEST(Killed, OnlyItsOwnAbandonedDirectoriesAreRemoved) {
     EXPECT_EQ(tree_files(dir.file("victim")), (std::set<std::string>{"made-by-korumi", "output"}));
 }
 
+// Every run that writes clears what killed runs left in its temporary directory, also one
+// that makes no temporary files there itself (tobmp, PNG input); a dry run touches nothing.
+TEST(Killed, EveryWritingRunRemovesAbandonedTemporaryDirectories) {
+    ScratchDir dir;
+    fs::create_directory(dir.path() / "tmp");
+    write_file(dir.file("a.bmp"), noise_bmp(1));
+    ASSERT_EQ(run_korumi({"tomag", "a.bmp"}, ToolOptions().in(dir.path())).status, 0);
+    const fs::path stale = dir.path() / "tmp/korumi.Stale1";
+    for (const bool dry_run : {true, false}) {
+        ASSERT_TRUE(fs::exists(stale) || ::mkdir(stale.c_str(), 0700) == 0);
+        ASSERT_EQ(::chmod(stale.c_str(), 0700), 0);
+        write_file((stale / "made-by-korumi").string(), {});
+        std::vector<std::string> args = {"tobmp", "--temp", "tmp", "-o", "b.bmp", "a.mag"};
+        if (dry_run) args.insert(args.begin() + 1, "--dry-run");
+        const ToolResult r = run_korumi(args, ToolOptions().in(dir.path()));
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(fs::exists(stale), dry_run);
+    }
+}
+
 }  // namespace
 }  // namespace korumi::test

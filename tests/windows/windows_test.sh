@@ -18,7 +18,11 @@
 #     read back as the same MAG files; --colours 16 and 256 give the Linux bytes or the
 #     same reduction (compare_reduced.py);
 #   - a run removes the temporary folders that killed runs left (marked as the tool's, not
-#     held by a live process: hold_folder.exe holds one), and nothing else;
+#     held by a live process: hold_folder.exe holds one), and nothing else; a run ended by
+#     TerminateProcess mid-batch leaves nothing but those, and outputs as they were or whole;
+#   - in a console (script(1)): -o - is refused, into NUL not; messages are shown as
+#     characters, redirected they are whole lines in the console's code page, which no run
+#     changes, Ctrl+C included (console_probe.exe); an output name of 250 characters works;
 #   - dll_probe.exe loads korumi.dll by name and checks its conversions against the Linux
 #     build, a missing source and a call while another conversion runs.
 # The 32-bit DLL is not run: 32-bit Wine needs a second architecture on this machine.
@@ -275,7 +279,9 @@ done
 # making (its mark inside, the user's own) that no running process holds, and nothing else.
 x86_64-w64-mingw32-gcc-posix -std=c11 -Wall -Wextra -Werror "$SOURCE_DIR/tests/windows/hold_folder.c" \
     -o hold_folder.exe || fail "hold_folder.exe does not build"
-mkdir -p left/korumi.abc123 left/korumi.nomark left/korumi.held12 left/korumi.abc123.x
+# korumi.empty1: what a run ended between making its folder and marking it leaves.
+mkdir -p left/korumi.abc123 left/korumi.nomark left/korumi.held12 left/korumi.abc123.x \
+    left/korumi.empty1
 touch left/korumi.abc123/made-by-korumi left/korumi.abc123/krmipic.tmp \
     left/korumi.nomark/krmipic.tmp left/korumi.held12/made-by-korumi \
     left/korumi.abc123.x/made-by-korumi
@@ -291,11 +297,80 @@ grep -q held hold.out || fail "hold_folder.exe did not hold its folder"
 exec 3>&-
 wait "$holder" || fail "hold_folder.exe: exit status $?"
 [ -e left/korumi.abc123 ] && fail "an abandoned temporary folder stayed"
+[ -e left/korumi.empty1 ] && fail "an empty abandoned temporary folder stayed"
 [ -e left/korumi.nomark/krmipic.tmp ] || fail "a folder without the tool's mark was removed"
 [ -e left/korumi.held12/made-by-korumi ] || fail "a folder that a live process holds was removed"
 [ -e left/korumi.abc123.x/made-by-korumi ] || fail "a folder of another name was removed"
 [ "$(ls left)" = "$(printf 'korumi.abc123.x\nkorumi.held12\nkorumi.nomark')" ] ||
     fail "the temporary folder holds: $(ls left | tr '\n' ' ')"
+
+# ---- the console. script(1) gives Wine a console (Wine's own, drawn on the terminal):
+# binary output is refused there, not into NUL; messages reach it as characters (WriteConsoleW)
+# and its output code page is never changed, after Ctrl+C either; redirected, every message is
+# one write of whole lines, in the console's code page. console_probe.exe tells its checks.
+if command -v script >/dev/null; then
+    x86_64-w64-mingw32-gcc-posix -std=c11 -Wall -Wextra -Werror -municode \
+        "$SOURCE_DIR/tests/windows/console_probe.c" -o console_probe.exe ||
+        fail "console_probe.exe does not build"
+    # What the terminal shows, without Wine's cursor and erase sequences.
+    in_console() {
+        SHELL=/bin/bash script -qec "$1" /dev/null | sed 's/\x1b\[[0-9;?]*[A-Za-z]//g'
+    }
+    shown=$(in_console "$wine $exe tomag -o - in/wizard_61x77_4bit.bmp; echo status=\$?")
+    # Wine's console draws some blanks as cursor moves: the words are compared without them.
+    grep -q "willnotwritebinaryoutputtoaterminal" <<<"${shown// /}" ||
+        fail "-o - into a console: $shown"
+    shown=$(in_console "$wine cmd /c '$(winepath_of "$exe") tomag -o - in\\wizard_61x77_4bit.bmp > NUL'; echo status=\$?")
+    grep -q "status=0" <<<"$shown" || fail "-o - into NUL from a console: $shown"
+    "$KORUMI" tomag -j1 魔法.bmp 使い.bmp 2>lin/missing.err || true
+    iconv -f UTF-8 -t CP932 lin/missing.err >lin/missing.932
+    cmd=$(winepath_of "$exe")
+    shown=$(in_console "$wine ./console_probe.exe lines lin/missing.932 '$cmd tomag -j1 魔法.bmp 使い.bmp'; echo status=\$?")
+    grep -q "status=0" <<<"$shown" || fail "messages redirected from a console: $shown"
+    shown=$(in_console "$wine ./console_probe.exe console '$cmd tomag -j1 魔法.bmp'; echo status=\$?")
+    grep -q "status=0" <<<"$shown" && grep -q "korumi:魔法.bmp:" <<<"${shown// /}" &&
+        ! grep -q $'\uFFFD' <<<"$shown" || fail "a message in the console: $shown"
+    mkdir -p console/in console/out console/temp
+    for i in $(seq 12); do cp in/plasma_640x400_8bit.bmp console/in/p$i.bmp; done
+    shown=$(in_console "$wine ./console_probe.exe break console/temp '$cmd tomag -q -j 4 --temp console/temp -d console/out $(ls console/in/* | tr '\n' ' ')'; echo status=\$?")
+    grep -q "status=0" <<<"$shown" || fail "Ctrl+C in a console: $shown"
+    [ -z "$(ls -A console/temp)$(find console/out -name '.*')" ] ||
+        fail "Ctrl+C left: $(ls -A console/temp) $(find console/out -name '.*')"
+else
+    echo "skipped: the console checks need script(1) (util-linux)"
+fi
+
+# ---- a run ended by TerminateProcess mid-batch: the system removes the library's temporary
+# files and the hidden outputs; outputs that were there stay as they were or are whole; the
+# tool's folders (empty, or holding only the mark) are all that may be left in %TEMP%, and
+# the next run of any command removes them.
+temp_dir=$(echo "$WINEPREFIX"/drive_c/users/*/Temp)
+mkdir -p killed/in killed/out
+for i in $(seq 20); do
+    cp in/plasma_640x400_8bit.bmp killed/in/p$i.bmp
+    echo "an older output" >killed/out/p$i.mag
+done
+"$KORUMI" tomag -q -o killed/expect.mag killed/in/p1.bmp
+[ -z "$(ls -A "$temp_dir")" ] || fail "%TEMP% holds before the killed run: $(ls -A "$temp_dir")"
+"$wine" ./console_probe.exe kill "$(winepath_of "$temp_dir")" "$(winepath_of "$exe") tomag -q -f -j 4 -d killed/out $(ls killed/in/* | tr '\n' ' ')" ||
+    fail "console_probe.exe kill: $?"
+left=$(cd "$temp_dir" && find . -mindepth 1 | sort | tr '\n' ' ')
+[ -z "$(cd "$temp_dir" && find . -mindepth 1 | grep -vE '^\./korumi\.[a-z0-9]{6}(/made-by-korumi)?$')" ] ||
+    fail "the killed run left in %TEMP%: $left"
+for f in killed/out/*; do
+    cmp -s "$f" <(echo "an older output") || cmp -s "$f" killed/expect.mag ||
+        fail "the killed run left $f neither as it was nor whole"
+done
+[ "$(ls -A killed/out | wc -l)" = 20 ] || fail "the killed run left beside the outputs: $(ls -A killed/out | grep '^\.')"
+"$wine" "$exe" tobmp -q -o killed/after.bmp killed/expect.mag || fail "tobmp after the killed run: $?"
+[ -z "$(ls -A "$temp_dir")" ] || fail "the next run left in %TEMP%: $(ls -A "$temp_dir")"
+
+# ---- an output name of 250 characters: its hidden name beside it is the short one.
+long=$(printf 'n%.0s' $(seq 246)).mag
+"$wine" "$exe" tomag -q "${header[@]}" -o "win/$long" in/wizard_61x77_4bit.bmp ||
+    fail "an output name of 250 characters: exit status $?"
+cmp -s "win/$long" lin/mag/wizard_61x77_4bit.mag || fail "the output of 250 characters differs"
+[ -z "$(find win -maxdepth 1 -name '.*korumi-*')" ] || fail "a hidden output was left"
 
 # ---- --colours: libimagequant built for Windows from Debian's source of the version the
 # Linux build links, with the same settings. The bytes are the same unless the two C
