@@ -284,7 +284,7 @@ PendingOutput::PendingOutput(DirAt dir, const std::string& name, mode_t mode)
 PendingOutput::PendingOutput(const std::string& destination, mode_t /*mode*/)
     : parts_(std::make_unique<Parts>()) {
     Parts& p = *parts_;
-    p.destination = widen(destination);
+    p.destination = windows_path(destination);
     const std::wstring dir = parent_of(p.destination);
     const std::wstring name = p.destination.substr(dir.size());
     for (int attempt = 0; attempt < 100; ++attempt) {
