@@ -29,8 +29,8 @@
 #     build, a missing source and a call while another conversion runs.
 #   - under 32-bit Wine (Debian's wine32, which scripts/setup installs where it can; else
 #     these are skipped, with the reason), the 32-bit korumi.exe converts a few pictures
-#     both ways into the Linux build's bytes, and dll_probe.exe and link_probe.exe drive the
-#     32-bit DLL.
+#     both ways into the Linux build's bytes and reduces one as Linux does (the same
+#     reduction), and dll_probe.exe and link_probe.exe drive the 32-bit DLL.
 #
 # Environment: SOURCE_DIR, BUILD_DIR (the Linux build), KORUMI (its korumi), DATA (the
 # fixtures), VERSION, PROGRAM_VERSION (the tool's).
@@ -456,6 +456,16 @@ else
     done
     "$wine32" "$exe32" --version | grep -q "links libimagequant" ||
         fail "32-bit korumi.exe --version: $("$wine32" "$exe32" --version | tr '\n' ' ')"
+    # Its libimagequant has no SSE (as Debian's i386 build): the same reduction as Linux's.
+    if "$wine32" "$exe32" tomag -q --colours 256 --dither -o win32/photo.mag other/rgb_24bit_photo.bmp; then
+        "$KORUMI" tobmp -q -o win32/photo.bmp win32/photo.mag
+        "$KORUMI" tobmp -q -o win32/photo-linux.bmp lin/colours/rgb_24bit_photo-256--dither.mag
+        python3 "$SOURCE_DIR/tests/windows/compare_reduced.py" win32/photo-linux.bmp win32/photo.bmp \
+            256 >/dev/null || fail "32-bit --colours 256 --dither: $(python3 \
+            "$SOURCE_DIR/tests/windows/compare_reduced.py" win32/photo-linux.bmp win32/photo.bmp 256 2>&1)"
+    else
+        fail "32-bit tomag --colours 256 --dither: exit status $?"
+    fi
     i686-w64-mingw32-gcc-posix -std=c11 -Wall -Wextra -Werror -O2 \
         "$SOURCE_DIR/tests/windows/dll_probe.c" -o dll_probe32.exe
     rm -rf out/* temp/*
