@@ -68,7 +68,7 @@ bool read_png_file(const std::string& file, std::vector<std::uint8_t>& bytes, st
         !picture::is_png(bytes.data(), bytes.size()))
         return false;
     if (const int e = read_whole(in.fd.get(), stdin_limit, bytes))
-        error = e == EFBIG ? "more than " + std::to_string(stdin_limit >> 20) + " MiB"
+        error = e == EFBIG ? std::string("more than ") + std::to_string(stdin_limit >> 20) + " MiB"
                            : std::string("read error: ") + os_error_text(e);
     return true;
 }

@@ -32,6 +32,12 @@ std::string errno_text(int error) {
     return os_error_text(error);
 }
 
+// What the name leads to is a directory; asked of the system's side, which takes every
+// name on Windows beyond MAX_PATH too.
+bool is_directory(const std::string& name) {
+    return stand(name).kind == Standing::Kind::directory;
+}
+
 // A name split into the directory that holds it and its last part; false when the name
 // has no last part that could be opened in a directory ("x/", "..").
 bool split_name(const std::string& name, std::string& parent, std::string& last) {
@@ -71,9 +77,8 @@ public:
             return jobs_.push_back(std::move(job));
         }
         if (names_device(name)) return add_failed(name, translate(device_reason));
-        std::error_code ec;
         const fs::path path = path_of(name);
-        if (!fs::is_directory(path, ec)) return add_file(name, path.filename(), nullptr, {});
+        if (!is_directory(name)) return add_file(name, path.filename(), nullptr, {});
         if (!options_.recursive)
             return add_failed(name, translate("is a directory; -r converts the files below it"));
         walk(name);
@@ -279,7 +284,7 @@ JobList build_job_list(const ConvertOptions& options, Direction direction) {
     JobList list;
     // By what the system finds under the name: std::filesystem takes no drive's current
     // folder ("C:") for one.
-    if (!options.directory.empty() && stand(options.directory).kind != Standing::Kind::directory) {
+    if (!options.directory.empty() && !is_directory(options.directory)) {
         list.usage_error = "-d " + text::shown_name(options.directory) + ": no such directory";
         return list;
     }

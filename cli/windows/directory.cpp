@@ -26,10 +26,8 @@ std::wstring lower(std::wstring text) {
 // The directory as a whole name: "." for the empty one, and a drive's current directory
 // ("C:") as "C:.".
 std::wstring directory_name(const std::string& path) {
-    if (path.empty()) return L".";
-    std::wstring wide = widen(path);
-    if (wide.back() == L':') wide += L'.';
-    return wide;
+    if (path.empty()) return windows_path(".");
+    return windows_path(path.back() == ':' ? path + "." : path);
 }
 
 // A directory held open without FILE_SHARE_DELETE, so that nobody can rename or remove it
@@ -74,11 +72,11 @@ OpenedDirectory open_directory(const std::string& path, DirectoryUse use) {
 }
 
 OpenedDirectory open_directory_at(DirAt parent, const std::string& name, DirectoryUse use) {
-    return open_held(widen(name_in(parent, name)), use, false);
+    return open_held(windows_path(name_in(parent, name)), use, false);
 }
 
 int make_directory_at(DirAt parent, const std::string& name) {
-    if (CreateDirectoryW(widen(name_in(parent, name)).c_str(), nullptr)) return 0;
+    if (CreateDirectoryW(windows_path(name_in(parent, name)).c_str(), nullptr)) return 0;
     return GetLastError() == ERROR_ALREADY_EXISTS ? EEXIST : last_windows_errno();
 }
 
@@ -106,7 +104,7 @@ int read_directory(DirAt dir, const std::function<bool(std::string_view)>& wante
                    std::vector<DirEntry>& entries) {
     const std::string& path = dir.path;
     WIN32_FIND_DATAW found{};
-    const FileSearch search(widen(joined(path, "*")), found);
+    const FileSearch search(windows_path(joined(path, "*")), found);
     if (!search) {
         const DWORD e = GetLastError();
         return e == ERROR_FILE_NOT_FOUND ? 0 : last_windows_errno();
@@ -128,10 +126,13 @@ int read_directory(DirAt dir, const std::function<bool(std::string_view)>& wante
     return e == ERROR_NO_MORE_FILES ? 0 : errno_from_windows(e);
 }
 
-// The output's whole normal path, in one letter case.
+// The output's whole normal path, in one letter case; beyond what the C++ library's
+// calls take (MAX_PATH), the whole path that the wide calls are given.
 std::string output_identity(const std::string& output) {
     std::error_code ec;
-    return utf8_of(lower(fs::weakly_canonical(path_of(output), ec).wstring()));
+    fs::path whole = fs::weakly_canonical(path_of(output), ec);
+    if (ec || whole.empty()) whole = fs::path(windows_path(output));
+    return utf8_of(lower(whole.wstring()));
 }
 
 }  // namespace korumi::cli

@@ -16,7 +16,7 @@ namespace {
 // Opened with no access asked, so that share modes do not stand in the way; a link is
 // followed.
 WinHandle open_to_look(const std::string& name) {
-    return WinHandle(CreateFileW(widen(name).c_str(), 0,
+    return WinHandle(CreateFileW(windows_path(name).c_str(), 0,
                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
 }
@@ -51,7 +51,7 @@ const SystemTexts system_texts = {
 
 Standing stand(const std::string& path) {
     Standing s;
-    const DWORD attributes = GetFileAttributesW(widen(path).c_str());
+    const DWORD attributes = GetFileAttributesW(windows_path(path).c_str());
     const WinHandle handle = open_to_look(path);
     s.exists = attributes != INVALID_FILE_ATTRIBUTES || handle;
     if (!handle) return s;
@@ -119,7 +119,7 @@ std::optional<FileId> descriptor_id(int fd) {
 
 std::uint64_t regular_size(const std::string& path) {
     WIN32_FILE_ATTRIBUTE_DATA data{};
-    if (!GetFileAttributesExW(widen(path).c_str(), GetFileExInfoStandard, &data) ||
+    if (!GetFileAttributesExW(windows_path(path).c_str(), GetFileExInfoStandard, &data) ||
         (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
         return 0;
     }
@@ -157,7 +157,7 @@ int write_all(int fd, const std::uint8_t* data, std::size_t size) {
 }
 
 UniqueFd open_device(const std::string& path, int& error) {
-    WinHandle device(CreateFileW(widen(path).c_str(), GENERIC_WRITE,
+    WinHandle device(CreateFileW(windows_path(path).c_str(), GENERIC_WRITE,
                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                  FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!device) {

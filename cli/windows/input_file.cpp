@@ -32,14 +32,14 @@ bool is_socket(const std::wstring& path) {
 
 InputFile open_input(const std::string& path) {
     InputFile in;
-    WinHandle handle(CreateFileW(widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+    WinHandle handle(CreateFileW(windows_path(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!handle) {
-        const DWORD attributes = GetFileAttributesW(widen(path).c_str());
+        const DWORD attributes = GetFileAttributesW(windows_path(path).c_str());
         in.error = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)
                        ? EISDIR
                        : last_windows_errno();
-        in.socket = is_socket(widen(path));
+        in.socket = is_socket(windows_path(path));
         return in;
     }
     in.regular = GetFileType(handle.get()) == FILE_TYPE_DISK;
@@ -86,7 +86,7 @@ long long read_some(int fd, std::uint8_t* out, std::size_t count, int& error) {
 }
 
 UniqueFd open_list(const std::string& path, int& error) {
-    WinHandle handle(CreateFileW(widen(path).c_str(), GENERIC_READ,
+    WinHandle handle(CreateFileW(windows_path(path).c_str(), GENERIC_READ,
                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                  FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!handle) {

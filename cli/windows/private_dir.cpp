@@ -305,7 +305,7 @@ PendingOutput::PendingOutput(DirAt dir, const std::string& name, mode_t mode)
 PendingOutput::PendingOutput(const std::string& destination, mode_t /*mode*/)
     : parts_(std::make_unique<Parts>()) {
     Parts& p = *parts_;
-    p.destination = widen(destination);
+    p.destination = windows_path(destination);
     const std::wstring dir = parent_of(p.destination);
     const std::wstring prefix =
         dir + widen(hidden_output_prefix(utf8_of(p.destination.substr(dir.size()))));

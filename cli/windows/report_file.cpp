@@ -51,7 +51,7 @@ ReportFile checked(WinHandle handle, bool existed) {
 }  // namespace
 
 ReportFile open_report_file(const std::string& path, bool replace) {
-    const std::wstring name = widen(path);
+    const std::wstring name = windows_path(path);
     WinHandle made(CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     // A device name ("NUL", "CON") opens whatever the disposition: it is refused as it is.

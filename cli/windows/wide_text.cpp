@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "extended_path.hpp"
 #include "korumi/windows_handle.hpp"
 
 namespace korumi::cli {
@@ -13,6 +14,23 @@ std::wstring widen(const std::string& utf8) {
     std::wstring wide(static_cast<std::size_t>(n), L'\0');
     MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, wide.data(), n);
     return wide;
+}
+
+std::wstring windows_path(const std::string& utf8) {
+    const std::wstring name = widen(utf8);
+    if (name.empty() || name.starts_with(L"\\\\?\\")) return name;
+    std::wstring full(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n =
+            GetFullPathNameW(name.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+        if (n == 0) return name;  // the call that opens it says why not
+        if (n < full.size()) {
+            full.resize(n);
+            break;
+        }
+        full.resize(n);  // n counts the terminating NUL when the buffer was too small
+    }
+    return extended_length_path(full);
 }
 
 std::string utf8_of(const std::wstring& wide) {

@@ -10,10 +10,12 @@
 #include <stddef.h>
 #include <stdint.h>
 
-/* KORUMI_EXPORT marks what the library exports: on Windows korumi.dll's .def file names
- * them (under undecorated names, by ordinals), so there it is empty. KORUMI_CALL is the
- * calling convention of the three original exports: __stdcall on Windows, as the programs
- * that declare them by name expect (32-bit; 64-bit Windows has one convention only), and
+/* KORUMI_EXPORT marks what the library exports: on Windows korumi.dll's .def file, made
+ * from the KORUMI_EXPORT declarations of this header, names them (under undecorated names,
+ * by ordinals in the order they are declared here: CNV_TOMAG, CNV_TOBMP and WEP 1 to 3,
+ * then the others; a new function is declared after the last one), so there it is empty.
+ * KORUMI_CALL is the calling convention of the three original exports: __stdcall on Windows, as the
+ * programs that declare them by name expect (32-bit; 64-bit Windows has one convention only), and
  * nothing elsewhere. The other functions use the C convention everywhere. */
 #if defined(_WIN32)
 #define KORUMI_EXPORT
@@ -39,10 +41,6 @@
 #ifdef __cplusplus
 extern "C" {
 #endif
-
-/* The version of the library the program runs with, as KORUMI_VERSION_TEXT writes it
- * ("0.1.0"); never NULL. */
-KORUMI_EXPORT const char* korumi_version(void);
 
 /* Exit procedure; ignores its argument and returns 1. */
 KORUMI_EXPORT int16_t KORUMI_CALL WEP(int16_t reason);
@@ -119,6 +117,10 @@ KORUMI_EXPORT void korumi_picture_free(korumi_picture* picture);
 KORUMI_EXPORT void korumi_free(void* buffer);
 /* The reason of a code, in English; never NULL. */
 KORUMI_EXPORT const char* korumi_error_text(int code);
+/* The version of the library the program runs with, as KORUMI_VERSION_TEXT writes it
+ * ("0.1.0"); never NULL. (korumi.dll numbers its exports in the order of this header, so
+ * this one stays after the memory face it was added after.) */
+KORUMI_EXPORT const char* korumi_version(void);
 
 /* ---- decoding MAG bytes as they arrive
  *

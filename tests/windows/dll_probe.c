@@ -150,6 +150,7 @@ static void check_double_byte_names(const char* bmp, const char* want_mag) {
         fail("CNV_TOMAG with names in code page 932 wrote other bytes", source);
     if (!RemoveDirectoryA(dir)) fail("the temporary directory in code page 932 is not empty", dir);
     for (int i = 0; i < 3; ++i) RemoveDirectoryA(traps[i]);
+    DeleteFileA(source); /* so that another run (the other architecture's) can copy it */
 }
 
 int main(int argc, char** argv) {

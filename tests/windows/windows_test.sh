@@ -2,10 +2,16 @@
 # The Windows build, made from this machine by scripts/windows and checked from here:
 #   - the zip holds what it should (libimagequant's licence among it), and nothing needs a
 #     MinGW DLL;
-#   - both korumi.dll export exactly the expected names, undecorated, CNV_TOMAG, CNV_TOBMP
-#     and WEP at ordinals 1 to 3; the 32-bit ones are __stdcall (every return of the
-#     function behind each name pops its arguments); korumi.lib links a program that
-#     includes korumi.h, and that program imports the plain names;
+#   - both korumi.dll export exactly the functions that the compiler sees declared in
+#     korumi.h, undecorated, CNV_TOMAG, CNV_TOBMP and WEP at ordinals 1 to 3; the 32-bit
+#     ones are __stdcall (every return of the function behind each name pops its
+#     arguments); each korumi.lib links a program that includes korumi.h and calls every
+#     one of them (link_probe.c), that program imports them all by their plain names, and
+#     it runs: under wine64 the 64-bit one, under 32-bit Wine the 32-bit one;
+#   - both korumi.exe carry a manifest (long paths, the supported systems, no code page of
+#     its own), the version information of the project and an icon (read back with
+#     windres), and korumi.exe converts in a folder chain beyond MAX_PATH, named absolute,
+#     relative and with "/" and "..";
 #   - under wine64, korumi.exe converts the fixtures and generated pictures both ways into
 #     the same bytes as the Linux build (a batch each way, a header text with kana, a
 #     file name with kanji, a tree with -r -d, standard input to standard output),
@@ -25,10 +31,13 @@
 #     changes, Ctrl+C included (console_probe.exe); an output name of 250 characters works;
 #   - dll_probe.exe loads korumi.dll by name and checks its conversions against the Linux
 #     build, a missing source and a call while another conversion runs.
-# The 32-bit DLL is not run: 32-bit Wine needs a second architecture on this machine.
+#   - under 32-bit Wine (Debian's wine32, which scripts/setup installs where it can; else
+#     these are skipped, with the reason), the 32-bit korumi.exe converts a few pictures
+#     both ways into the Linux build's bytes and reduces one as Linux does (the same
+#     reduction), and dll_probe.exe and link_probe.exe drive the 32-bit DLL.
 #
 # Environment: SOURCE_DIR, BUILD_DIR (the Linux build), KORUMI (its korumi), DATA (the
-# fixtures), VERSION.
+# fixtures), VERSION, PROGRAM_VERSION (the tool's).
 set -euo pipefail
 
 out=$BUILD_DIR/windows            # what scripts/windows builds
@@ -37,6 +46,11 @@ export WINEPREFIX=$BUILD_DIR/wine-prefix WINEDEBUG=-all LC_ALL=C.UTF-8
 unset DISPLAY
 wine=/usr/lib/wine/wine64
 [ -x "$wine" ] || wine=$(command -v wine64)
+# 32-bit programs: Debian's wine32 loader, in the same prefix (as a 64-bit Windows runs
+# them); wine32_missing tells why they cannot run here.
+wine32=/usr/lib/wine/wine
+wine32_missing=""
+[ -x "$wine32" ] || wine32_missing="Debian's wine32 is not installed (scripts/setup installs it where the machine can have the i386 architecture)"
 
 # A Linux name as Windows programs see it (Z:\...).
 winepath_of() {
@@ -59,14 +73,14 @@ pkg=$work/korumi-windows-$VERSION
 
 # ---- the zip
 expected="LICENSE.txt LICENSE-libimagequant.txt README-Windows.txt include/korumi.h
-win32/korumi.dll win32/korumi.lib win64/korumi.dll win64/korumi.exe win64/korumi.lib"
+win32/korumi.dll win32/korumi.exe win32/korumi.lib win64/korumi.dll win64/korumi.exe win64/korumi.lib"
 listed=$(cd "$pkg" && find . -type f | sed 's|^\./||' | sort | tr '\n' ' ')
 [ "$listed" = "$(echo $expected | tr ' ' '\n' | sort | tr '\n' ' ')" ] ||
     fail "the zip holds: $listed"
 grep -q $'\r$' "$pkg/README-Windows.txt" || fail "README-Windows.txt has no CR LF line ends"
 grep -q "GNU GENERAL PUBLIC LICENSE" "$pkg/LICENSE-libimagequant.txt" ||
     fail "the zip does not carry the GPL that korumi.exe is under"
-for f in win32/korumi.dll win64/korumi.dll win64/korumi.exe; do
+for f in win32/korumi.dll win32/korumi.exe win64/korumi.dll win64/korumi.exe; do
     dlls=$(x86_64-w64-mingw32-objdump -p "$pkg/$f" | sed -n 's/^\s*DLL Name: //p' | sort -f |
         tr '\n' ' ')
     case " $(echo "$dlls" | tr 'A-Z' 'a-z')" in
@@ -82,15 +96,18 @@ exports() {
         table && /^[ \t]*\[/ { gsub(/[\[\]]/, ""); print base + $1, $2; next }
         table { table = 0 }' | sort -k2
 }
-want="CNV_TOBMP CNV_TOMAG WEP korumi_decode_mag korumi_encode_mag korumi_error_text korumi_free \
-korumi_last_error korumi_picture_free korumi_read_bmp korumi_version korumi_write_bmp"
+# The functions of korumi.h as the C compiler sees them declared (its -aux-info list).
+x86_64-w64-mingw32-gcc-posix -x c -fsyntax-only -aux-info declared.txt "$pkg/include/korumi.h" ||
+    fail "korumi.h does not compile"
+want=$(grep -F "$pkg/include/korumi.h:" declared.txt |
+    sed -E 's/.*[ *]([A-Za-z_][A-Za-z0-9_]*) \(.*/\1/' | sort | tr '\n' ' ')
+grep -qw CNV_TOMAG <<<"$want" || fail "the functions of korumi.h are not found: $want"
 for arch in win32:i686 win64:x86_64; do
     dir=${arch%%:*}
     objdump=${arch#*:}-w64-mingw32-objdump
     table=$(exports "$objdump" "$pkg/$dir/korumi.dll")
     names=$(echo "$table" | awk '{ print $2 }' | sort | tr '\n' ' ')
-    [ "$names" = "$(echo $want | tr ' ' '\n' | sort | tr '\n' ' ')" ] ||
-        fail "$dir/korumi.dll exports: $names"
+    [ "$names" = "$want" ] || fail "$dir/korumi.dll exports: $names; korumi.h declares: $want"
     for pair in CNV_TOMAG:1 CNV_TOBMP:2 WEP:3; do
         echo "$table" | grep -qx "${pair#*:} ${pair%%:*}" ||
             fail "$dir/korumi.dll: ${pair%%:*} is not at ordinal ${pair#*:} ($table)"
@@ -128,8 +145,8 @@ for arch in win32:i686 win64:x86_64; do
         /DLL Name: korumi.dll/ { k = 1; next }
         k && NF == 0 { k = 0 }
         k && NF == 3 && $2 ~ /^[0-9]+$/ { print $3 }' | sort | tr '\n' ' ')
-    [ "$imports" = "CNV_TOBMP CNV_TOMAG WEP korumi_error_text korumi_last_error " ] ||
-        fail "link_probe_$dir.exe imports from korumi.dll: $imports"
+    [ "$imports" = "$want" ] ||
+        fail "link_probe_$dir.exe imports from korumi.dll: $imports; korumi.h declares: $want"
 done
 
 # ---- pictures: the fixtures, generated ones, and one under a name in kanji
@@ -427,6 +444,113 @@ LOCPATH=$locales LC_ALL=ja_JP.UTF-8 "$wine" ./dll_probe.exe "$pkg/win64/korumi.d
 
 # ---- names and command lines as Windows programs take them
 . "$SOURCE_DIR/tests/windows/names_test.sh"
+# ---- every function of korumi.h through the import library (link_probe.c): CNV_TOMAG and
+# CNV_TOBMP give the Linux build's bytes, the memory face and the stream agree with them.
+# run_link_probe WINE DIR: the program beside its korumi.dll, in a folder of its own.
+run_link_probe() {
+    local loader=$1 dir=$2 name
+    name=$(head -n1 pictures.txt)
+    mkdir -p "probe_$dir"
+    cp "link_probe_$dir.exe" "$pkg/$dir/korumi.dll" "probe_$dir/"
+    (cd "probe_$dir" && "$loader" "./link_probe_$dir.exe" "..\\in\\$name.bmp" out.mag out.bmp \
+        "$text" >out.txt) || fail "link_probe_$dir.exe: $(cat "probe_$dir/out.txt")"
+    grep -q "^link probe: [0-9]* checks, $VERSION" "probe_$dir/out.txt" ||
+        fail "link_probe_$dir.exe said: $(cat "probe_$dir/out.txt")"
+    cmp -s "probe_$dir/out.mag" "expect/$name.mag" || fail "link_probe_$dir.exe: CNV_TOMAG wrote other bytes"
+    cmp -s "probe_$dir/out.bmp" "expect/$name.bmp" || fail "link_probe_$dir.exe: CNV_TOBMP wrote other bytes"
+}
+run_link_probe "$wine" win64
+
+# ---- the resources of both korumi.exe: the manifest, the version information, the icon
+for dir in win32 win64; do
+    rc=$(x86_64-w64-mingw32-windres -i "$pkg/$dir/korumi.exe" -O rc 2>&1) ||
+        fail "$dir/korumi.exe: windres cannot read its resources: $rc"
+    manifest=$(sed -n '/RT_MANIFEST/,/^END/p' <<<"$rc")
+    grep -q 'longPathAware[^>]*>true</' <<<"$manifest" || fail "$dir/korumi.exe: no longPathAware"
+    grep -q 'supportedOS Id=""{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}""' <<<"$manifest" ||
+        fail "$dir/korumi.exe: the manifest does not name Windows 10 and 11"
+    grep -q 'requestedExecutionLevel level=""asInvoker""' <<<"$manifest" ||
+        fail "$dir/korumi.exe: the manifest asks for more than the user's rights"
+    grep -qi 'activeCodePage' <<<"$manifest" && fail "$dir/korumi.exe: the manifest sets a code page"
+    for value in "FileVersion\", \"$PROGRAM_VERSION\"" "ProductVersion\", \"$VERSION\"" \
+        "OriginalFilename\", \"korumi.exe\"" "ProductName\", \"KORUMI\""; do
+        grep -qF "VALUE \"$value" <<<"$rc" || fail "$dir/korumi.exe: no version value $value"
+    done
+    grep -q "FILEVERSION ${PROGRAM_VERSION/./, }, 0, 0" <<<"$rc" ||
+        fail "$dir/korumi.exe: FILEVERSION is not $PROGRAM_VERSION"
+    grep -qE 'RT_GROUP_ICON' <<<"$rc" && grep -qE 'Has [1-9][0-9]* elements?' <<<"$rc" ||
+        fail "$dir/korumi.exe: no icon group"
+done
+
+# ---- a folder chain beyond MAX_PATH (260 characters): named absolute (Z:\...), relative
+# and with "/" and "..", korumi.exe makes its outputs there and reads them back. (Wine sets
+# no such limit itself; the extended-length form the tool gives the names is tested by
+# extended_path_tests.)
+long=long
+for i in 1 2 3 4 5 6; do long=$long/folder-$i-of-a-chain-longer-than-windows-max-path-allows; done
+mkdir -p "$long"
+[ ${#long} -gt 260 ] && [ $(($(echo -n "$(winepath_of "$long")" | wc -c))) -gt 260 ] ||
+    fail "the folder chain is short: ${#long}"
+"$wine" "$exe" tomag -q "${header[@]}" -d "$(winepath_of "$long")" in/wizard_61x77_4bit.bmp ||
+    fail "tomag -d into a long absolute path: exit status $?"
+cmp -s "$long/wizard_61x77_4bit.mag" lin/mag/wizard_61x77_4bit.mag ||
+    fail "tomag -d into a long absolute path gave other bytes"
+"$wine" "$exe" tobmp -q -o "$long/../${long##*/}/back.bmp" "$(echo "$long" | tr / '\\')\\wizard_61x77_4bit.mag" ||
+    fail "tobmp of a long relative path: exit status $?"
+cmp -s "$long/back.bmp" lin/bmp/wizard_61x77_4bit.bmp || fail "tobmp of a long relative path gave other bytes"
+"$wine" "$exe" info "$long/back.bmp" >long.info || fail "info of a long path: exit status $?"
+mkdir -p long-r
+"$wine" "$exe" tomag -q -r "${header[@]}" -d long-r long || fail "tomag -r of a long tree: exit status $?"
+cmp -s "long-r/${long#long/}/back.mag" lin/mag/wizard_61x77_4bit.mag ||
+    fail "tomag -r of a long tree gave other bytes"
+[ -z "$(find long -name '.*korumi-*')" ] || fail "pending outputs were left in the long folder"
+
+# ---- 32-bit Windows: korumi.exe and the DLL under 32-bit Wine
+if [ -z "$wine32_missing" ] && ! wine32_said=$("$wine32" cmd /c echo ready 2>&1); then
+    wine32_missing="32-bit Wine does not start here: $(tail -n1 <<<"$wine32_said")"
+fi
+if [ -n "$wine32_missing" ]; then
+    echo "SKIP: the 32-bit korumi.exe and korumi.dll are not run: $wine32_missing"
+else
+    exe32=$pkg/win32/korumi.exe
+    mkdir -p win32/mag win32/bmp
+    few=(in/wizard_61x77_4bit.bmp in/plasma_640x400_8bit.bmp in/魔法使い.bmp other/rgb_24bit_few.bmp
+        other/pillow_palette_4bit.png)
+    "$wine32" "$exe32" tomag -q "${header[@]}" -d win32/mag "${few[@]}" ||
+        fail "32-bit tomag: exit status $?"
+    for f in "${few[@]}"; do
+        name=${f##*/}
+        name=${name%.*}.mag
+        want_mag=lin/mag/$name
+        [ -e "$want_mag" ] || want_mag=lin/other/$name
+        cmp -s "$want_mag" "win32/mag/$name" || fail "the 32-bit korumi.exe wrote other bytes: $name"
+    done
+    "$wine32" "$exe32" tobmp -q -d win32/bmp lin/mag/wizard_61x77_4bit.mag lin/mag/plasma_640x400_8bit.mag ||
+        fail "32-bit tobmp: exit status $?"
+    for name in wizard_61x77_4bit plasma_640x400_8bit; do
+        cmp -s "lin/bmp/$name.bmp" "win32/bmp/$name.bmp" ||
+            fail "the 32-bit korumi.exe wrote other bytes: $name.bmp"
+    done
+    "$wine32" "$exe32" --version | grep -q "links libimagequant" ||
+        fail "32-bit korumi.exe --version: $("$wine32" "$exe32" --version | tr '\n' ' ')"
+    # Its libimagequant has no SSE (as Debian's i386 build): the same reduction as Linux's.
+    if "$wine32" "$exe32" tomag -q --colours 256 --dither -o win32/photo.mag other/rgb_24bit_photo.bmp; then
+        "$KORUMI" tobmp -q -o win32/photo.bmp win32/photo.mag
+        "$KORUMI" tobmp -q -o win32/photo-linux.bmp lin/colours/rgb_24bit_photo-256--dither.mag
+        python3 "$SOURCE_DIR/tests/windows/compare_reduced.py" win32/photo-linux.bmp win32/photo.bmp \
+            256 >/dev/null || fail "32-bit --colours 256 --dither: $(python3 \
+            "$SOURCE_DIR/tests/windows/compare_reduced.py" win32/photo-linux.bmp win32/photo.bmp 256 2>&1)"
+    else
+        fail "32-bit tomag --colours 256 --dither: exit status $?"
+    fi
+    i686-w64-mingw32-gcc-posix -std=c11 -Wall -Wextra -Werror -O2 \
+        "$SOURCE_DIR/tests/windows/dll_probe.c" -o dll_probe32.exe
+    rm -rf out/* temp/*
+    LOCPATH=$locales LC_ALL=ja_JP.UTF-8 "$wine32" ./dll_probe32.exe "$pkg/win32/korumi.dll" pictures.txt "$text" ||
+        fail "dll_probe32.exe: $? failed checks"
+    [ -z "$(ls -A temp)" ] || fail "the 32-bit DLL left temporary files: $(ls -A temp)"
+    run_link_probe "$wine32" win32
+fi
 
 [ "$failures" -eq 0 ] && echo "all checks passed ($(wc -l <pictures.txt) pictures through the DLL)"
 exit "$failures"
