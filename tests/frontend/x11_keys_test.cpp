@@ -14,6 +14,7 @@
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSet>
 #include <QTest>
@@ -44,6 +45,20 @@ bool Keys_Press(const QString& keys) {
     return xdotool.exitStatus() == QProcess::NormalExit && xdotool.exitCode() == 0;
 }
 
+// Whether the X server gives the keyboard to `window` (the window manager may pass it on
+// after Qt has seen the window active): the keys xdotool sends go where the server says.
+bool X_FocusWait(const QWidget& window) {
+    const QString id = QString::number(window.winId());
+    return QTest::qWaitFor(
+        [&id] {
+            QProcess xdotool;
+            xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus")});
+            return xdotool.waitForFinished(kDeadline) &&
+                   QString::fromLatin1(xdotool.readAllStandardOutput()).trimmed() == id;
+        },
+        kDeadline);
+}
+
 // A window that keeps the characters of the keys pressed in it.
 class KeyRecorder : public QWidget {
 public:
@@ -52,6 +67,26 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* event) override { texts.append(event->text()); }
 };
+
+// Sets the keyboard layout (setxkbmap's arguments) and waits until Qt reads keys by it:
+// `key` pressed in a window of its own gives `text`. A key whose keysym the layout lacks
+// makes xdotool map it onto a spare key for the moment, which Qt may read by the keymap
+// before; keys are sent only once Qt has the layout they are in.
+bool Layout_Use(const QStringList& layout, const QString& key, const QString& text) {
+    if (QProcess::execute(QStringLiteral("setxkbmap"), layout) != 0) return false;
+    KeyRecorder recorder;
+    recorder.show();
+    if (!QTest::qWaitForWindowActive(&recorder) || !X_FocusWait(recorder)) return false;
+    return QTest::qWaitFor(
+        [&] {
+            recorder.texts.clear();
+            if (!Keys_Press(key)) return false;
+            static_cast<void>(
+                QTest::qWaitFor([&recorder] { return !recorder.texts.isEmpty(); }, 500));
+            return recorder.texts == QStringList{text};
+        },
+        kDeadline);
+}
 
 // Writes down what the program shows after a key: every message box, every other window
 // that comes up (which it then closes, so that a modal window does not wait for a hand
@@ -232,6 +267,15 @@ private slots:
     // shows every line, joined into one, and says that the line breaks were taken out;
     // the memo gets what the box shows.
     void memo_paste_of_lines() {
+        // Ctrl+V as typed with kana input off: the kana layout has no V, and the session's
+        // layout comes back at the end, however the test ends.
+        QVERIFY(Layout_Use({QStringLiteral("-layout"), QStringLiteral("jp")},
+                           QStringLiteral("v"), QStringLiteral("v")));
+        const auto kana = qScopeGuard([] {
+            QVERIFY(Layout_Use({QStringLiteral("-layout"), QStringLiteral("jp"),
+                                QStringLiteral("-variant"), QStringLiteral("kana")},
+                               QStringLiteral("kana_HA"), QStringLiteral("ハ")));
+        });
         ScriptedBoxes boxes;
         SharedValues shared;
         FrmHeader header(nullptr, shared);
@@ -240,7 +284,11 @@ private slots:
         auto* memo = Find<QPlainTextEdit>(&header, "TxtInput_2");
         memo->clear();
         memo->setFocus();
-        QGuiApplication::clipboard()->setText(QStringLiteral("最初の行\n二行目\r\n\x1A三行目\n"));
+        const QString lines = QStringLiteral("最初の行\n二行目\r\n\x1A三行目\n");
+        QGuiApplication::clipboard()->setText(lines);
+        QTRY_VERIFY_WITH_TIMEOUT(memo->hasFocus(), kDeadline);
+        QVERIFY2(X_FocusWait(header), "the X server did not give the header dialog the keyboard");
+        QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::clipboard()->text(), lines, kDeadline);
         QVERIFY(Keys_Press(QStringLiteral("ctrl+v")));
         static_cast<void>(QTest::qWaitFor([&boxes] { return !boxes.boxes.isEmpty(); }, kDeadline));
         QCOMPARE(memo->toPlainText(), QStringLiteral("最初の行 二行目 三行目"));
