@@ -86,6 +86,7 @@ class PageRefusal extends Error {
 // particulars where the message says more than the reason alone.
 function libraryReason(error) {
   if (language === "en" || knowsMessage(error.message, language)) return sayMessage(error.message, language);
+  // Not known in this language: the reason of its code, else the message as it is.
   const table = typeof KORUMI_REASONS === "object" ? KORUMI_REASONS : null;
   const reason = error.code && table && table[language] ? table[language][error.code] : undefined;
   if (!reason) return error.message;

@@ -172,7 +172,10 @@ const TEXTS = {
 // its parts]. A form's "(.+)" parts are said again in Japanese where they are messages
 // themselves.
 const PAGE_MESSAGES_JA = [
-  [/^has (\d+) colours; MAG holds at most 256$/, (n) => `${n} 色あります。MAG は 256 色までです`],
+  [
+    /^has (\d+) colours; MAG holds at most 256$/,
+    (n) => `${n} 色あります。MAG は 256 色までです (先に 256 色に減らしてください。korumi tomag --colours 256 で減らせます)`,
+  ],
   [
     /^partial transparency \(alpha (\d+) at x (\d+), y (\d+)\): MAG pixels are opaque$/,
     (a, x, y) => `半透明の画素があります (x ${x}、y ${y} のアルファ値 ${a})。MAG の画素は不透明です`,
@@ -199,9 +202,41 @@ const PAGE_MESSAGES_JA = [
   [/^the file is empty$/, () => "ファイルが空です"],
   [/^the file is too short to be a BMP file$/, () => "BMP ファイルにしては短すぎます"],
   [/^background: not a colour/, () => "背景色: 色として読めません"],
+  // BMP files of today's programs
+  [/^the file is not a BMP file \(no "BM"\)$/, () => "BMP ファイルではありません (“BM” がありません)"],
+  [/^an information header of (\d+) bytes \((.+)\)$/, (n, k) => `${n} バイトの情報ヘッダです (知っている大きさ: ${k})`],
+  [/^the file ends inside its (OS\/2 header|bit masks|information header)$/, (what) =>
+    `${{ "OS/2 header": "OS/2 ヘッダ", "bit masks": "ビットマスク", "information header": "情報ヘッダ" }[what]}の途中でファイルが終わっています`],
+  [/^compression (\d+) \(read: none, RLE8, RLE4, bit fields\)$/, (n) =>
+    `圧縮方式 ${n} には対応していません (読めるのは無圧縮・RLE8・RLE4・ビットフィールド)`],
+  [/^(OS\/2 Huffman 1D|OS\/2 RLE24|JPEG|PNG) compression$/, (what) =>
+    `${what.replace("Huffman", "ハフマン")} 圧縮には対応していません`],
+  [/^(RLE8|RLE4|bit-field) compression at (\d+) bits per pixel$/, (what, n) =>
+    `${what === "bit-field" ? "ビットフィールド" : what} 圧縮で 1 画素 ${n} ビットには対応していません`],
+  [/^RLE data with the lines stored top line first$/, () => "上の行から格納された RLE データには対応していません"],
+  [/^the (red|green|blue|alpha) mask (.+)$/, (colour, rest) =>
+    `${{ red: "赤", green: "緑", blue: "青", alpha: "アルファ" }[colour]}のマスク ${rest.replace(/^is 0$/, "が 0 です")}`],
+  [/^a picture of (\d+) x (\d+) pixels$/, (w, h) => `${w} x ${h} ピクセルの画像で、画素がありません`],
+  [/^a negative width \((-?\d+)\)$/, (n) => `幅が負です (${n})`],
+  [/^(\d+) bits per pixel \(read: (.+)\)$/, (n, k) => `1 画素 ${n} ビットには対応していません (読めるのは ${k})`],
+  [/^the pixels' offset (\d+) lies (inside the header|beyond the end of the file)$/, (n, where) =>
+    `画素の位置 ${n} が${where === "inside the header" ? "ヘッダの中" : "ファイルの終わりより後ろ"}にあります`],
+  [/^the colour table is empty$/, () => "カラーテーブルが空です"],
+  [/^the rows \((\d+) bytes from offset (\d+)\) end beyond the end of the file$/, (n, at) =>
+    `画素の行 (位置 ${at} から ${n} バイト) がファイルの終わりを越えています`],
+  [/^the (RLE8|RLE4) data (.+)$/, (what, rest) => `${what} のデータが壊れています (${rest})`],
+  [/^a delta of the (RLE8|RLE4) data moves beyond the picture$/, (what) => `${what} のデータの移動が画像の外に出ます`],
   [/^(machine|user|comment|header text): (.+)$/, (f, rest) => `${TEXTS.ja.field[f]}: ${sayMessage(rest, "ja")}`],
   [/^(machine|user|comment|header text): has characters that CP932 cannot hold$/, (f) =>
     `${TEXTS.ja.field[f]}: CP932 にない文字があります`],
+];
+
+// The page's own words after a refusal of the codec, in English: what to do about it.
+const PAGE_MESSAGES_EN = [
+  [
+    /^has (\d+) colours; MAG holds at most 256$/,
+    (n) => `has ${n} colours; MAG holds at most 256 (reduce them to 256 first: korumi tomag --colours 256 does)`,
+  ],
 ];
 
 // The printf form of a catalogue message as a pattern, and where each of its arguments
@@ -221,7 +256,14 @@ function fillForm(form, args) {
 // An English message of the library or the picture layer in `language`; the English
 // itself when the page knows no translation of it.
 function sayMessage(english, language) {
-  if (language === "en" || typeof english !== "string") return english;
+  if (typeof english !== "string") return english;
+  if (language === "en") {
+    for (const [form, say] of PAGE_MESSAGES_EN) {
+      const match = form.exec(english);
+      if (match) return say(...match.slice(1));
+    }
+    return english;
+  }
   const catalogue = typeof KORUMI_MESSAGES === "object" && KORUMI_MESSAGES[language];
   if (catalogue) {
     if (catalogue[english]) return catalogue[english];
@@ -246,5 +288,5 @@ function sayMessage(english, language) {
 
 // Whether sayMessage knows `english` in `language` (tests and the fallback by code ask).
 function knowsMessage(english, language) {
-  return language === "en" || sayMessage(english, language) !== english;
+  return sayMessage(english, language) !== english;
 }

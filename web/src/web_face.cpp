@@ -405,6 +405,7 @@ EMSCRIPTEN_KEEPALIVE Picture* korumi_web_picture_from_png(
                                json_number(c.width) + " x " + json_number(c.height));
     if (!memory_allows(8 * std::uint64_t{rgba_size})) return refuse<Picture>(too_large_for_memory);
     korumi::picture::InputOptions options;
+    options.more_colours_remedy = {};  // the page does not reduce colours
     if (background_size) {
         options.background = korumi::picture::parse_colour(view(background, background_size));
         if (!options.background)
