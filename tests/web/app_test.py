@@ -449,9 +449,12 @@ class AppTest(unittest.TestCase):
             driver.get(server.url)
             WebDriverWait(driver, 30).until(lambda d: d.execute_script(
                 "return !!navigator.serviceWorker.controller") and d.find_element(By.ID, "status").text == "Ready.")
-            manifest = json.loads(base.read(os.path.join(base.DIST, "manifest.webmanifest")))
-            self.assertEqual(manifest["display"], "standalone")
-            self.assertTrue(os.path.exists(os.path.join(base.DIST, manifest["icons"][0]["src"])))
+            # Installable, as Chromium judges it: the manifest read without error.
+            self.assertEqual(driver.execute_cdp_cmd("Page.getInstallabilityErrors", {}),
+                             {"installabilityErrors": []})
+            manifest = driver.execute_cdp_cmd("Page.getAppManifest", {})
+            self.assertEqual(manifest["errors"], [])
+            self.assertEqual(manifest["manifest"]["display"], "kStandalone")
             server.stop()
             driver.refresh()
             WebDriverWait(driver, 30).until(lambda d: d.find_element(By.ID, "status").text == "Ready.")

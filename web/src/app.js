@@ -205,9 +205,10 @@ async function pngPicture(k, file, bytes, background) {
 // cannot hold it (the table of limits, with its numbers and what to try), before the
 // whole file is read into the page or the codec's memory; then again at the picture's own
 // depth once it is read.
-async function readPicture(k, file, background) {
+async function readPicture(k, file, background, entry) {
   const head = new Uint8Array(await file.slice(0, HEAD_BYTES).arrayBuffer());
   const kind = kindOf(head);
+  entry.kind = kind;
   if (!kind) throw new PageRefusal("unknownKind");
   const size = headerSize(kind, head);
   if (size && size.width && size.height) k.checkSize(size.width, size.height, size.bits);
@@ -478,7 +479,7 @@ async function load(entry, background) {
   Object.assign(entry, { state: "reading", error: null, partial: false, note: null, background });
   try {
     const k = await codec();
-    const { kind, picture, bytes } = await readPicture(k, entry.file, background ?? backgroundOption());
+    const { kind, picture, bytes } = await readPicture(k, entry.file, background ?? backgroundOption(), entry);
     Object.assign(entry, { kind, picture, bytes, used: coloursUsed(picture), transparent: picture.transparent });
     card.dataset.kind = kind;
     let view = card.querySelector(".view");
@@ -496,8 +497,9 @@ async function load(entry, background) {
   } catch (error) {
     entry.state = "refused";
     entry.error = failed(error);
+    // Only PNG files are put onto a background, as the tool's --background puts them.
     entry.partial =
-      entry.kind !== "mag" && error && error.name === "KorumiError" && /^partial transparency/.test(error.message);
+      entry.kind === "png" && error && error.name === "KorumiError" && /^partial transparency/.test(error.message);
     card.querySelector(".view")?.remove();
     card.querySelector(".palette").hidden = true;
   }
