@@ -243,10 +243,10 @@ function draw(canvas, picture) {
   sizeCanvas(canvas);
 }
 
-// The palette as a block of swatches, 16 a row.
+// The palette as a block of swatches, 16 a row: smaller ones for 256 colours.
 function drawPalette(canvas, picture) {
   const n = picture.palette.length / 3;
-  const cell = 12;
+  const cell = n > 16 ? 6 : 12;
   canvas.width = 16 * cell;
   canvas.height = Math.ceil(n / 16) * cell;
   const context = canvas.getContext("2d");
