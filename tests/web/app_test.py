@@ -106,6 +106,10 @@ class AppTest(unittest.TestCase):
         files["rgba_partial.png"] = base.write(os.path.join(WORK, "rgba_partial.png"),
                                                base.png_fixtures()["rgba_partial.png"])
         files["notes.txt"] = base.write(os.path.join(WORK, "notes.txt"), b"not a picture\n")
+        header = base.png_chunk(b"IHDR", struct.pack(">IIBBBBB", 2, 2, 8, 2, 0, 0, 0))
+        files["chunk_of_controls.png"] = base.write(
+            os.path.join(WORK, "chunk_of_controls.png"),
+            b"\x89PNG\r\n\x1a\n" + header + bytes(4) + b"\0\x1b\0\0" + bytes(4) + base.png_chunk(b"IEND", b""))
         return files
 
     def drop(self, *names):
@@ -178,6 +182,12 @@ class AppTest(unittest.TestCase):
         self.assertIn("8,000 x 8,000", message)
         self.assertIn("7,704 pixels wide", message)
         self.assertEqual(self.driver.execute_script("return window.memoryGrowths"), grown)
+        # A reason quoting bytes of the file, NUL and ESC among them: shown whole, as the
+        # tool shows it.
+        self.drop("chunk_of_controls.png")
+        reason = base.tool_reason("tomag", "-o", os.path.join(WORK, "x.mag"), self.files["chunk_of_controls.png"])
+        self.assertEqual(self.card("chunk_of_controls.png")[1], "Refused: " + reason)
+        self.assertIn("\\x00\\x1b", reason)
 
     # ---- the zoom
 
@@ -257,12 +267,15 @@ class AppTest(unittest.TestCase):
             Promise.resolve(createKorumi()).then((k) => {
               const p = { width: 1, height: 1, bits: 4, palette: new Uint8Array(3), indices: new Uint8Array(1) };
               const names = [];
-              for (const call of [() => k.encodeMag(p, null), () => k.encodeMag(null)])
+              for (const call of [() => k.encodeMag(p, null), () => k.encodeMag(null), () => k.headerFit(null),
+                                  () => k.bmpToMag(new Uint8Array(2), 7)])
                 try { call(); names.push('no error'); } catch (e) { names.push(e.name + ': ' + e.message); }
               done(names);
             });""")
         self.assertEqual(error[0], "KorumiError: encodeMag: options: expected an object, not null")
-        self.assertEqual(error[1], "KorumiError: picture: expected an object, not null")
+        self.assertEqual(error[1:], ["KorumiError: picture: expected an object, not null",
+                                     "KorumiError: headerFit: options: expected an object, not null",
+                                     "KorumiError: bmpToMag: options: expected an object, not number"])
 
     # ---- partly transparent pictures
 

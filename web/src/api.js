@@ -156,7 +156,8 @@
   // { machine, user, comment } (strings) to the header text `korumi tomag --machine
   // --user --memo` writes: CP932, the user "KAPRONE" when none is given, the machine code
   // and the user name cut at whole characters to 4 and 17 bytes (headerFit tells).
-  Module.headerText = function (texts = {}) {
+  Module.headerText = function (texts) {
+    texts = optionsOf(texts, "headerText");
     const m = utf8.encode(texts.machine || "");
     const u = utf8.encode(texts.user || "");
     const c = utf8.encode(texts.comment || "");
@@ -169,7 +170,8 @@
   // kept }: the CP932 bytes of the text typed, the most its field holds (4 and 17), whether
   // it is cut, at a whole character, to fit, and the text written (the user "KAPRONE" when
   // none is given). A text that cannot go in is refused as headerText refuses it.
-  Module.headerFit = function (texts = {}) {
+  Module.headerFit = function (texts) {
+    texts = optionsOf(texts, "headerFit");
     const m = utf8.encode(texts.machine || "");
     const u = utf8.encode(texts.user || "");
     const json = withBlocks((alloc) => takeBytes(_korumi_web_header_fit(alloc(m), m.length, alloc(u), u.length)));
@@ -222,7 +224,8 @@
   // A PNG file and the pixels the browser decoded of it (RGBA as an ImageData holds them,
   // not premultiplied and without colour conversion) to the palette picture `korumi tomag`
   // makes of the file. options.background: a colour as --background takes it.
-  Module.pictureFromPng = function (bytes, rgba, width, height, options = {}) {
+  Module.pictureFromPng = function (bytes, rgba, width, height, options) {
+    options = optionsOf(options, "pictureFromPng");
     const data = asBytes(bytes, "pictureFromPng");
     const pixels = asBytes(rgba, "pictureFromPng");
     const background = utf8.encode(options.background || "");

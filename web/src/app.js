@@ -65,7 +65,11 @@ function switchLanguage(chosen) {
   const url = new URL(location.href);
   if (url.searchParams.has("lang")) {
     url.searchParams.set("lang", chosen);
-    history.replaceState(null, "", url);
+    try {
+      history.replaceState(null, "", url);
+    } catch {
+      // A page whose address cannot be rewritten: the choice is kept all the same.
+    }
   }
   applyLanguage();
 }

@@ -63,9 +63,11 @@ int& last_code() {
     return code;
 }
 
+// A reason can quote bytes of the file (a chunk's type): its controls are escaped as the
+// tool shows them ("\x00"), so that no NUL cuts the C string JavaScript reads.
 template <typename T>
 T* refuse(std::string_view reason) {
-    last_reason() = reason;
+    last_reason() = korumi::text::shown_name(reason);
     last_code() = 0;
     return nullptr;
 }
