@@ -26,6 +26,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import page_test as base  # noqa: E402  (the page's helpers: server, browser, fixtures)
 from PIL import Image  # noqa: E402
 from selenium.webdriver.common.by import By  # noqa: E402
+from selenium.webdriver.common.keys import Keys  # noqa: E402
 from selenium.webdriver.support.ui import Select, WebDriverWait  # noqa: E402
 
 OUT = base.OUT
@@ -245,9 +246,13 @@ class AppTest(unittest.TestCase):
             "return document.querySelector('.card[data-name=\"wizard_61x77_4bit.bmp\"] .view canvas')"
             ".getAttribute('aria-label')")
         self.assertEqual(label, "wizard_61x77_4bit.bmp: a picture of 61 × 77 pixels in %d colour(s)" % used)
-        # A result is said in the live region.
-        name, _ = self.save("plain.mag", "saveBmp")
+        # A result is said in the live region; the focus stays on the button pressed.
+        start = self.driver.execute_script("return window.saved.length")
+        self.driver.find_element(By.CSS_SELECTOR, '.card[data-name="plain.mag"] button[data-action="saveBmp"]') \
+            .send_keys(Keys.ENTER)
+        name, _ = self.saved(start)
         self.assertEqual(status.text, "Saved %s." % name)
+        self.assertEqual(self.driver.switch_to.active_element.get_attribute("data-action"), "saveBmp")
         # Dragging over a child of the drop zone keeps it lit.
         lit = self.driver.execute_script("""
             const zone = document.getElementById('drop'), child = zone.querySelector('p');

@@ -353,7 +353,7 @@ function actionButton(entry, key, action, className) {
     } catch (error) {
       entry.note = { kind: "error", say: () => T.refused + reasonOf(error) };
       failed(error);
-      render(entry);
+      if (entry.state === "shown") showNote(entry);
       status(() => entry.name + ": " + T.refused + reasonOf(error));
     } finally {
       b.disabled = false;
@@ -367,7 +367,7 @@ function saving(entry, key, make) {
     const { bytes, name, type } = await make();
     download(bytes, name, type);
     entry.note = { kind: "ok", say: () => T.saved(name) };
-    render(entry);
+    showNote(entry);
     status(() => T.saved(name));
   });
 }
@@ -414,7 +414,13 @@ function render(entry) {
   }
   for (const [key, make] of conversions(entry)) actions.append(saving(entry, key, make));
   actions.append(actionButton(entry, "copy", () => copyPicture(entry)));
-  const message = card.querySelector(".message");
+  showNote(entry);
+}
+
+// The card's message under a shown picture: the result of its last button, else what
+// reading it said. Only the message changes, so that the focus stays on the button.
+function showNote(entry) {
+  const message = entry.card.querySelector(".message");
   const note = entry.note || (entry.transparent ? { kind: "note", say: () => T.transparent } : null);
   message.hidden = !note;
   if (note) {
@@ -440,11 +446,13 @@ function flattenOffer(entry) {
   text.textContent = T.background;
   label.append(text, colour);
   const go = actionButton(entry, "flattenOnto", async () => {
-    await load(entry, colour.value);
+    const chosen = colour.value;
+    await load(entry, chosen);
     if (entry.state === "shown") {
-      const chosen = colour.value;
       entry.note = { kind: "note", say: () => T.flattened(chosen) };
-      render(entry);
+      showNote(entry);
+      // The button pressed is gone with the offer: the focus goes on to the saving.
+      entry.card.querySelector(".actions button")?.focus();
     }
   });
   return [offer, label, go];

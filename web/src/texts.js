@@ -174,7 +174,7 @@ const TEXTS = {
 const PAGE_MESSAGES_JA = [
   [
     /^has (\d+) colours; MAG holds at most 256$/,
-    (n) => `${n} 色あります。MAG は 256 色までです (先に 256 色に減らしてください。korumi tomag --colours 256 で減らせます)`,
+    (n) => `${n} 色あります。MAG は 256 色までです`,
   ],
   [
     /^partial transparency \(alpha (\d+) at x (\d+), y (\d+)\): MAG pixels are opaque$/,
@@ -231,14 +231,6 @@ const PAGE_MESSAGES_JA = [
     `${TEXTS.ja.field[f]}: CP932 にない文字があります`],
 ];
 
-// The page's own words after a refusal of the codec, in English: what to do about it.
-const PAGE_MESSAGES_EN = [
-  [
-    /^has (\d+) colours; MAG holds at most 256$/,
-    (n) => `has ${n} colours; MAG holds at most 256 (reduce them to 256 first: korumi tomag --colours 256 does)`,
-  ],
-];
-
 // The printf form of a catalogue message as a pattern, and where each of its arguments
 // goes in the translation ("%2$s", or "%s" in turn).
 function catalogueForm(english) {
@@ -256,14 +248,7 @@ function fillForm(form, args) {
 // An English message of the library or the picture layer in `language`; the English
 // itself when the page knows no translation of it.
 function sayMessage(english, language) {
-  if (typeof english !== "string") return english;
-  if (language === "en") {
-    for (const [form, say] of PAGE_MESSAGES_EN) {
-      const match = form.exec(english);
-      if (match) return say(...match.slice(1));
-    }
-    return english;
-  }
+  if (language === "en" || typeof english !== "string") return english;
   const catalogue = typeof KORUMI_MESSAGES === "object" && KORUMI_MESSAGES[language];
   if (catalogue) {
     if (catalogue[english]) return catalogue[english];
