@@ -419,26 +419,6 @@ class AppTest(unittest.TestCase):
         self.assertEqual(self.driver.find_element(By.ID, "status").text,
                          "1 個のファイルを読みました。2 個は扱えません。")
         self.assertIn("機種\nなし", self.card("plain.mag")[2])
-        # Every refusal of PNG and BMP files of every kind, in Japanese: no English words
-        # but the names of formats, chunks and the tool's command.
-        kinds = {name: data for name, data in base.png_fixtures().items()}
-        folder = os.path.join(DATA, "bmp_kinds")
-        for name in sorted(os.listdir(folder)):
-            kinds["kind_" + name] = base.read(os.path.join(folder, name))
-        before = len(self.driver.find_elements(By.CSS_SELECTOR, ".card[data-state]"))
-        self.driver.execute_script(base.DROP, [[n, base64.b64encode(b).decode()] for n, b in kinds.items()])
-        base.PageTest.wait_for_cards(before + len(kinds))
-        names = r"チャンク \w{4}|korumi tomag --colours|PNG|IHDR|PLTE|IDAT|IEND|CRC|OS/2|RLE\d+|JPEG|MAG|BMP|MAKI02|\bx\b|\by\b"
-        refused = 0
-        for name, state, message in self.driver.execute_script(base.CARDS):
-            if name in kinds and state == "refused":
-                refused += 1
-                with self.subTest(name):
-                    self.assertNotRegex(re.sub(names, "", message), "[A-Za-z]{2,}")
-        self.assertGreater(refused, 10)
-        self.driver.execute_script("document.querySelectorAll('.card').forEach((c) =>"
-                                   " kinds.includes(c.dataset.name) && c.querySelector('.remove').click())"
-                                   .replace("kinds", json.dumps(list(kinds))))
         self.shot("app-desktop-ja.png")
         self.shot("app-375-ja.png", 375)
         self.shot("app-dark-ja.png", dark=True)
@@ -447,6 +427,23 @@ class AppTest(unittest.TestCase):
         self.shot("app-dark-375-ja.png", 375, dark=True)
         self.driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"features": []})
         self.driver.set_window_size(1280, 1400)
+        # Every refusal of PNG and BMP files of every kind, in Japanese: no English words
+        # but the names of formats and chunks.
+        kinds = {"sweep_" + name: data for name, data in base.png_fixtures().items()}
+        folder = os.path.join(DATA, "bmp_kinds")
+        for name in sorted(os.listdir(folder)):
+            kinds["kind_" + name] = base.read(os.path.join(folder, name))
+        before = len(self.driver.find_elements(By.CSS_SELECTOR, ".card[data-state]"))
+        self.driver.execute_script(base.DROP, [[n, base64.b64encode(b).decode()] for n, b in kinds.items()])
+        base.PageTest.wait_for_cards(before + len(kinds))
+        names = r"チャンク \w{4}|PNG|IHDR|PLTE|IDAT|IEND|CRC|OS/2|RLE\d+|JPEG|MAG|BMP|MAKI02|\bx\b|\by\b"
+        refused = 0
+        for name, state, message in self.driver.execute_script(base.CARDS):
+            if name in kinds and state == "refused":
+                refused += 1
+                with self.subTest(name):
+                    self.assertNotRegex(re.sub(names, "", message), "[A-Za-z]{2,}")
+        self.assertGreater(refused, 10)
         # Kept: the next visit is in Japanese, whatever the browser's language; ?lang= wins.
         self.open(self.server.url, "準備ができました。")
         self.open(self.server.url + "?lang=en")
