@@ -104,6 +104,9 @@ class AppTest(unittest.TestCase):
         files["wizard_61x77_4bit.bmp"] = os.path.join(DATA, "wizard_61x77_4bit.bmp")
         # 3,900 pixels wide at 256 colours: more than the encoder takes at that depth.
         files["wide_3900x2_8bit.bmp"] = base.write(os.path.join(WORK, "wide_3900x2_8bit.bmp"), bmp_8bit(3900, 2))
+        files["wide_3900x2_200_colours.png"] = base.write(
+            os.path.join(WORK, "wide_3900x2_200_colours.png"),
+            base.png_file(3900, 2, 8, 2, [[(x * 7) % 200 for x in range(3900) for _ in range(3)]] * 2))
         files["rgba_partial.png"] = base.write(os.path.join(WORK, "rgba_partial.png"),
                                                base.png_fixtures()["rgba_partial.png"])
         files["notes.txt"] = base.write(os.path.join(WORK, "notes.txt"), b"not a picture\n")
@@ -166,18 +169,21 @@ class AppTest(unittest.TestCase):
 
     def test_limits_said_when_read_before_the_memory_grows(self):
         self.clear()
-        self.drop("wide_3900x2_8bit.bmp")
-        state, message, _ = self.card("wide_3900x2_8bit.bmp")
-        self.assertEqual(state, "refused")
-        reason = base.tool_reason("tomag", "-o", os.path.join(WORK, "x.mag"), self.files["wide_3900x2_8bit.bmp"])
-        self.assertEqual(message, "Refused: " + reason)
-        self.assertIn("3,900 x 2", message)
-        self.assertIn("try 16 colours", message)
+        wide = ("wide_3900x2_8bit.bmp", "wide_3900x2_200_colours.png")
+        self.drop(*wide)
+        for name in wide:
+            with self.subTest(name):
+                state, message, _ = self.card(name)
+                self.assertEqual(state, "refused")
+                reason = base.tool_reason("tomag", "-o", os.path.join(WORK, "x.mag"), self.files[name])
+                self.assertEqual(message, "Refused: " + reason)
+                self.assertIn("3,900 x 2 at 256 colours", message)
+                self.assertIn("try 16 colours", message)
         # A PNG file whose header says 8000 x 8000, with 64 MiB of data: refused from its
         # header, with the numbers; the codec's memory does not grow for it.
         grown = self.driver.execute_script("return window.memoryGrowths")
         self.driver.execute_script(DROP_HUGE, base64.b64encode(png_head(8000, 8000)).decode(), 64)
-        base.PageTest.wait_for_cards(2)
+        base.PageTest.wait_for_cards(3)
         state, message, _ = self.card("huge_8000.png")
         self.assertEqual(state, "refused")
         self.assertIn("8,000 x 8,000", message)
