@@ -488,6 +488,8 @@ class AppTest(unittest.TestCase):
             WebDriverWait(driver, 30).until(lambda d: d.find_element(By.ID, "status").text == "Ready.")
             self.assertFalse(driver.execute_script("return !!navigator.serviceWorker"
                                                    " && !!navigator.serviceWorker.controller"))
+            # Nor a manifest, which a browser refuses to read from a file (an error each load).
+            self.assertFalse(driver.execute_script("return !!document.querySelector('link[rel=manifest]')"))
         finally:
             driver.quit()
             server.stop()

@@ -715,10 +715,16 @@ function start() {
   $("save-all").addEventListener("click", () =>
     saveAll().catch((error) => status(() => T.refused + reasonOf(failed(error)))),
   );
-  // Offline once loaded, from a server: the service worker keeps the page's files. A page
-  // opened from its file (file://) has no worker, and needs none.
-  if ("serviceWorker" in navigator && /^https?:$/.test(location.protocol))
-    navigator.serviceWorker.register("sw.js").catch(() => {});
+  // An app to install and offline once loaded, from a server: the manifest names it, the
+  // service worker keeps the page's files. A page opened from its file (file://) has
+  // neither (a browser refuses to read a manifest there), and needs neither.
+  if (/^https?:$/.test(location.protocol)) {
+    const manifest = document.createElement("link");
+    manifest.rel = "manifest";
+    manifest.href = "manifest.webmanifest";
+    document.head.append(manifest);
+    if ("serviceWorker" in navigator) navigator.serviceWorker.register("sw.js").catch(() => {});
+  }
   status(() => T.loading);
   codec().then(
     () => {
