@@ -371,6 +371,9 @@ class PageTest(unittest.TestCase):
         WebDriverWait(cls.driver, 30).until(
             lambda d: d.find_element(By.ID, "status").text == "Ready.")
         cls.load_seconds = time.monotonic() - started
+        # Loaded once the service worker, which keeps the page's files, has them.
+        WebDriverWait(cls.driver, 30).until(
+            lambda d: d.execute_script("return !!navigator.serviceWorker.controller"))
         cls.paths_at_load = list(cls.server.paths)
         cls.driver.execute_script(CAPTURE)
         for field, text in (("machine", MACHINE), ("user", USER), ("comment", COMMENT)):

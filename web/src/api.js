@@ -85,7 +85,7 @@
   // height, bitDepth, colourType, plte (3 bytes an entry), phys ({ x, y, unit } or
   // absent), rows (packed at the bit depth, without filter bytes) }.
   function takePng(handle) {
-    if (!handle) throw refusal(lastReason());
+    if (!handle) throw lastRefusal();
     try {
       const facts = JSON.parse(cString(_korumi_web_png_facts(handle)));
       const rows = _korumi_web_png_rows(handle);
@@ -105,8 +105,18 @@
     }
   }
 
+  // The options object of a call (none given: {}), refused when it is not an object.
+  function optionsOf(options, call) {
+    if (options === undefined) return {};
+    if (options === null || typeof options !== "object")
+      throw refusal(call + ": options: expected an object, not " + (options === null ? "null" : typeof options));
+    return options;
+  }
+
   // Calls use(handle) with the given picture copied into the module, and frees it.
   function withPicture(picture, use) {
+    if (picture === null || typeof picture !== "object")
+      throw refusal("picture: expected an object, not " + (picture === null ? "null" : typeof picture));
     const { width, height } = picture;
     const bits = picture.bits === undefined ? 8 : picture.bits;
     const indices = asBytes(picture.indices, "indices");
@@ -146,7 +156,8 @@
   // { machine, user, comment } (strings) to the header text `korumi tomag --machine
   // --user --memo` writes: CP932, the user "KAPRONE" when none is given, the machine code
   // and the user name cut at whole characters to 4 and 17 bytes (headerFit tells).
-  Module.headerText = function (texts = {}) {
+  Module.headerText = function (texts) {
+    texts = optionsOf(texts, "headerText");
     const m = utf8.encode(texts.machine || "");
     const u = utf8.encode(texts.user || "");
     const c = utf8.encode(texts.comment || "");
@@ -159,7 +170,8 @@
   // kept }: the CP932 bytes of the text typed, the most its field holds (4 and 17), whether
   // it is cut, at a whole character, to fit, and the text written (the user "KAPRONE" when
   // none is given). A text that cannot go in is refused as headerText refuses it.
-  Module.headerFit = function (texts = {}) {
+  Module.headerFit = function (texts) {
+    texts = optionsOf(texts, "headerFit");
     const m = utf8.encode(texts.machine || "");
     const u = utf8.encode(texts.user || "");
     const json = withBlocks((alloc) => takeBytes(_korumi_web_header_fit(alloc(m), m.length, alloc(u), u.length)));
@@ -198,10 +210,22 @@
     );
   };
 
+  // Whether this format's encoder takes a picture of width x height at `bits` (4 or 8; 0
+  // or absent while its depth is not known), as a file's header tells them: throws the
+  // table's refusal (code 7, its numbers and what to try) when it does not.
+  Module.checkSize = function (width, height, bits = 0) {
+    if (!Number.isInteger(width) || !Number.isInteger(height) || width < 0 || height < 0)
+      throw new TypeError("width and height: expected whole numbers");
+    const side = (n) => Math.min(n, 0xffffffff);
+    if (!_korumi_web_size_check(side(width), side(height), bits === 4 || bits === 8 ? bits : 0))
+      throw lastRefusal();
+  };
+
   // A PNG file and the pixels the browser decoded of it (RGBA as an ImageData holds them,
   // not premultiplied and without colour conversion) to the palette picture `korumi tomag`
   // makes of the file. options.background: a colour as --background takes it.
-  Module.pictureFromPng = function (bytes, rgba, width, height, options = {}) {
+  Module.pictureFromPng = function (bytes, rgba, width, height, options) {
+    options = optionsOf(options, "pictureFromPng");
     const data = asBytes(bytes, "pictureFromPng");
     const pixels = asBytes(rgba, "pictureFromPng");
     const background = utf8.encode(options.background || "");
@@ -227,7 +251,8 @@
     return withPicture(picture, (handle) => takePng(_korumi_web_png_to_write(handle)));
   };
 
-  Module.encodeMag = function (picture, options = {}) {
+  Module.encodeMag = function (picture, options) {
+    options = optionsOf(options, "encodeMag");
     const header = headerText(options);
     const flags = options.exactLevels ? EXACT_LEVELS : 0;
     return withPicture(picture, (handle) =>
@@ -237,7 +262,8 @@
 
   // A BMP file's bytes to MAG bytes, as `korumi tomag` converts the file: those the
   // library's file encoder takes by that encoder, every other kind as decodeBmp reads it.
-  Module.bmpToMag = function (bytes, options = {}) {
+  Module.bmpToMag = function (bytes, options) {
+    options = optionsOf(options, "bmpToMag");
     const data = asBytes(bytes, "bmpToMag");
     const header = headerText(options);
     const flags = options.exactLevels ? EXACT_LEVELS : 0;

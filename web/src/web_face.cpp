@@ -63,9 +63,11 @@ int& last_code() {
     return code;
 }
 
+// A reason can quote bytes of the file (a chunk's type): its controls are escaped as the
+// tool shows them ("\x00"), so that no NUL cuts the C string JavaScript reads.
 template <typename T>
 T* refuse(std::string_view reason) {
-    last_reason() = reason;
+    last_reason() = korumi::text::shown_name(reason);
     last_code() = 0;
     return nullptr;
 }
@@ -247,6 +249,22 @@ EMSCRIPTEN_KEEPALIVE Picture* korumi_web_index_rgba(const std::uint8_t* rgba, st
     return finished(std::move(p));
 }
 
+// Whether the encoder takes a picture of width x height at `bits` (4 or 8), asked from a
+// file's header before its pixels are read: 1 when it does; 0 when it does not, with the
+// table's reason (its numbers and what to try) and code left as for a refusal. `bits` 0:
+// the depth is not known yet, and the most permissive one is asked.
+EMSCRIPTEN_KEEPALIVE int korumi_web_size_check(std::uint32_t width, std::uint32_t height,
+                                               unsigned bits) {
+    const bool known = bits == 4 || bits == 8;
+    const unsigned at = known ? bits : korumi::most_permissive_bits;
+    if (korumi::Result r = korumi::check_encoder_size(width, height, at); !r) {
+        refuse<void>(korumi::encoder_size_refusal(width, height, at, known));
+        last_code() = static_cast<int>(r.error());
+        return 0;
+    }
+    return 1;
+}
+
 // A picture for JavaScript to fill (indices, then palette) and encode.
 EMSCRIPTEN_KEEPALIVE Picture* korumi_web_picture_new(std::uint32_t width, std::uint32_t height,
                                                      std::uint32_t bits, std::uint32_t colours,
@@ -389,6 +407,7 @@ EMSCRIPTEN_KEEPALIVE Picture* korumi_web_picture_from_png(
                                json_number(c.width) + " x " + json_number(c.height));
     if (!memory_allows(8 * std::uint64_t{rgba_size})) return refuse<Picture>(too_large_for_memory);
     korumi::picture::InputOptions options;
+    options.more_colours_remedy = {};  // the page does not reduce colours
     if (background_size) {
         options.background = korumi::picture::parse_colour(view(background, background_size));
         if (!options.background)
