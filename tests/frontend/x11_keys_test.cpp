@@ -269,8 +269,8 @@ private slots:
     void memo_paste_of_lines() {
         // Ctrl+V as typed with kana input off: the kana layout has no V, and the session's
         // layout comes back at the end, however the test ends.
-        QVERIFY(Layout_Use({QStringLiteral("-layout"), QStringLiteral("jp")},
-                           QStringLiteral("v"), QStringLiteral("v")));
+        QVERIFY(Layout_Use({QStringLiteral("-layout"), QStringLiteral("jp")}, QStringLiteral("v"),
+                           QStringLiteral("v")));
         const auto kana = qScopeGuard([] {
             QVERIFY(Layout_Use({QStringLiteral("-layout"), QStringLiteral("jp"),
                                 QStringLiteral("-variant"), QStringLiteral("kana")},
