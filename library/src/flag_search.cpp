@@ -7,6 +7,12 @@
 #include <immintrin.h>
 #endif
 
+// The 256-bit path is chosen at run time on x86 processors; elsewhere the SSE2 path is the
+// widest (WebAssembly: Emscripten compiles SSE2 to its 128-bit SIMD, and has no AVX2).
+#if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
+#define KORUMI_AVX2_DISPATCH 1
+#endif
+
 namespace korumi {
 
 static inline void put_flag(std::uint8_t* flags, std::uint32_t x, std::uint8_t flag) {
@@ -113,6 +119,8 @@ std::uint32_t search_sse2(const UsablePositions& pos, const std::uint8_t* line, 
     return count;
 }
 
+#if defined(KORUMI_AVX2_DISPATCH)
+
 // Sixteen units at a time, the same search with 256-bit vectors.
 __attribute__((target("avx2"))) std::uint32_t search_avx2(const UsablePositions& pos,
                                                           const std::uint8_t* line,
@@ -153,6 +161,8 @@ __attribute__((target("avx2"))) std::uint32_t search_avx2(const UsablePositions&
 
 const unsigned widest_vector = __builtin_cpu_supports("avx2") ? 256 : 128;
 
+#endif
+
 }  // namespace
 
 std::uint32_t search_line_upto(const std::uint8_t* const* lines, std::uint32_t unit_width,
@@ -165,12 +175,13 @@ std::uint32_t search_line_upto(const std::uint8_t* const* lines, std::uint32_t u
     std::uint32_t count = search_units(lines, 0, head, y, flags, stored);
     const UsablePositions pos(lines, y);
     std::uint32_t x = head;
-    const unsigned bits = std::min(vector_bits, widest_vector);
-    if (bits >= 256) {
+#if defined(KORUMI_AVX2_DISPATCH)
+    if (std::min(vector_bits, widest_vector) >= 256) {
         const std::uint32_t wide_end = x + (unit_width - x) / 16 * 16;
         count += search_avx2(pos, lines[0], x, wide_end, flags, stored + 2 * std::size_t{count});
         x = wide_end;
     }
+#endif
     const std::uint32_t body_end = x + (unit_width - x) / 8 * 8;
     count += search_sse2(pos, lines[0], x, body_end, flags, stored + 2 * std::size_t{count});
     count += search_units(lines, body_end, unit_width, y, flags, stored + 2 * std::size_t{count});
