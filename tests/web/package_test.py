@@ -35,8 +35,11 @@ BMP = os.path.join(DATA, "rose_70x46_8bit.bmp")
 # Korumi interface of the types and nothing of Emscripten's runtime; refusals carry the
 # library's code; the codec gives the tool's bytes.
 CHECKS = r"""
-const declared = [...fs.readFileSync("node_modules/korumi/korumi.d.ts", "utf8")
-  .match(/interface Korumi \{([\s\S]*?)\n  \}/)[1].matchAll(/^    (\w+)\(/gm)].map((m) => m[1]).sort();
+const types = fs.readFileSync("node_modules/korumi/korumi.d.ts", "utf8");
+const membersOf = (name, pattern) => [...types.match(new RegExp(`interface ${name} (?:extends \\w+ )?\\{([\\s\\S]*?)\\n  \\}`))[1]
+  .matchAll(pattern)].map((m) => m[1]);
+const declared = membersOf("Korumi", /^    (\w+)\(/gm).sort();
+const fields = (...names) => [...new Set(names.flatMap((n) => membersOf(n, /^    (\w+)\??:/gm)))].sort();
 const listeners = ["uncaughtException", "unhandledRejection", "exit"].map((e) => process.listenerCount(e));
 const made = createKorumi();
 const korumi = await made;
@@ -56,6 +59,10 @@ console.log(JSON.stringify({
   listeners: ["uncaughtException", "unhandledRejection", "exit"].map((e, i) => process.listenerCount(e) - listeners[i]),
   error: [error instanceof KorumiError, error instanceof Error, error.name, error.code, error.message],
   wrong: [wrong instanceof KorumiError, wrong.code, wrong.message],
+  shapes: [[Object.keys(korumi.decodeMag(fs.readFileSync("tool.mag"))).sort(), fields("Picture", "DecodedPicture", "MagPicture")],
+           [Object.keys(korumi.decodeMag(fs.readFileSync("tool.mag")).info).sort(), fields("MagInfo")],
+           [Object.keys(korumi.pngToWrite(korumi.decodeMag(fs.readFileSync("tool.mag")))).sort(), fields("PngToWrite").filter((f) => f !== "phys")],
+           [Object.keys(korumi.memory()).sort(), fields("Memory")]],
   mag: Buffer.from(korumi.bmpToMag(fs.readFileSync(BMP), { machine: "PC98", user: "TARO", comment: "memo" })).toString("base64"),
 }));
 """
@@ -167,6 +174,9 @@ class PackageTest(unittest.TestCase):
         write(name, text % json.dumps(BMP))
         facts = json.loads(run(["node", name]))
         self.assertTrue(facts["promise"])
+        for given, declared in facts["shapes"]:
+            self.assertEqual(given, declared)
+        self.assertIn("info", facts["shapes"][0][0])
         self.assertEqual(facts["members"], facts["declared"])
         self.assertIn("decodeMag", facts["declared"])
         self.assertTrue(facts["functions"])
