@@ -248,6 +248,19 @@ class PackageTest(unittest.TestCase):
         run(["tsc", "-p", "."])
         self.assertEqual(run(["node", "example.js"]), "4 machine cut to PC98\n32\n")
 
+    def test_the_file_alone_in_an_es_module_project(self):
+        # korumi.js copied into a "type": "module" project runs as an ES module there: it
+        # leaves createKorumi on globalThis and needs none of CommonJS's names.
+        alone = os.path.join(PROJECT, "alone")
+        os.makedirs(alone, exist_ok=True)
+        shutil.copy(os.path.join(WEB, "korumi.js"), alone)
+        with open(os.path.join(alone, "use.js"), "w") as f:
+            f.write('await import("./korumi.js");\n'
+                    'const korumi = await globalThis.createKorumi();\n'
+                    'console.log(korumi.decodeMag(new Uint8Array(%s)).width);\n'
+                    % list(read(os.path.join(PROJECT, "tool.mag"))))
+        self.assertEqual(run(["node", os.path.join("alone", "use.js")]), "70\n")
+
     def test_in_a_page_as_a_script_and_as_a_module(self):
         write("page.html", """<!doctype html><meta charset="utf-8"><title>korumi</title>
 <script src="node_modules/korumi/korumi.js"></script>
