@@ -4,7 +4,7 @@
 // KorumiError whose message is the reason and whose code is the library's code of it (the
 // numbers of korumi.h); wrong arguments are refused with KORUMI_INVALID_ARGUMENT and a
 // message that names the argument. The functions go to createKorumi's caller as one frozen
-// object (face.korumiFace), without the runtime's own members.
+// object (Module.korumiFace), without the runtime's own members.
 
 (function () {
   const SCREEN_200_LINES = 0x01;
