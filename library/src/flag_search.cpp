@@ -159,14 +159,19 @@ __attribute__((target("avx2"))) std::uint32_t search_avx2(const UsablePositions&
     return count;
 }
 
-const unsigned widest_vector = __builtin_cpu_supports("avx2") ? 256 : 128;
+const bool has_avx2 = __builtin_cpu_supports("avx2");
 
 #else
 
+const bool has_avx2 = false;
+
+#endif
+
 // Sixteen units at a time as two vectors of eight, where there is no 256-bit path
-// (WebAssembly): the comparisons of the two halves do not wait for each other, so they
-// overlap as the lanes of the 256-bit path do, and the search leaves early only when all
-// sixteen units have their position. The flags and units kept are those of search_sse2.
+// (WebAssembly, processors without AVX2): the comparisons of the two halves do not wait
+// for each other, so they overlap as the lanes of the 256-bit path do, and the search
+// leaves early only when all sixteen units have their position. The flags and units kept
+// are those of search_sse2.
 std::uint32_t search_sse2_pairs(const UsablePositions& pos, const std::uint8_t* line,
                                 std::uint32_t first, std::uint32_t end, std::uint8_t* flags,
                                 std::uint8_t* stored) {
@@ -218,38 +223,50 @@ std::uint32_t search_sse2_pairs(const UsablePositions& pos, const std::uint8_t* 
     return count;
 }
 
+// How the groups of sixteen units are searched: not at all (groups of eight), with one
+// 256-bit vector, or with two of 128 bits.
+enum class Sixteen { none, avx2, pairs };
+
+std::uint32_t search_line_as(const std::uint8_t* const* lines, std::uint32_t unit_width,
+                             std::uint32_t y, std::uint8_t* flags, std::uint8_t* stored,
+                             Sixteen sixteen) {
+    // Units 0 to 7 may lie closer to the left edge than a position reaches; the units
+    // after the last whole group are too few for a vector.
+    const std::uint32_t head = unit_width < 8 ? unit_width : 8;
+    std::uint32_t count = search_units(lines, 0, head, y, flags, stored);
+    const UsablePositions pos(lines, y);
+    std::uint32_t x = head;
+    if (sixteen != Sixteen::none) {
+        const std::uint32_t wide_end = x + (unit_width - x) / 16 * 16;
+        std::uint8_t* out = stored + 2 * std::size_t{count};
+#if defined(KORUMI_AVX2_DISPATCH)
+        if (sixteen == Sixteen::avx2)
+            count += search_avx2(pos, lines[0], x, wide_end, flags, out);
+        else
 #endif
+            count += search_sse2_pairs(pos, lines[0], x, wide_end, flags, out);
+        x = wide_end;
+    }
+    const std::uint32_t body_end = x + (unit_width - x) / 8 * 8;
+    count += search_sse2(pos, lines[0], x, body_end, flags, stored + 2 * std::size_t{count});
+    count += search_units(lines, body_end, unit_width, y, flags, stored + 2 * std::size_t{count});
+    return count;
+}
 
 }  // namespace
 
 std::uint32_t search_line_upto(const std::uint8_t* const* lines, std::uint32_t unit_width,
                                std::uint32_t y, std::uint8_t* flags, std::uint8_t* stored,
                                unsigned vector_bits) {
-    // Units 0 to 7 may lie closer to the left edge than a position reaches; the units
-    // after the last whole group are too few for a vector.
-    const std::uint32_t head = unit_width < 8 ? unit_width : 8;
     if (vector_bits < 128) return search_units(lines, 0, unit_width, y, flags, stored);
-    std::uint32_t count = search_units(lines, 0, head, y, flags, stored);
-    const UsablePositions pos(lines, y);
-    std::uint32_t x = head;
-#if defined(KORUMI_AVX2_DISPATCH)
-    if (std::min(vector_bits, widest_vector) >= 256) {
-        const std::uint32_t wide_end = x + (unit_width - x) / 16 * 16;
-        count += search_avx2(pos, lines[0], x, wide_end, flags, stored + 2 * std::size_t{count});
-        x = wide_end;
-    }
-#else
-    if (vector_bits >= 256) {
-        const std::uint32_t wide_end = x + (unit_width - x) / 16 * 16;
-        count +=
-            search_sse2_pairs(pos, lines[0], x, wide_end, flags, stored + 2 * std::size_t{count});
-        x = wide_end;
-    }
-#endif
-    const std::uint32_t body_end = x + (unit_width - x) / 8 * 8;
-    count += search_sse2(pos, lines[0], x, body_end, flags, stored + 2 * std::size_t{count});
-    count += search_units(lines, body_end, unit_width, y, flags, stored + 2 * std::size_t{count});
-    return count;
+    const Sixteen sixteen =
+        vector_bits < 256 ? Sixteen::none : (has_avx2 ? Sixteen::avx2 : Sixteen::pairs);
+    return search_line_as(lines, unit_width, y, flags, stored, sixteen);
+}
+
+std::uint32_t search_line_pairs(const std::uint8_t* const* lines, std::uint32_t unit_width,
+                                std::uint32_t y, std::uint8_t* flags, std::uint8_t* stored) {
+    return search_line_as(lines, unit_width, y, flags, stored, Sixteen::pairs);
 }
 
 #else
@@ -257,6 +274,11 @@ std::uint32_t search_line_upto(const std::uint8_t* const* lines, std::uint32_t u
 std::uint32_t search_line_upto(const std::uint8_t* const* lines, std::uint32_t unit_width,
                                std::uint32_t y, std::uint8_t* flags, std::uint8_t* stored,
                                unsigned) {
+    return search_units(lines, 0, unit_width, y, flags, stored);
+}
+
+std::uint32_t search_line_pairs(const std::uint8_t* const* lines, std::uint32_t unit_width,
+                                std::uint32_t y, std::uint8_t* flags, std::uint8_t* stored) {
     return search_units(lines, 0, unit_width, y, flags, stored);
 }
 
