@@ -30,6 +30,8 @@ TOOL = os.environ["KORUMI_TOOL"]
 DATA = os.environ["KORUMI_TEST_DATA"]
 PROJECT = os.path.join(os.environ["OUT"], "package-test")
 BMP = os.path.join(DATA, "rose_70x46_8bit.bmp")
+# Debian's Node.js and TypeScript compiler (node-typescript), as scripts/setup installs them.
+NODE, TSC = "/usr/bin/node", "/usr/bin/tsc"
 
 # What the ES module and CommonJS checks run: the module holds the functions of the
 # Korumi interface of the types and nothing of Emscripten's runtime; refusals carry the
@@ -172,7 +174,7 @@ class PackageTest(unittest.TestCase):
 
     def check_module(self, name, text):
         write(name, text % json.dumps(BMP))
-        facts = json.loads(run(["node", name]))
+        facts = json.loads(run([NODE, name]))
         self.assertTrue(facts["promise"])
         for given, declared in facts["shapes"]:
             self.assertEqual(given, declared)
@@ -209,7 +211,7 @@ class PackageTest(unittest.TestCase):
         write("same.mjs", 'import { createRequire } from "node:module";\n'
               'import createKorumi from "korumi";\n'
               'console.log(createRequire(import.meta.url)("korumi") === createKorumi);\n')
-        self.assertEqual(run(["node", "same.mjs"]).strip(), "true")
+        self.assertEqual(run([NODE, "same.mjs"]).strip(), "true")
 
     def test_typescript(self):
         write("typed.ts", TYPESCRIPT)
@@ -218,8 +220,8 @@ class PackageTest(unittest.TestCase):
                                 "target": "es2022", "strict": True, "noEmitOnError": True,
                                 "types": []},
             "files": ["typed.ts"]}))
-        run(["tsc", "-p", "."])
-        out = run(["node", "typed.js"]).splitlines()
+        run([TSC, "-p", "."])
+        out = run([NODE, "typed.js"]).splitlines()
         self.assertEqual(out[0], "refused 0")
         self.assertEqual(json.loads(out[1]),
                          ["TARO", 4, 16, 4, True, "PC98", 1, True, None, True, True])
@@ -230,7 +232,7 @@ class PackageTest(unittest.TestCase):
         for name, text in code.items():
             write(name, text)
         shutil.copy(os.path.join(PROJECT, "tool.mag"), os.path.join(PROJECT, "picture.mag"))
-        self.assertEqual(run(["node", "example.cjs"]), "70 x 46, 256 colours, by TARO\n")
+        self.assertEqual(run([NODE, "example.cjs"]), "70 x 46, 256 colours, by TARO\n")
         tool("tobmp", os.path.join(PROJECT, "picture.mag"), "-o", os.path.join(PROJECT, "tool.bmp"))
         self.assertEqual(read(os.path.join(PROJECT, "picture.bmp")),
                          read(os.path.join(PROJECT, "tool.bmp")))
@@ -238,15 +240,15 @@ class PackageTest(unittest.TestCase):
              os.path.join(PROJECT, "picture.bmp"), "-o", os.path.join(PROJECT, "tool-again.mag"))
         self.assertEqual(read(os.path.join(PROJECT, "again.mag")),
                          read(os.path.join(PROJECT, "tool-again.mag")))
-        self.assertEqual(run(["node", "example.mjs"]), "refused: not a MAG file (code 14)\n")
+        self.assertEqual(run([NODE, "example.mjs"]), "refused: not a MAG file (code 14)\n")
         self.assertTrue(read(os.path.join(PROJECT, "from-bmp.mag")).startswith(b"MAKI02  "))
         write("tsconfig.json", json.dumps({
             "compilerOptions": {"module": "node16", "moduleResolution": "node16",
                                 "target": "es2022", "strict": True, "noEmitOnError": True,
                                 "types": []},
             "files": ["example.ts"]}))
-        run(["tsc", "-p", "."])
-        self.assertEqual(run(["node", "example.js"]), "4 machine cut to PC98\n32\n")
+        run([TSC, "-p", "."])
+        self.assertEqual(run([NODE, "example.js"]), "4 machine cut to PC98\n32\n")
 
     def test_the_file_alone_in_an_es_module_project(self):
         # korumi.js copied into a "type": "module" project runs as an ES module there: it
@@ -259,7 +261,7 @@ class PackageTest(unittest.TestCase):
                     'const korumi = await globalThis.createKorumi();\n'
                     'console.log(korumi.decodeMag(new Uint8Array(%s)).width);\n'
                     % list(read(os.path.join(PROJECT, "tool.mag"))))
-        self.assertEqual(run(["node", os.path.join("alone", "use.js")]), "70\n")
+        self.assertEqual(run([NODE, os.path.join("alone", "use.js")]), "70\n")
 
     def test_in_a_page_as_a_script_and_as_a_module(self):
         write("page.html", """<!doctype html><meta charset="utf-8"><title>korumi</title>
