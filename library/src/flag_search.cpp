@@ -7,6 +7,12 @@
 #include <immintrin.h>
 #endif
 
+// The 256-bit path is chosen at run time on x86 processors; elsewhere the SSE2 path is the
+// widest (WebAssembly: Emscripten compiles SSE2 to its 128-bit SIMD, and has no AVX2).
+#if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
+#define KORUMI_AVX2_DISPATCH 1
+#endif
+
 namespace korumi {
 
 static inline void put_flag(std::uint8_t* flags, std::uint32_t x, std::uint8_t flag) {
@@ -113,6 +119,8 @@ std::uint32_t search_sse2(const UsablePositions& pos, const std::uint8_t* line, 
     return count;
 }
 
+#if defined(KORUMI_AVX2_DISPATCH)
+
 // Sixteen units at a time, the same search with 256-bit vectors.
 __attribute__((target("avx2"))) std::uint32_t search_avx2(const UsablePositions& pos,
                                                           const std::uint8_t* line,
@@ -151,24 +159,92 @@ __attribute__((target("avx2"))) std::uint32_t search_avx2(const UsablePositions&
     return count;
 }
 
-const unsigned widest_vector = __builtin_cpu_supports("avx2") ? 256 : 128;
+const bool has_avx2 = __builtin_cpu_supports("avx2");
 
-}  // namespace
+#else
 
-std::uint32_t search_line_upto(const std::uint8_t* const* lines, std::uint32_t unit_width,
-                               std::uint32_t y, std::uint8_t* flags, std::uint8_t* stored,
-                               unsigned vector_bits) {
+const bool has_avx2 = false;
+
+#endif
+
+// Sixteen units at a time as two vectors of eight, where there is no 256-bit path
+// (WebAssembly, processors without AVX2): the comparisons of the two halves do not wait
+// for each other, so they overlap as the lanes of the 256-bit path do, and the search
+// leaves early only when all sixteen units have their position. The flags and units kept
+// are those of search_sse2.
+std::uint32_t search_sse2_pairs(const UsablePositions& pos, const std::uint8_t* line,
+                                std::uint32_t first, std::uint32_t end, std::uint8_t* flags,
+                                std::uint8_t* stored) {
+    const auto load = [](const std::uint8_t* at) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    };
+    std::uint32_t count = 0;
+    for (std::uint32_t x = first; x + 16 <= end; x += 16) {
+        const std::size_t at = 2 * std::size_t{x};
+        const __m128i unit_low = load(line + at);
+        const __m128i unit_high = load(line + at + 16);
+        __m128i flag_low = _mm_setzero_si128();
+        __m128i flag_high = _mm_setzero_si128();
+        __m128i open_low = _mm_set1_epi16(-1);
+        __m128i open_high = _mm_set1_epi16(-1);
+        for (std::size_t i = 0; i < pos.count; ++i) {
+            const std::uint8_t* source = pos.line[i] + (at - pos.back[i]);
+            const __m128i code = _mm_set1_epi16(pos.code[i]);
+            const __m128i hit_low =
+                _mm_and_si128(_mm_cmpeq_epi16(load(source), unit_low), open_low);
+            const __m128i hit_high =
+                _mm_and_si128(_mm_cmpeq_epi16(load(source + 16), unit_high), open_high);
+            flag_low = _mm_or_si128(flag_low, _mm_and_si128(hit_low, code));
+            flag_high = _mm_or_si128(flag_high, _mm_and_si128(hit_high, code));
+            open_low = _mm_andnot_si128(hit_low, open_low);
+            open_high = _mm_andnot_si128(hit_high, open_high);
+            if (UsablePositions::settle_point(i) &&
+                _mm_movemask_epi8(_mm_or_si128(open_low, open_high)) == 0)
+                break;
+        }
+        const std::uint32_t low = pack_nibbles(flag_low);
+        const std::uint32_t high = pack_nibbles(flag_high);
+        std::memcpy(flags + x / 2, &low, 4);
+        std::memcpy(flags + x / 2 + 4, &high, 4);
+        const auto open_bytes_low = static_cast<unsigned>(_mm_movemask_epi8(open_low));
+        const auto open_bytes_high = static_cast<unsigned>(_mm_movemask_epi8(open_high));
+        if ((open_bytes_low & open_bytes_high) == 0xFFFF) {
+            std::memcpy(stored + 2 * std::size_t{count}, line + at, 32);
+            count += 16;
+        } else {
+            if (open_bytes_low != 0)
+                count += keep_units(stored + 2 * std::size_t{count}, line + at,
+                                    lane_bits(open_bytes_low));
+            if (open_bytes_high != 0)
+                count += keep_units(stored + 2 * std::size_t{count}, line + at + 16,
+                                    lane_bits(open_bytes_high));
+        }
+    }
+    return count;
+}
+
+// How the groups of sixteen units are searched: not at all (groups of eight), with one
+// 256-bit vector, or with two of 128 bits.
+enum class Sixteen { none, avx2, pairs };
+
+std::uint32_t search_line_as(const std::uint8_t* const* lines, std::uint32_t unit_width,
+                             std::uint32_t y, std::uint8_t* flags, std::uint8_t* stored,
+                             Sixteen sixteen) {
     // Units 0 to 7 may lie closer to the left edge than a position reaches; the units
     // after the last whole group are too few for a vector.
     const std::uint32_t head = unit_width < 8 ? unit_width : 8;
-    if (vector_bits < 128) return search_units(lines, 0, unit_width, y, flags, stored);
     std::uint32_t count = search_units(lines, 0, head, y, flags, stored);
     const UsablePositions pos(lines, y);
     std::uint32_t x = head;
-    const unsigned bits = std::min(vector_bits, widest_vector);
-    if (bits >= 256) {
+    if (sixteen != Sixteen::none) {
         const std::uint32_t wide_end = x + (unit_width - x) / 16 * 16;
-        count += search_avx2(pos, lines[0], x, wide_end, flags, stored + 2 * std::size_t{count});
+        std::uint8_t* out = stored + 2 * std::size_t{count};
+#if defined(KORUMI_AVX2_DISPATCH)
+        if (sixteen == Sixteen::avx2)
+            count += search_avx2(pos, lines[0], x, wide_end, flags, out);
+        else
+#endif
+            count += search_sse2_pairs(pos, lines[0], x, wide_end, flags, out);
         x = wide_end;
     }
     const std::uint32_t body_end = x + (unit_width - x) / 8 * 8;
@@ -177,11 +253,32 @@ std::uint32_t search_line_upto(const std::uint8_t* const* lines, std::uint32_t u
     return count;
 }
 
+}  // namespace
+
+std::uint32_t search_line_upto(const std::uint8_t* const* lines, std::uint32_t unit_width,
+                               std::uint32_t y, std::uint8_t* flags, std::uint8_t* stored,
+                               unsigned vector_bits) {
+    if (vector_bits < 128) return search_units(lines, 0, unit_width, y, flags, stored);
+    const Sixteen sixteen =
+        vector_bits < 256 ? Sixteen::none : (has_avx2 ? Sixteen::avx2 : Sixteen::pairs);
+    return search_line_as(lines, unit_width, y, flags, stored, sixteen);
+}
+
+std::uint32_t search_line_pairs(const std::uint8_t* const* lines, std::uint32_t unit_width,
+                                std::uint32_t y, std::uint8_t* flags, std::uint8_t* stored) {
+    return search_line_as(lines, unit_width, y, flags, stored, Sixteen::pairs);
+}
+
 #else
 
 std::uint32_t search_line_upto(const std::uint8_t* const* lines, std::uint32_t unit_width,
                                std::uint32_t y, std::uint8_t* flags, std::uint8_t* stored,
                                unsigned) {
+    return search_units(lines, 0, unit_width, y, flags, stored);
+}
+
+std::uint32_t search_line_pairs(const std::uint8_t* const* lines, std::uint32_t unit_width,
+                                std::uint32_t y, std::uint8_t* flags, std::uint8_t* stored) {
     return search_units(lines, 0, unit_width, y, flags, stored);
 }
 

@@ -20,11 +20,17 @@ namespace korumi {
 std::uint32_t search_line(const std::uint8_t* const* lines, std::uint32_t unit_width,
                           std::uint32_t y, std::uint8_t* flags, std::uint8_t* stored);
 
-// The same search with vectors of at most `vector_bits` bits (256, 128, or 0 for none),
-// as far as the processor has them: for the tests of every path.
+// The same search comparing at most `vector_bits` bits at once (256, 128, or 0 for no
+// vectors): 256 with one vector where the processor has 256-bit vectors, otherwise with
+// two of 128 bits; for the tests of every path.
 std::uint32_t search_line_upto(const std::uint8_t* const* lines, std::uint32_t unit_width,
                                std::uint32_t y, std::uint8_t* flags, std::uint8_t* stored,
                                unsigned vector_bits);
+
+// The same search, 256 bits at once as two vectors of 128 bits, the way of WebAssembly and
+// of processors without 256-bit vectors: for the tests of that path on every processor.
+std::uint32_t search_line_pairs(const std::uint8_t* const* lines, std::uint32_t unit_width,
+                                std::uint32_t y, std::uint8_t* flags, std::uint8_t* stored);
 
 // The same search one unit at a time, for processors without vector instructions and
 // for the units at the ends of a line.

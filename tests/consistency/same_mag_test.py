@@ -77,18 +77,19 @@ NODE = r"""
 const fs = require("node:fs");
 const path = require("node:path");
 const [js, dir, list, texts] = process.argv.slice(1);
-const k = require(js)();
 const options = JSON.parse(texts);
-const out = {};
-for (const name of JSON.parse(list)) {
-  try {
-    out[name] = ["mag", Buffer.from(k.bmpToMag(fs.readFileSync(path.join(dir, name)), options)).toString("base64")];
-  } catch (error) {
-    if (error.name !== "KorumiError") throw error;
-    out[name] = ["refused", error.message];
+require(js)().then((k) => {
+  const out = {};
+  for (const name of JSON.parse(list)) {
+    try {
+      out[name] = ["mag", Buffer.from(k.bmpToMag(fs.readFileSync(path.join(dir, name)), options)).toString("base64")];
+    } catch (error) {
+      if (error.name !== "KorumiError") throw error;
+      out[name] = ["refused", error.message];
+    }
   }
-}
-process.stdout.write(JSON.stringify(out));
+  process.stdout.write(JSON.stringify(out));
+});
 """
 
 

@@ -227,11 +227,12 @@ TEST(FlagSearch, FirstMatchingPositionInSearchOrderWins) {
     }
 }
 
-// Every vector width the processor has (256 and 128 bits), and the search without
-// vectors, which the other targets take.
+// Every vector width the processor has (256 and 128 bits), 256 bits as two vectors of 128
+// (1 here: search_line_pairs, the path of WebAssembly), and the search without vectors,
+// which the other targets take.
 TEST(FlagSearch, VectorSearchAgreesWithTheUnitByUnitSearch) {
     std::mt19937 rng(99);
-    for (unsigned vector_bits : {256u, 128u, 0u})
+    for (unsigned vector_bits : {256u, 128u, 1u, 0u})
         for (std::uint32_t units :
              {1u, 2u, 7u, 8u, 9u, 15u, 16u, 17u, 24u, 40u, 41u, 63u, 72u, 130u}) {
             for (std::uint32_t y : {0u, 1u, 2u, 3u, 4u, 7u, 8u, 15u, 16u, 40u}) {
@@ -244,8 +245,11 @@ TEST(FlagSearch, VectorSearchAgreesWithTheUnitByUnitSearch) {
                 for (int d = 0; d < 17; ++d) lines[d] = window.data() + (16 - d) * stride;
                 Bytes fast_flags(stride / 2 + 1, 0), slow_flags(stride / 2 + 1, 0);
                 Bytes fast_stored(stride), slow_stored(stride);
-                const auto fast = search_line_upto(lines, units, y, fast_flags.data(),
-                                                   fast_stored.data(), vector_bits);
+                const auto fast =
+                    vector_bits == 1
+                        ? search_line_pairs(lines, units, y, fast_flags.data(), fast_stored.data())
+                        : search_line_upto(lines, units, y, fast_flags.data(), fast_stored.data(),
+                                           vector_bits);
                 const auto slow =
                     search_units(lines, 0, units, y, slow_flags.data(), slow_stored.data());
                 ASSERT_EQ(fast, slow) << units << " units, line " << y << ", " << vector_bits;

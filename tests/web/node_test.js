@@ -440,9 +440,9 @@ function generated() {
       assert.throws(() => k.encodeMag(picture), refused);
       assert.throws(() => k.encodeBmp(picture), refused);
     }
-    // Other refusals of the library carry its code too; the page's own carry none.
+    // Other refusals of the library carry its code too; the picture layer's own carry 0.
     assert.throws(() => k.decodeMag(new Uint8Array(40)), { name: "KorumiError", code: 14, message: "not a MAG file" });
-    assert.throws(() => k.pictureFromRgba(new Uint8Array([1, 2, 3, 128]), 1, 1), (e) => e.name === "KorumiError" && e.code === undefined);
+    assert.throws(() => k.pictureFromRgba(new Uint8Array([1, 2, 3, 128]), 1, 1), { name: "KorumiError", code: 0 });
   });
 
   // ---- memory: every picture and byte string is freed, after success and failure alike
@@ -457,16 +457,9 @@ function generated() {
       assert.throws(() => k.headerText({ comment: "\x1A" }));
     };
     for (let i = 0; i < 20; i++) round();
-    const probe = () => {
-      const block = k._malloc(64 << 20);
-      k._free(block);
-      return block;
-    };
-    const at = probe();
-    const before = k.HEAPU8.length;
+    const before = k.memory();
     for (let i = 0; i < 400; i++) round();
-    assert.equal(k.HEAPU8.length, before);
-    assert.equal(probe(), at, "a large block lands where it did: nothing was left below it");
+    assert.deepEqual(k.memory(), before, "the memory has not grown and holds no byte more");
   });
 
   // ---- the library's reasons in the page's languages (reasons.js), by error code

@@ -1,23 +1,43 @@
-// The JavaScript face of korumi.js, over the C functions of web_face.cpp. Every byte
-// string and picture that the module makes is freed before a call returns, whether it
-// succeeds or throws. A refusal is thrown as an Error named "KorumiError" whose message is
-// the library's reason and, when the library refused, whose code is the library's code (the
-// numbers of korumi.h: korumi_error_text's, KORUMI_INDEX_NOT_IN_PALETTE...).
+// The JavaScript face of korumi.js, over the C functions of web_face.cpp, run inside each
+// runtime that createKorumi makes. Every byte string and picture that the module makes is
+// freed before a call returns, whether it succeeds or throws. A refusal is thrown as a
+// KorumiError whose message is the reason and whose code is the library's code of it (the
+// numbers of korumi.h); wrong arguments are refused with KORUMI_INVALID_ARGUMENT and a
+// message that names the argument. The functions go to createKorumi's caller as one frozen
+// object (Module.korumiFace), without the runtime's own members.
 
 (function () {
   const SCREEN_200_LINES = 0x01;
   const SCREEN_8_COLOURS = 0x02;
   const SCREEN_DIGITAL = 0x04;
   const EXACT_LEVELS = 1; // KORUMI_EXACT_LEVELS
+  const OUT_OF_MEMORY = 13; // KORUMI_OUT_OF_MEMORY
+  const INVALID_ARGUMENT = 31; // the library's code for a picture or buffer out of range
 
   const utf8 = new TextEncoder();
   const fromUtf8 = new TextDecoder();
 
+  const face = {};
+
   function refusal(message, code) {
-    const error = new Error(message);
-    error.name = "KorumiError";
-    if (code) error.code = code;
-    return error;
+    return new KorumiError(message, code);
+  }
+
+  function wrongArgument(message) {
+    return refusal(message, INVALID_ARGUMENT);
+  }
+
+  // What a value that should be an object is instead, for the refusal that names it.
+  function kindOf(value) {
+    return value === null ? "null" : typeof value;
+  }
+
+  // The options argument: absent, or an object.
+  function optionsOf(options, what) {
+    if (options === undefined) return {};
+    if (options === null || typeof options !== "object")
+      throw wrongArgument(what + ": options: expected an object, not " + kindOf(options));
+    return options;
   }
 
   // The refusal of the module's last call that returned no handle.
@@ -35,7 +55,7 @@
     if (data instanceof Uint8Array) return data;
     if (data instanceof ArrayBuffer) return new Uint8Array(data);
     if (ArrayBuffer.isView(data)) return new Uint8Array(data.buffer, data.byteOffset, data.byteLength);
-    throw new TypeError(what + ": expected a Uint8Array or an ArrayBuffer");
+    throw wrongArgument(what + ": expected a Uint8Array or an ArrayBuffer");
   }
 
   // Runs body(alloc) and frees every block alloc(bytes) copied into the module's memory.
@@ -43,7 +63,7 @@
     const blocks = [];
     const alloc = (bytes) => {
       const ptr = _malloc(Math.max(bytes.length, 1));
-      if (!ptr) throw refusal("out of memory");
+      if (!ptr) throw refusal("out of memory", OUT_OF_MEMORY);
       blocks.push(ptr);
       HEAPU8.set(bytes, ptr);
       return ptr;
@@ -105,28 +125,20 @@
     }
   }
 
-  // The options object of a call (none given: {}), refused when it is not an object.
-  function optionsOf(options, call) {
-    if (options === undefined) return {};
-    if (options === null || typeof options !== "object")
-      throw refusal(call + ": options: expected an object, not " + (options === null ? "null" : typeof options));
-    return options;
-  }
-
   // Calls use(handle) with the given picture copied into the module, and frees it.
   function withPicture(picture, use) {
     if (picture === null || typeof picture !== "object")
-      throw refusal("picture: expected an object, not " + (picture === null ? "null" : typeof picture));
+      throw wrongArgument("picture: expected an object, not " + kindOf(picture));
     const { width, height } = picture;
     const bits = picture.bits === undefined ? 8 : picture.bits;
     const indices = asBytes(picture.indices, "indices");
     const palette = asBytes(picture.palette, "palette");
     if (!Number.isInteger(width) || !Number.isInteger(height) || width < 0 || height < 0)
-      throw new TypeError("width and height: expected whole numbers");
+      throw wrongArgument("width and height: expected whole numbers");
     if (indices.length !== width * height)
-      throw refusal("indices: " + indices.length + " bytes for " + width + " x " + height + " pixels");
+      throw wrongArgument("indices: " + indices.length + " bytes for " + width + " x " + height + " pixels");
     if (palette.length % 3 !== 0 || palette.length > 3 * 256)
-      throw refusal("palette: 3 bytes a colour, at most 256 colours");
+      throw wrongArgument("palette: 3 bytes a colour, at most 256 colours");
     const screenMode =
       (picture.twoHundredLines ? SCREEN_200_LINES : 0) |
       (picture.eightColours ? SCREEN_8_COLOURS : 0) |
@@ -150,13 +162,13 @@
         const text = utf8.encode(options.headerText);
         return takeBytes(_korumi_web_cp932(alloc(text), text.length));
       });
-    return Module.headerText(options);
+    return face.headerText(options);
   }
 
   // { machine, user, comment } (strings) to the header text `korumi tomag --machine
   // --user --memo` writes: CP932, the user "KAPRONE" when none is given, the machine code
   // and the user name cut at whole characters to 4 and 17 bytes (headerFit tells).
-  Module.headerText = function (texts) {
+  face.headerText = function (texts) {
     texts = optionsOf(texts, "headerText");
     const m = utf8.encode(texts.machine || "");
     const u = utf8.encode(texts.user || "");
@@ -170,7 +182,7 @@
   // kept }: the CP932 bytes of the text typed, the most its field holds (4 and 17), whether
   // it is cut, at a whole character, to fit, and the text written (the user "KAPRONE" when
   // none is given). A text that cannot go in is refused as headerText refuses it.
-  Module.headerFit = function (texts) {
+  face.headerFit = function (texts) {
     texts = optionsOf(texts, "headerFit");
     const m = utf8.encode(texts.machine || "");
     const u = utf8.encode(texts.user || "");
@@ -178,7 +190,7 @@
     return JSON.parse(fromUtf8.decode(json));
   };
 
-  Module.decodeMag = function (bytes) {
+  face.decodeMag = function (bytes) {
     const data = asBytes(bytes, "decodeMag");
     return withBlocks((alloc) => takePicture(_korumi_web_decode_mag(alloc(data), data.length)));
   };
@@ -186,24 +198,24 @@
   // A BMP file of any kind `korumi tomag` reads (plain 4 and 8 bits, RLE, OS/2 headers,
   // 1-, 2-, 16-, 24- and 32-bit pixels) to a palette picture, as the tool makes it; direct
   // colours of more than 256 are refused (the page does not reduce colours).
-  Module.decodeBmp = function (bytes) {
+  face.decodeBmp = function (bytes) {
     const data = asBytes(bytes, "decodeBmp");
     return withBlocks((alloc) => takePicture(_korumi_web_read_bmp(alloc(data), data.length)));
   };
 
   // RGBA pixels (an ImageData's data) to a palette picture as `korumi tomag` makes one of
   // a PNG file; `transparent` tells that entry 0 stands for transparent pixels.
-  Module.pictureFromRgba = function (rgba, width, height) {
+  face.pictureFromRgba = function (rgba, width, height) {
     const data = asBytes(rgba, "pictureFromRgba");
     if (data.length !== 4 * width * height)
-      throw refusal("rgba: " + data.length + " bytes for " + width + " x " + height + " pixels");
+      throw wrongArgument("rgba: " + data.length + " bytes for " + width + " x " + height + " pixels");
     return withBlocks((alloc) => takePicture(_korumi_web_index_rgba(alloc(data), width, height)));
   };
 
   // What a PNG file's chunks say of its size ({ width, height }), read before the
   // browser decodes it; a file the picture layer refuses from its chunks throws, and so
   // does a picture past the format's limits, with the tool's reason.
-  Module.pngHeader = function (bytes) {
+  face.pngHeader = function (bytes) {
     const data = asBytes(bytes, "pngHeader");
     return withBlocks((alloc) =>
       JSON.parse(fromUtf8.decode(takeBytes(_korumi_web_png_header(alloc(data), data.length)))),
@@ -213,9 +225,9 @@
   // Whether this format's encoder takes a picture of width x height at `bits` (4 or 8; 0
   // or absent while its depth is not known), as a file's header tells them: throws the
   // table's refusal (code 7, its numbers and what to try) when it does not.
-  Module.checkSize = function (width, height, bits = 0) {
+  face.checkSize = function (width, height, bits = 0) {
     if (!Number.isInteger(width) || !Number.isInteger(height) || width < 0 || height < 0)
-      throw new TypeError("width and height: expected whole numbers");
+      throw wrongArgument("checkSize: width and height: expected whole numbers");
     const side = (n) => Math.min(n, 0xffffffff);
     if (!_korumi_web_size_check(side(width), side(height), bits === 4 || bits === 8 ? bits : 0))
       throw lastRefusal();
@@ -224,7 +236,7 @@
   // A PNG file and the pixels the browser decoded of it (RGBA as an ImageData holds them,
   // not premultiplied and without colour conversion) to the palette picture `korumi tomag`
   // makes of the file. options.background: a colour as --background takes it.
-  Module.pictureFromPng = function (bytes, rgba, width, height, options) {
+  face.pictureFromPng = function (bytes, rgba, width, height, options) {
     options = optionsOf(options, "pictureFromPng");
     const data = asBytes(bytes, "pictureFromPng");
     const pixels = asBytes(rgba, "pictureFromPng");
@@ -247,11 +259,11 @@
 
   // The PNG file `korumi topng` makes of a picture, as takePng gives it, for the page to
   // write.
-  Module.pngToWrite = function (picture) {
+  face.pngToWrite = function (picture) {
     return withPicture(picture, (handle) => takePng(_korumi_web_png_to_write(handle)));
   };
 
-  Module.encodeMag = function (picture, options) {
+  face.encodeMag = function (picture, options) {
     options = optionsOf(options, "encodeMag");
     const header = headerText(options);
     const flags = options.exactLevels ? EXACT_LEVELS : 0;
@@ -262,7 +274,7 @@
 
   // A BMP file's bytes to MAG bytes, as `korumi tomag` converts the file: those the
   // library's file encoder takes by that encoder, every other kind as decodeBmp reads it.
-  Module.bmpToMag = function (bytes, options) {
+  face.bmpToMag = function (bytes, options) {
     options = optionsOf(options, "bmpToMag");
     const data = asBytes(bytes, "bmpToMag");
     const header = headerText(options);
@@ -272,7 +284,15 @@
     );
   };
 
-  Module.encodeBmp = function (picture) {
+  face.encodeBmp = function (picture) {
     return withPicture(picture, (handle) => takeBytes(_korumi_web_write_bmp(handle)));
   };
+
+  // What the module's memory holds: its size in bytes and the bytes allocated in it now
+  // (between calls: none of a call's own, every one is freed before it returns).
+  face.memory = function () {
+    return { size: HEAPU8.length, inUse: _korumi_web_heap_in_use() };
+  };
+
+  Module.korumiFace = Object.freeze(face);
 })();

@@ -7,6 +7,7 @@
 // korumi_web_reason() and the library's code of it in korumi_web_code().
 #include <emscripten/emscripten.h>
 #include <emscripten/heap.h>
+#include <malloc.h>
 
 #include <cstdint>
 #include <memory>
@@ -185,6 +186,11 @@ EMSCRIPTEN_KEEPALIVE const char* korumi_web_reason() {
 // Its code, that of korumi.h (0: a refusal of the page's own, which has none).
 EMSCRIPTEN_KEEPALIVE int korumi_web_code() {
     return last_code();
+}
+
+// The bytes allocated in the module's memory now.
+EMSCRIPTEN_KEEPALIVE std::size_t korumi_web_heap_in_use() {
+    return static_cast<std::size_t>(mallinfo().uordblks);
 }
 
 EMSCRIPTEN_KEEPALIVE Picture* korumi_web_decode_mag(const std::uint8_t* data, std::size_t size) {
