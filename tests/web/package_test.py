@@ -287,7 +287,7 @@ Promise.all([createKorumi(), window.createKorumi()]).then(([module, script]) => 
             driver.get("http://127.0.0.1:%d/page.html#%s" % (httpd.server_address[1], mag))
             result = WebDriverWait(driver, 30).until(
                 lambda d: d.execute_script("return window.result"))
-            self.assertEqual(result, [[70, 46, "TARO"], [70, 46, "TARO"], 12, 14,
+            self.assertEqual(result, [[70, 46, "TARO"], [70, 46, "TARO"], 13, 14,
                                       "undefined", "undefined"])
         finally:
             driver.quit()
