@@ -2,6 +2,7 @@
 
     python3 -m korumi info FILE        what a MAG file's header says
     python3 -m korumi topng IN OUT     a MAG file to the PNG file korumi topng writes
+                                       (-f replaces an existing OUT)
 """
 
 import argparse
@@ -42,6 +43,9 @@ def _info(args):
 
 
 def _topng(args):
+    # As the tool: an existing name is replaced only when asked to.
+    if not args.force and os.path.lexists(args.output):
+        raise Error(f"{args.output}: exists; -f replaces it")
     with open(args.input, "rb") as f:
         png = write_png(decode_mag(f.read()), double_lines=args.aspect)
     # Made whole beside the output, then renamed into place: a failure leaves no part file.
@@ -74,6 +78,7 @@ def main(argv=None):
     p = commands.add_parser("topng", help="a MAG file to a PNG file")
     p.add_argument("--aspect", action="store_true",
                    help="a 200-line picture's every line twice")
+    p.add_argument("-f", "--force", action="store_true", help="replace an existing OUTPUT")
     p.add_argument("input")
     p.add_argument("output")
     p.set_defaults(run=_topng)

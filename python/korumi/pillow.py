@@ -14,7 +14,8 @@ as tall as wide) "aspect" (2, 1) and "dpi" (144, 72), as Pillow reads the PNG fi
 Saving takes images of mode "P", "L", "1", "RGB" and "RGBA" ("LA" and "PA" through RGBA)
 and indexes them as ``korumi tomag`` indexes PNG files: an image of more than 256 colours
 is refused unless ``colours=16`` or ``colours=256`` reduces it (through libimagequant:
-a module built with it is under the GPL-3.0-or-later). Keywords: machine, user, comment,
+a module built with it is under the GPL-3.0-or-later). Keywords: machine, user, comment
+(by default the image's own str im.info texts, so a MAG file saved again keeps its header),
 exact_levels, two_hundred_lines, background, colours, dither.
 
 A refused save raises korumi.Error before anything is written. Pillow removes a file it
@@ -33,6 +34,8 @@ FORMAT = "MAG"
 MAGIC = b"MAKI02  "
 # How much of a file open() reads at a time until the header and the palette are in.
 _HEADER_BLOCK = 64 * 1024
+# How much of a file load() hands the stream decoder at a time.
+_DECODE_BLOCK = 1024 * 1024
 # The shape of a 200-line picture's pixels, as topng writes it and Pillow reads it.
 _TALL_ASPECT = (2, 1)
 _TALL_DPI = (144, 72)
@@ -74,32 +77,42 @@ class MagImageFile(ImageFile.ImageFile):
     def _read_header(self):
         """The header's facts, with the palette, from as much of the file as they need."""
         self.fp.seek(0)
-        head = b""
+        head = bytearray()
+        block = _HEADER_BLOCK
         while True:
-            block = self.fp.read(_HEADER_BLOCK)
-            head += block
+            piece = self.fp.read(block)
+            head += piece
+            # Each try reads the whole head again: the blocks grow, so that a long comment
+            # costs reads of twice its size at most.
+            block *= 2
             try:
-                facts = _korumi.info(head)
+                facts = _korumi.info(bytes(head))
             except Error as e:
                 cut = e.code in (ErrorCode.NO_COMMENT_END, ErrorCode.SHORT_MAG_HEADER)
-                if cut and block:
+                if cut and piece:
                     continue
                 raise
-            if "palette" in facts or not block or not facts["decodable"]:
+            if "palette" in facts or not piece or not facts["decodable"]:
                 if facts["decodable"] and "palette" not in facts:
                     raise Error("the file ends before its palette", ErrorCode.INCONSISTENT_MAG)
                 return facts
 
 
 class MagDecoder(ImageFile.PyDecoder):
-    """The whole file through the library's decoder, on load()."""
+    """The file through the library's stream decoder, on load(): it holds the picture and
+    what the decoder needs, never the whole file, and reads no further than the last line."""
 
     _pulls_fd = True
 
     def decode(self, buffer):
         self.fd.seek(0)
-        picture = _korumi.decode_mag(self.fd.read())
-        self.set_as_raw(bytes(picture.indices), "P")
+        stream = _korumi.MagStream()
+        while not stream.complete:
+            piece = self.fd.read(_DECODE_BLOCK)
+            if not piece:
+                break
+            stream.feed(piece)
+        self.set_as_raw(bytes(stream.finish().indices), "P")
         return -1, 0
 
 
@@ -123,7 +136,13 @@ def _pixels(im):
 
 
 def picture_of(im, colours=None, background=None, dither=False):
-    """A Pillow image as a korumi.Picture, indexed by the picture layer's rules."""
+    """A Pillow image as a korumi.Picture, indexed by the picture layer's rules; a MAG
+    picture as it was read (its indices are MAG's already, duplicate entries and all)."""
+    if im.format == FORMAT and im.mode == "P" and not colours and background is None:
+        levels = im.getpalette("RGB")
+        palette = [tuple(levels[i:i + 3]) for i in range(0, len(levels), 3)]
+        return _korumi.Picture(im.width, im.height, im.tobytes(), palette,
+                               two_hundred_lines=im.info.get("aspect") == _TALL_ASPECT)
     mode, data, palette, transparency = _pixels(im)
     aspect = im.info.get("aspect")
     dpi = None if aspect is not None else im.info.get("dpi")
@@ -141,10 +160,15 @@ def _save(im, fp, filename):
     picture = picture_of(im, colours=options.get("colours"),
                          background=options.get("background"),
                          dither=options.get("dither", False))
-    data = _korumi.encode_mag(
-        picture, machine=options.get("machine", ""), user=options.get("user", ""),
-        comment=options.get("comment", ""), exact_levels=options.get("exact_levels", False),
-        two_hundred_lines=options.get("two_hundred_lines"))
+    # Texts not given are the image's own (str) ones, as Pillow's writers take a comment:
+    # a MAG file opened and saved again keeps its header.
+    texts = {}
+    for key in ("machine", "user", "comment"):
+        own = im.info.get(key)
+        texts[key] = options.get(key, own if isinstance(own, str) else "")
+    data = _korumi.encode_mag(picture, **texts,
+                              exact_levels=options.get("exact_levels", False),
+                              two_hundred_lines=options.get("two_hundred_lines"))
     # Written only once the whole file is made: a refusal leaves nothing written.
     fp.write(data)
 

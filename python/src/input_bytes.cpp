@@ -11,10 +11,20 @@ InputBytes::InputBytes(py::handle object, const char* what) {
         throw py::type_error(std::string(what) + " must be a bytes-like object, not " +
                              std::string(py::str(object.get_type().attr("__name__"))));
     if (PyObject_GetBuffer(object.ptr(), &view_, PyBUF_SIMPLE) != 0) throw py::error_already_set();
+    const auto* bytes = static_cast<const std::uint8_t*>(view_.buf);
+    size_ = static_cast<std::size_t>(view_.len);
+    if (view_.readonly) {
+        held_ = true;
+        data_ = bytes;
+        return;
+    }
+    copy_.assign(bytes, bytes + size_);
+    PyBuffer_Release(&view_);
+    data_ = copy_.data();
 }
 
 InputBytes::~InputBytes() {
-    PyBuffer_Release(&view_);
+    if (held_) PyBuffer_Release(&view_);
 }
 
 }  // namespace korumi::python

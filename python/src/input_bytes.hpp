@@ -1,12 +1,15 @@
 // A Python object's bytes for the length of a call (bytes, bytearray, memoryview, mmap,
-// a numpy array: any contiguous buffer). The view is held, so the object cannot be
-// resized or freed while a conversion reads it without the GIL.
+// a numpy array: any contiguous buffer). The conversions read them without the GIL, while
+// other threads run: an immutable buffer (bytes) is read where it is, its view held so
+// that it cannot go away; the bytes of a mutable one (bytearray, a writable array) are
+// copied first, since another thread could change them in the middle of a conversion.
 #pragma once
 
 #include <pybind11/pybind11.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace korumi::python {
 
@@ -18,11 +21,15 @@ public:
     InputBytes(const InputBytes&) = delete;
     InputBytes& operator=(const InputBytes&) = delete;
 
-    const std::uint8_t* data() const { return static_cast<const std::uint8_t*>(view_.buf); }
-    std::size_t size() const { return static_cast<std::size_t>(view_.len); }
+    const std::uint8_t* data() const { return data_; }
+    std::size_t size() const { return size_; }
 
 private:
     Py_buffer view_{};
+    bool held_ = false;               // view_ is held until the destructor
+    std::vector<std::uint8_t> copy_;  // a mutable buffer's bytes
+    const std::uint8_t* data_ = nullptr;
+    std::size_t size_ = 0;
 };
 
 }  // namespace korumi::python

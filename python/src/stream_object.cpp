@@ -1,8 +1,10 @@
 #include "stream_object.hpp"
 
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -49,11 +51,28 @@ private:
     std::vector<std::uint8_t> picture_;
 };
 
+// One thread at a time: a call on a stream that another thread is feeding (without the
+// GIL) is refused instead of racing it.
+class InUse {
+public:
+    explicit InUse(std::atomic<bool>& busy) : busy_(busy) {
+        if (busy_.exchange(true))
+            throw std::runtime_error("the MagStream is in use by another thread");
+    }
+    ~InUse() { busy_ = false; }
+    InUse(const InUse&) = delete;
+    InUse& operator=(const InUse&) = delete;
+
+private:
+    std::atomic<bool>& busy_;
+};
+
 class StreamObject {
 public:
     explicit StreamObject(bool keep_lines) : collector_(keep_lines), stream_(collector_) {}
 
     py::list feed(py::handle data) {
+        const InUse in_use(busy_);
         const InputBytes bytes(data, "data");
         Result r;
         {
@@ -66,6 +85,7 @@ public:
     }
 
     py::object finish() {
+        const InUse in_use(busy_);
         Result r;
         {
             py::gil_scoped_release unlocked;
@@ -73,13 +93,18 @@ public:
         }
         if (!r) throw_result(r);
         if (!collector_.keep()) return py::none();
-        PictureObject out;
-        out.picture = *collector_.facts();
-        out.picture.pixels = collector_.take_picture();
-        return py::cast(std::move(out));
+        // The picture is made once; a later finish() gives the same one.
+        if (finished_.is_none()) {
+            PictureObject out;
+            out.picture = *collector_.facts();
+            out.picture.pixels = collector_.take_picture();
+            finished_ = py::cast(std::move(out));
+        }
+        return finished_;
     }
 
-    py::object facts() const {
+    py::object facts() {
+        const InUse in_use(busy_);
         if (!collector_.facts()) return py::none();
         PictureObject out;
         out.picture = *collector_.facts();
@@ -87,10 +112,22 @@ public:
         return py::cast(std::move(out));
     }
 
-    bool prepared() const { return stream_.prepared(); }
-    std::uint32_t lines_done() const { return stream_.lines_done(); }
-    bool complete() const { return stream_.complete(); }
-    std::size_t held_bytes() const { return stream_.held_bytes(); }
+    bool prepared() {
+        const InUse in_use(busy_);
+        return stream_.prepared();
+    }
+    std::uint32_t lines_done() {
+        const InUse in_use(busy_);
+        return stream_.lines_done();
+    }
+    bool complete() {
+        const InUse in_use(busy_);
+        return stream_.complete();
+    }
+    std::size_t held_bytes() {
+        const InUse in_use(busy_);
+        return stream_.held_bytes();
+    }
 
 private:
     py::list fresh_lines() {
@@ -101,6 +138,8 @@ private:
         return out;
     }
 
+    std::atomic<bool> busy_{false};
+    py::object finished_ = py::none();
     Collector collector_;
     MagStream stream_;
 };

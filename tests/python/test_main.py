@@ -34,7 +34,7 @@ def test_info_shows_control_characters_of_a_header_as_escapes(tmp_path):
 def test_topng_writes_the_tools_png(mag_files, tmp_path):
     for mag in mag_files[:2]:
         tool("topng", "-f", "-o", tmp_path / "tool.png", mag)
-        result = _run("topng", mag, tmp_path / "module.png")
+        result = _run("topng", "-f", mag, tmp_path / "module.png")
         assert result.returncode == 0, result.stderr
         assert (tmp_path / "module.png").read_bytes() == (tmp_path / "tool.png").read_bytes()
 
@@ -46,3 +46,13 @@ def test_topng_of_a_broken_file_fails_and_writes_nothing(mag_files, tmp_path):
     assert result.returncode == 1
     assert result.stderr.startswith(f"korumi: {cut}: ")
     assert sorted(p.name for p in tmp_path.iterdir()) == ["cut.mag"]
+
+
+def test_topng_replaces_an_existing_file_only_with_f(mag_files, tmp_path):
+    out = tmp_path / "out.png"
+    out.write_bytes(b"keep me")
+    result = _run("topng", mag_files[0], out)
+    assert result.returncode == 1 and "exists" in result.stderr
+    assert out.read_bytes() == b"keep me"
+    assert _run("topng", "-f", mag_files[0], out).returncode == 0
+    assert out.read_bytes().startswith(b"\x89PNG")

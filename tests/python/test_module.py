@@ -115,7 +115,9 @@ def test_stream_gives_the_lines_of_decode(rose_mag, piece):
             assert stream.facts.palette == whole.palette
     assert [y for y, _ in lines] == list(range(whole.height))
     assert b"".join(row for _, row in lines) == bytes(whole.indices)
-    assert bytes(stream.finish().indices) == bytes(whole.indices)
+    picture = stream.finish()
+    assert bytes(picture.indices) == bytes(whole.indices)
+    assert stream.finish() is picture
 
 
 def test_stream_of_a_cut_file_fails_at_the_end(rose_mag):

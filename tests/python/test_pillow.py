@@ -71,6 +71,13 @@ def test_png_through_pillow_gives_the_bytes_of_tomag(tmp_path):
         assert saved.read_bytes() == made.read_bytes(), png.name
 
 
+def test_a_mag_file_saved_again_keeps_its_bytes(mag_files):
+    for mag in mag_files[:4]:  # made by the tool, with texts
+        out = io.BytesIO()
+        Image.open(mag).save(out, format="MAG")
+        assert out.getvalue() == mag.read_bytes(), mag.name
+
+
 def test_200_line_png_saves_as_a_200_line_mag(mag_files, tmp_path):
     tall = next(m for m in mag_files if "200_lines" in m.name)
     png = tmp_path / "tall.png"
@@ -149,6 +156,14 @@ def test_open_refuses_a_bomb_header_before_decoding():
     with pytest.raises(korumi.Error) as caught:
         Image.open(io.BytesIO(_bomb_header(60000, 60000)))
     assert caught.value.code == korumi.ErrorCode.TOO_LARGE
+
+
+def test_load_reads_no_further_than_the_last_line(rose_mag):
+    junk = io.BytesIO(rose_mag + bytes(8 << 20))
+    im = Image.open(junk)
+    im.load()
+    assert im.tobytes() == bytes(korumi.decode_mag(rose_mag).indices)
+    assert junk.tell() < 2 << 20
 
 
 def test_truncated_file_opens_and_refuses_on_load(rose_mag):
