@@ -85,6 +85,10 @@ def main(argv=None):
     args = parser.parse_args(argv)
     try:
         return args.run(args)
+    except BrokenPipeError:
+        # The reader of the output went away (`| head`): nothing more to say to it.
+        sys.stdout = None
+        return 1
     except (Error, OSError) as e:
         name = getattr(e, "filename", None) or getattr(args, "file", None) or args.input
         reason = e.strerror if isinstance(e, OSError) and e.strerror else str(e)

@@ -28,12 +28,17 @@ std::uint32_t read_palette(py::handle palette, Picture& p) {
     if (count == 0 || count > 256)
         throw py::value_error("palette must have 1 to 256 entries, not " + std::to_string(count));
     for (std::size_t i = 0; i < count; ++i) {
-        const py::sequence rgb = entries[i].cast<py::sequence>();
-        if (rgb.size() != 3)
-            throw py::value_error("palette entry " + std::to_string(i) +
-                                  " must be (red, green, blue)");
+        const py::object entry = entries[i];
+        const auto refused = [i] {
+            return py::value_error("palette entry " + std::to_string(i) +
+                                   " must be (red, green, blue), levels of 0 to 255");
+        };
+        if (!py::isinstance<py::tuple>(entry) && !py::isinstance<py::list>(entry)) throw refused();
+        const py::sequence rgb = entry.cast<py::sequence>();
+        if (rgb.size() != 3) throw refused();
         for (std::size_t k = 0; k < 3; ++k) {
-            const int level = rgb[k].cast<int>();
+            if (!py::isinstance<py::int_>(rgb[k])) throw refused();
+            const long level = rgb[k].cast<long>();
             if (level < 0 || level > 255)
                 throw py::value_error("palette entry " + std::to_string(i) +
                                       " has a level outside 0 to 255");

@@ -40,6 +40,7 @@ assert (facts["user"], facts["comment"]) == ("TARO", "from Python"), facts
 PY
 "$KORUMI_TOOL" tomag --user TARO --memo "from Python" -o tool.mag drawing.png > /dev/null
 cmp new.mag tool.mag
-env -u PYTHONPATH PYTHONPATH="$prefix/$site" "$PYTHON" -m korumi info new.mag | grep -qx "user: TARO"
+said=$(env -u PYTHONPATH PYTHONPATH="$prefix/$site" "$PYTHON" -m korumi info new.mag)
+grep -qx "user: TARO" <<< "$said"
 rm -rf "$work"
 echo "the example runs from $site below an installed prefix"

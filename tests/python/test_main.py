@@ -56,3 +56,15 @@ def test_topng_replaces_an_existing_file_only_with_f(mag_files, tmp_path):
     assert out.read_bytes() == b"keep me"
     assert _run("topng", "-f", mag_files[0], out).returncode == 0
     assert out.read_bytes().startswith(b"\x89PNG")
+
+
+def test_a_reader_that_goes_away_ends_info_quietly(mag_files):
+    read_end, write_end = os.pipe()
+    os.close(read_end)  # gone before the first line is written
+    try:
+        result = subprocess.run([sys.executable, "-m", "korumi", "info", str(mag_files[0])],
+                                stdout=write_end, stderr=subprocess.PIPE, text=True)
+    finally:
+        os.close(write_end)
+    assert result.returncode == 1
+    assert result.stderr == ""

@@ -91,6 +91,20 @@ def test_refusals_raise_error_with_the_code(call, code):
     assert caught.value.reason and str(caught.value) == caught.value.reason
 
 
+@pytest.mark.parametrize("args, keywords, refusal", [
+    ((2, 2, b"abc", [(0, 0, 0)]), {}, ValueError),         # 3 indices for 4 pixels
+    ((2, 1, b"ab", ["abc"]), {}, ValueError),               # an entry that is no triple
+    ((2, 1, b"ab", [(0, 0, 256)]), {}, ValueError),         # a level beyond 255
+    ((2, 1, b"ab", []), {}, ValueError),                    # no palette
+    ((2, 1, b"ab", [(0, 0, 0)] * 17), {"bits": 4}, ValueError),
+    ((0, 1, b"", [(0, 0, 0)]), {}, ValueError),
+    ((2, 1, "ab", [(0, 0, 0)]), {}, TypeError),             # indices must be bytes-like
+])
+def test_pictures_of_wrong_arguments_are_refused(args, keywords, refusal):
+    with pytest.raises(refusal):
+        korumi.Picture(*args, **keywords)
+
+
 def test_error_codes_are_the_librarys():
     assert [c.value for c in korumi.ErrorCode] == list(range(korumi._korumi.last_error_code + 1))
     assert korumi._korumi.error_text(korumi.ErrorCode.NOT_A_MAG) == "not a MAG file"
