@@ -162,7 +162,10 @@ grep -qE "(^|, )python3 \(" <<< "$depends" ||
 for file in usr/bin/korumi usr/bin/wkaprone $lib/qt6/plugins/imageformats/libkorumi_mag.so \
     $lib/qt5/plugins/imageformats/libkorumi_mag.so "$loaders/libpixbufloader-mag.so" \
     "$extension"; do
-    readelf -d "$src/debian/"*"/$file" 2> /dev/null | grep -qF 'Shared library: [libkorumi.so.0]' ||
+    # Read whole before it is searched: grep -q would stop at the first match, and
+    # readelf, cut off, would fail the pipe (pipefail) for a file that does link it.
+    dynamic=$(readelf -d "$src/debian/"*"/$file" 2> /dev/null || true)
+    grep -qF 'Shared library: [libkorumi.so.0]' <<< "$dynamic" ||
         fail "$file does not link libkorumi.so.0"
 done
 
@@ -180,7 +183,7 @@ export PKG_CONFIG_SYSROOT_DIR=$root PKG_CONFIG_LIBDIR=$root/$lib/pkgconfig
 # shellcheck disable=SC2046  # the flags are words
 if cc -std=c11 -Wall -Wextra -Werror $(pkg-config --cflags korumi) \
     "$CONSUMERS/round_trip.c" -o "$consumer/round_trip" $(pkg-config --libs korumi); then
-    ldd "$consumer/round_trip" | grep -qF "libkorumi.so.0 => $root/$lib/libkorumi.so.0" ||
+    grep -qF "libkorumi.so.0 => $root/$lib/libkorumi.so.0" <<< "$(ldd "$consumer/round_trip")" ||
         fail "the C program does not load the unpacked libkorumi.so.0"
     "$consumer/round_trip" "$DATA/rose_70x46_8bit.bmp" "$consumer" ||
         fail "the C program built against the package"
@@ -199,7 +202,7 @@ fi
 unset PKG_CONFIG_SYSROOT_DIR PKG_CONFIG_LIBDIR
 
 step "the unpacked korumi converts as the build's own does"
-ldd "$root/usr/bin/korumi" | grep -qF "libkorumi.so.0 => $root/$lib/libkorumi.so.0" ||
+grep -qF "libkorumi.so.0 => $root/$lib/libkorumi.so.0" <<< "$(ldd "$root/usr/bin/korumi")" ||
     fail "the unpacked korumi does not load the unpacked libkorumi.so.0"
 out=$WORK_DIR/converted
 mkdir -p "$out/package" "$out/build"
