@@ -2,10 +2,11 @@
 converts PNG files, and refusals leave nothing behind."""
 
 import io
+import random
 import struct
 
 import pytest
-from PIL import Image
+from PIL import Image, UnidentifiedImageError
 
 import korumi
 import korumi.pillow
@@ -172,3 +173,22 @@ def test_truncated_file_opens_and_refuses_on_load(rose_mag):
     with pytest.raises(korumi.Error) as caught:
         im.load()
     assert caught.value.code == korumi.ErrorCode.INCONSISTENT_MAG
+
+
+def test_cut_and_flipped_files_are_refused_never_crash(rose_mag):
+    """Each cut of the file and a few hundred flipped bytes, opened and loaded: a picture or
+    korumi.Error (UnidentifiedImageError where the magic itself is gone), nothing else."""
+    chance = random.Random(32)
+    files = [rose_mag[:n] for n in range(0, len(rose_mag), 13)]
+    for _ in range(300):
+        broken = bytearray(rose_mag)
+        for _ in range(chance.randint(1, 3)):
+            broken[chance.randrange(len(broken))] = chance.randrange(256)
+        files.append(bytes(broken))
+    for data in files:
+        try:
+            im = Image.open(io.BytesIO(data))
+            im.load()
+        except (korumi.Error, UnidentifiedImageError):
+            continue
+        assert im.size[0] * im.size[1] == len(im.tobytes())
