@@ -1,9 +1,11 @@
 """The Pillow plugin: MAG files open as the tool's PNG files do, images save as the tool
 converts PNG files, and refusals leave nothing behind."""
 
+import contextlib
 import io
 import random
 import struct
+import warnings
 
 import pytest
 from PIL import Image, UnidentifiedImageError
@@ -42,17 +44,12 @@ def test_open_gives_the_texts_and_the_shape_of_200_line_pictures(mag_files, tmp_
     assert "aspect" not in plain.info and "dpi" not in plain.info
 
 
-class _any_warnings:
+@contextlib.contextmanager
+def _any_warnings():
     """Warnings of the conversion (tRNS ignored, transparency as black) not shown."""
-
-    def __enter__(self):
-        import warnings
-        self._catch = warnings.catch_warnings()
-        self._catch.__enter__()
+    with warnings.catch_warnings():
         warnings.simplefilter("ignore")
-
-    def __exit__(self, *exc):
-        return self._catch.__exit__(*exc)
+        yield
 
 
 def _pngs():
