@@ -8,6 +8,8 @@
 #                MIME type of MAG files and the thumbnailer entry,
 #                lib/qt6/plugins/imageformats/libkorumi_mag.so (plugins/qt/), the
 #                gdk-pixbuf loader (its rule is in plugins/gdk-pixbuf)
+#   python       the package korumi (the extension _korumi, korumi.pillow) in the
+#                interpreter's site directory below the prefix (python/CMakeLists.txt)
 #   development  include/korumi.h, include/korumi/*.hpp (the public C++ API), lib/libkorumi.so,
 #                korumi.pc, korumi-cxx.pc, the CMake package "korumi"
 include(CMakePackageConfigHelpers)

@@ -2,9 +2,10 @@
 """The options of optional parts follow what is found, and ON without it stops.
 
 Configures the project (without tests, the desktop converter or colour reduction, so that
-only the option of each case matters) where pkg-config finds no module and Qt 6 is not
-nor Qt 5 looked for, as on a machine without those packages: each part that is asked for fails the
-configuration with a message that names its option; one that is not asked for is OFF.
+only the option of each case matters) where pkg-config finds no module and neither Qt 6
+nor Qt 5 nor pybind11 is looked for, as on a machine without those packages: each part
+that is asked for fails the configuration with a message that names its option; one that
+is not asked for is OFF.
 
 Usage: configure_options_test.py CMAKE SOURCE_DIR WORK_DIR
 """
@@ -15,7 +16,8 @@ import sys
 from pathlib import Path
 
 BASE = ["-DBUILD_TESTING=OFF", "-DKORUMI_BUILD_FRONTEND=OFF", "-DKORUMI_WITH_IMAGEQUANT=OFF",
-        "-DCMAKE_DISABLE_FIND_PACKAGE_Qt6=ON", "-DCMAKE_DISABLE_FIND_PACKAGE_Qt5=ON"]
+        "-DCMAKE_DISABLE_FIND_PACKAGE_Qt6=ON", "-DCMAKE_DISABLE_FIND_PACKAGE_Qt5=ON",
+        "-DCMAKE_DISABLE_FIND_PACKAGE_pybind11=ON"]
 
 # name, cache entries, the message's words (None: the configuration succeeds),
 # the options' values in the cache then.
@@ -23,7 +25,7 @@ CASES = [
     ("nothing found, nothing asked",
      ["-DKORUMI_WITH_PNG=OFF"], None,
      {"KORUMI_BUILD_QT_PLUGIN": "OFF", "KORUMI_BUILD_QT5_PLUGIN": "OFF",
-      "KORUMI_BUILD_GDK_PIXBUF_LOADER": "OFF"}),
+      "KORUMI_BUILD_GDK_PIXBUF_LOADER": "OFF", "KORUMI_BUILD_PYTHON": "OFF"}),
     ("the gdk-pixbuf loader asked for",
      ["-DKORUMI_WITH_PNG=OFF", "-DKORUMI_BUILD_GDK_PIXBUF_LOADER=ON"],
      "KORUMI_BUILD_GDK_PIXBUF_LOADER is ON, but pkg-config does not find gdk-pixbuf-2.0", {}),
@@ -33,6 +35,9 @@ CASES = [
     ("the Qt 5 plugin asked for",
      ["-DKORUMI_WITH_PNG=OFF", "-DKORUMI_BUILD_QT5_PLUGIN=ON"],
      "KORUMI_BUILD_QT5_PLUGIN is ON, but Qt 5 Gui is not found", {}),
+    ("the Python package asked for",
+     ["-DKORUMI_WITH_PNG=OFF", "-DKORUMI_BUILD_PYTHON=ON"],
+     "KORUMI_BUILD_PYTHON is ON, but the Python headers or pybind11 are not found", {}),
     ("PNG files by default",
      [], "KORUMI_WITH_PNG is ON, but pkg-config does not find libspng", {}),
 ]

@@ -9,13 +9,14 @@
 #   - the library package has its shlibs, its ldconfig trigger and a symbols file that
 #     gives every exported symbol with its version node, those of KORUMI_PRIVATE_0 with
 #     the dependency on this very version; the programs depend on that version, the
-#     desktop pieces on libkorumi0; the tool, the desktop converter, the Qt plugin and the
-#     gdk-pixbuf loader link libkorumi.so.0, the loader standing where gdk-pixbuf's own
-#     trigger looks for loaders;
+#     desktop pieces on libkorumi0, python3-korumi on python3 too; the tool, the desktop
+#     converter, the Qt plugin, the gdk-pixbuf loader and the Python module link
+#     libkorumi.so.0, the loader standing where gdk-pixbuf's own trigger looks for loaders;
 #   - unpacked with `dpkg-deb -x` into a scratch root: a C and a C++ program build
 #     through pkg-config against libkorumi-dev in that root (PKG_CONFIG_SYSROOT_DIR) and
 #     convert fixtures; the unpacked korumi, which loads the unpacked libkorumi.so.0,
-#     writes the same files as the build's own; the
+#     writes the same files as the build's own; the unpacked Python module, from the
+#     unpacked root only, reads a MAG file through Pillow and writes it again; the
 #     unpacked loader answers gdk-pixbuf-query-loaders with the MIME type the package's
 #     MIME XML defines.
 # The CTest entry passes the settings in the environment (tests/package/CMakeLists.txt);
@@ -49,7 +50,7 @@ multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
 arch=$(dpkg-architecture -qDEB_HOST_ARCH)
 lib=usr/lib/$multiarch
 deb() { echo "$WORK_DIR/${1}_${VERSION}_${arch}.deb"; }
-packages=(libkorumi0 libkorumi-dev korumi wkaprone korumi-desktop)
+packages=(libkorumi0 libkorumi-dev korumi wkaprone korumi-desktop python3-korumi)
 for package in "${packages[@]}"; do
     [ -f "$(deb "$package")" ] || { echo "FAIL: $package was not built" >&2; exit 1; }
 done
@@ -63,6 +64,9 @@ loaders=${loaders#/}
 # The C++ API a consumer needs is what library/include holds; library/private is the
 # project's own.
 public_headers=$(cd "$SOURCE_DIR/library/include" && printf 'usr/include/%s ' korumi/*.hpp)
+# The Python module's file name, as the interpreter of the package build names extensions.
+python_site=usr/lib/python3/dist-packages/korumi
+extension=$python_site/_korumi$(/usr/bin/python3 -c 'import sysconfig; print(sysconfig.get_config_var("EXT_SUFFIX"))')
 # Each package's files; a pattern's * spans directories.
 declare -A holds=(
     [libkorumi0]="$lib/libkorumi.so.0 $lib/libkorumi.so.$VERSION
@@ -82,6 +86,8 @@ declare -A holds=(
         $lib/qt5/plugins/imageformats/libkorumi_mag.so
         $loaders/libpixbufloader-mag.so usr/share/mime/packages/korumi-mag.xml
         usr/share/thumbnailers/korumi-thumbnailer.thumbnailer"
+    [python3-korumi]="$python_site/__init__.py $python_site/_error.py $python_site/pillow.py
+        $python_site/__main__.py $extension"
 )
 for package in "${packages[@]}"; do
     # Files and links, without the leading "./".
@@ -138,9 +144,10 @@ for symbol in $exported; do
 done
 grep -qx 'activate-noawait ldconfig' "$control/triggers" 2> /dev/null ||
     fail "libkorumi0 does not trigger ldconfig"
-# korumi takes the exact version from the symbols file (it uses the private node);
+# korumi and python3-korumi take the exact version from the symbols file (they use the
+# private node);
 # wkaprone names it by hand, for the library it loads with dlopen.
-for package in libkorumi-dev korumi wkaprone; do
+for package in libkorumi-dev korumi wkaprone python3-korumi; do
     depends=$(dpkg-deb -f "$(deb "$package")" Depends)
     grep -qF "libkorumi0 (= $VERSION)" <<< "$depends" ||
         fail "$package does not depend on libkorumi0 (= $VERSION): $depends"
@@ -148,10 +155,17 @@ done
 depends=$(dpkg-deb -f "$(deb korumi-desktop)" Depends)
 grep -qE "(^|, )libkorumi0 \(" <<< "$depends" ||
     fail "korumi-desktop does not depend on libkorumi0: $depends"
+depends=$(dpkg-deb -f "$(deb python3-korumi)" Depends)
+grep -qE "(^|, )python3 \(" <<< "$depends" ||
+    fail "python3-korumi does not depend on python3: $depends"
 # The programs and modules use the one shared codec.
 for file in usr/bin/korumi usr/bin/wkaprone $lib/qt6/plugins/imageformats/libkorumi_mag.so \
-    $lib/qt5/plugins/imageformats/libkorumi_mag.so "$loaders/libpixbufloader-mag.so"; do
-    readelf -d "$src/debian/"*"/$file" 2> /dev/null | grep -qF 'Shared library: [libkorumi.so.0]' ||
+    $lib/qt5/plugins/imageformats/libkorumi_mag.so "$loaders/libpixbufloader-mag.so" \
+    "$extension"; do
+    # Read whole before it is searched: grep -q would stop at the first match, and
+    # readelf, cut off, would fail the pipe (pipefail) for a file that does link it.
+    dynamic=$(readelf -d "$src/debian/"*"/$file" 2> /dev/null || true)
+    grep -qF 'Shared library: [libkorumi.so.0]' <<< "$dynamic" ||
         fail "$file does not link libkorumi.so.0"
 done
 
@@ -169,7 +183,7 @@ export PKG_CONFIG_SYSROOT_DIR=$root PKG_CONFIG_LIBDIR=$root/$lib/pkgconfig
 # shellcheck disable=SC2046  # the flags are words
 if cc -std=c11 -Wall -Wextra -Werror $(pkg-config --cflags korumi) \
     "$CONSUMERS/round_trip.c" -o "$consumer/round_trip" $(pkg-config --libs korumi); then
-    ldd "$consumer/round_trip" | grep -qF "libkorumi.so.0 => $root/$lib/libkorumi.so.0" ||
+    grep -qF "libkorumi.so.0 => $root/$lib/libkorumi.so.0" <<< "$(ldd "$consumer/round_trip")" ||
         fail "the C program does not load the unpacked libkorumi.so.0"
     "$consumer/round_trip" "$DATA/rose_70x46_8bit.bmp" "$consumer" ||
         fail "the C program built against the package"
@@ -188,7 +202,7 @@ fi
 unset PKG_CONFIG_SYSROOT_DIR PKG_CONFIG_LIBDIR
 
 step "the unpacked korumi converts as the build's own does"
-ldd "$root/usr/bin/korumi" | grep -qF "libkorumi.so.0 => $root/$lib/libkorumi.so.0" ||
+grep -qF "libkorumi.so.0 => $root/$lib/libkorumi.so.0" <<< "$(ldd "$root/usr/bin/korumi")" ||
     fail "the unpacked korumi does not load the unpacked libkorumi.so.0"
 out=$WORK_DIR/converted
 mkdir -p "$out/package" "$out/build"
@@ -215,6 +229,24 @@ for file in "$out"/build/*; do
     name=${file##*/}
     cmp -s "$file" "$out/package/$name" || fail "the unpacked korumi wrote another $name"
 done
+
+step "the unpacked Python module"
+# Debian's interpreter, which finds Pillow; the module and the library from the root only.
+if ! env PYTHONPATH="$root/usr/lib/python3/dist-packages" PYTHONDONTWRITEBYTECODE=1 \
+    /usr/bin/python3 - "$root" "$out/build/rose_70x46_8bit.mag" <<'PY'
+import sys
+import korumi, korumi._korumi, korumi.pillow
+from PIL import Image
+root, mag = sys.argv[1], sys.argv[2]
+assert korumi._korumi.__file__.startswith(root + "/"), korumi._korumi.__file__
+assert korumi.__license__ == "GPL-3.0-or-later" and korumi.colour_reduction
+data = open(mag, "rb").read()
+assert Image.open(mag).tobytes() == bytes(korumi.decode_mag(data).indices)
+assert korumi.encode_mag(korumi.decode_mag(data)) == data
+PY
+then
+    fail "the unpacked Python module does not read MAG files through Pillow"
+fi
 
 step "the unpacked gdk-pixbuf loader"
 mime_type=$(sed -n 's/.*<mime-type type="\([^"]*\)".*/\1/p' \
