@@ -79,6 +79,19 @@ py::bytes encode(const PictureObject& picture, py::handle machine, py::handle us
     return bytes_of(mag);
 }
 
+// The picture the layer made, or its refusal raised (with the library's code where the
+// library refused).
+PictureObject picture_object_of(picture::PictureInput& input) {
+    if (input.kind != picture::PictureInput::Kind::picture) {
+        if (input.library_error != Error::none) throw_reason(input.error, input.library_error);
+        throw_reason(input.error);
+    }
+    PictureObject out;
+    out.picture = std::move(input.picture);
+    pack_rows(out.picture);
+    return out;
+}
+
 PictureObject bmp_to_picture(py::handle data) {
     const InputBytes bytes(data, "data");
     picture::InputOptions options;
@@ -105,14 +118,7 @@ PictureObject bmp_to_picture(py::handle data) {
             if (input.library_error == Error::none) input.library_error = info.convertible.error();
         }
     }
-    if (input.kind != picture::PictureInput::Kind::picture) {
-        if (input.library_error != Error::none) throw_reason(input.error, input.library_error);
-        throw_reason(input.error);
-    }
-    PictureObject out;
-    out.picture = std::move(input.picture);
-    pack_rows(out.picture);
-    return out;
+    return picture_object_of(input);
 }
 
 py::bytes picture_to_bmp(const PictureObject& picture) {
@@ -330,13 +336,7 @@ py::tuple picture_of_image(const std::string& mode, std::uint32_t width, std::ui
         py::gil_scoped_release unlocked;
         input = picture::picture_from_png_pixels(std::move(decoded), options);
     }
-    if (input.kind != picture::PictureInput::Kind::picture) {
-        if (input.library_error != Error::none) throw_reason(input.error, input.library_error);
-        throw_reason(input.error);
-    }
-    PictureObject out;
-    out.picture = std::move(input.picture);
-    pack_rows(out.picture);
+    PictureObject out = picture_object_of(input);
     py::list warnings;
     for (const std::string& w : input.warnings) warnings.append(w);
     return py::make_tuple(std::move(out), warnings);

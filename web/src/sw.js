@@ -10,6 +10,7 @@ const FILES = [
   "./",
   "index.html",
   "korumi.js",
+  "crc32.js",
   "png.js",
   "zip.js",
   "reasons.js",
