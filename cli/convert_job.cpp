@@ -164,6 +164,7 @@ private:
         if (picture_) {
             PictureEncodeOptions options;
             options.exact_levels = settings_.exact_levels;
+            options.threads = settings_.threads;
             return encode_mag(*picture_, settings_.header_text, sink, options);
         }
         const InputSource* source = &*source_;
@@ -174,6 +175,7 @@ private:
             request.sink = &sink;
             EncodeOptions options;
             options.exact_levels = settings_.exact_levels;
+            options.threads = settings_.threads;
             if (temp_dir_) request.temp_dir_fd = temp_dir_->fd();
             options.temp_in_memory = !temp_dir_;
             return encode_mag(request, options);

@@ -110,6 +110,12 @@ KORUMI_EXPORT int korumi_decode_mag(const void* data, size_t size, korumi_pictur
  * pixel's index must be below colours (KORUMI_INDEX_NOT_IN_PALETTE). */
 KORUMI_EXPORT int korumi_encode_mag(const korumi_picture* picture, const char* header_text,
                                     unsigned flags, void** out, size_t* out_size);
+/* korumi_encode_mag with the flag search of the picture shared among up to `threads`
+ * threads (0 counts as 1; a small picture takes fewer). The bytes are the same for every
+ * count. */
+KORUMI_EXPORT int korumi_encode_mag_threads(const korumi_picture* picture, const char* header_text,
+                                            unsigned flags, unsigned threads, void** out,
+                                            size_t* out_size);
 /* BMP bytes (uncompressed, 16 or 256 colours) to a new picture, the levels as stored;
  * colours counts every entry the pixels reach, those beyond a short table 0. */
 KORUMI_EXPORT int korumi_read_bmp(const void* data, size_t size, korumi_picture** out);

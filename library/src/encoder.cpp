@@ -215,8 +215,10 @@ private:
         RowReader rows(bmp_, plan_, row_chunk_);
         SearchOutputs out{flags_, plan_.flags_in_file ? &map_file_ : nullptr, pixels_,
                           plan_.pixels_in_file ? &pic_file_ : nullptr};
-        const Result result = flag_search(rows, plan_, window_, out);
+        const Result result =
+            flag_search(rows, plan_, window_, out, options_.threads, thresholds_.rows_per_thread);
         stored_units_ = out.stored_units;
+        if (thresholds_.search_threads) *thresholds_.search_threads = out.threads;
         // The pass is over: the BMP file and the files it wrote are closed either way.
         bmp_.close();
         pic_file_.close();

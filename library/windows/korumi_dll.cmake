@@ -9,7 +9,8 @@
 # CNV_TOMAG@16 and imports "CNV_TOMAG". The functions of the memory face use the C
 # convention and need no alias. On 64-bit Windows there is one convention and no decoration.
 set(korumi_stdcall_exports "CNV_TOMAG 16 1" "CNV_TOBMP 8 2" "WEP 4 3")
-set(korumi_c_exports korumi_last_error korumi_decode_mag korumi_encode_mag korumi_read_bmp
+set(korumi_c_exports korumi_last_error korumi_decode_mag korumi_encode_mag
+    korumi_encode_mag_threads korumi_read_bmp
     korumi_write_bmp korumi_picture_free korumi_free korumi_error_text korumi_version)
 
 set(link_def "LIBRARY korumi.dll\nEXPORTS\n")

@@ -71,6 +71,23 @@ std::vector<std::pair<std::string, Bytes>> round_trip_set() {
     return set;
 }
 
+TEST(MemoryFace, ThreadCountsGiveTheSameBytes) {
+    for (const auto& [name, bmp] : round_trip_set()) {
+        SCOPED_TRACE(name);
+        CPicture read;
+        ASSERT_EQ(korumi_read_bmp(bmp.data(), bmp.size(), &read.p), 0);
+        CBuffer one;
+        ASSERT_EQ(korumi_encode_mag(read.p, kText.c_str(), 0, &one.data, &one.size), 0);
+        for (unsigned threads : {0u, 1u, 2u, 3u, 8u}) {
+            CBuffer many;
+            ASSERT_EQ(korumi_encode_mag_threads(read.p, kText.c_str(), 0, threads, &many.data,
+                                                &many.size),
+                      0);
+            EXPECT_EQ(many.bytes(), one.bytes()) << threads << " threads";
+        }
+    }
+}
+
 bool declares_full_table(const Bytes& bmp) {
     const std::uint32_t clr = bmp[46] | bmp[47] << 8 | bmp[48] << 16 | bmp[49] << 24;
     const unsigned bits = bmp[28];
