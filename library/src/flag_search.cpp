@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <optional>
 #include <system_error>
@@ -248,7 +249,7 @@ Result search_one_by_one(RowReader& rows, const EncodePlan& plan, Block& window_
 
 // Bytes of rows that one batch of the threaded search holds at most (besides the 16 lines
 // above it): the batch's flags and stored units take about as much again.
-constexpr std::size_t batch_bytes = 1024 * 1024;
+constexpr std::size_t batch_bytes = 512 * 1024;
 
 // The batches of the threaded search: the 16 lines above the batch, then its lines, each
 // `stride` bytes (bytes past a row's end stay 0, as in the window); and each line's flags
@@ -259,8 +260,10 @@ public:
         : g_(g),
           lines_(lines),
           rows_((std::size_t{window_lines - 1} + lines) * g.stride, 0),
-          flags_(std::size_t{lines} * g.flag_width),
-          stored_(std::size_t{lines} * g.stride),
+          // Left as allocated: a line's flags are cleared before its search, and of its
+          // stored units only those written are read, so pages never written stay untouched.
+          flags_(new std::uint8_t[std::size_t{lines} * g.flag_width]),
+          stored_(new std::uint8_t[std::size_t{lines} * g.stride]),
           counts_(lines) {}
 
     std::uint32_t capacity() const { return lines_; }
@@ -275,10 +278,10 @@ public:
             const std::uint8_t* lines[window_lines];
             for (std::uint32_t d = 0; d < window_lines; ++d)
                 lines[d] = rows_.data() + (std::size_t{window_lines - 1} + i - d) * g_.stride;
-            std::uint8_t* line_flags = flags_.data() + std::size_t{i} * g_.flag_width;
+            std::uint8_t* line_flags = flags_.get() + std::size_t{i} * g_.flag_width;
             std::memset(line_flags, 0, g_.flag_width);
             counts_[i] = search_line(lines, g_.unit_width, y0 + i, line_flags,
-                                     stored_.data() + std::size_t{i} * g_.stride);
+                                     stored_.get() + std::size_t{i} * g_.stride);
         }
     }
 
@@ -290,8 +293,8 @@ public:
             std::uint8_t* line_pixels = nullptr;
             KORUMI_TRY(flags.reserve(g_.flag_width, line_flags));
             KORUMI_TRY(pixels.reserve(g_.stride, line_pixels));
-            std::memcpy(line_flags, flags_.data() + std::size_t{i} * g_.flag_width, g_.flag_width);
-            std::memcpy(line_pixels, stored_.data() + std::size_t{i} * g_.stride, 2 * counts_[i]);
+            std::memcpy(line_flags, flags_.get() + std::size_t{i} * g_.flag_width, g_.flag_width);
+            std::memcpy(line_pixels, stored_.get() + std::size_t{i} * g_.stride, 2 * counts_[i]);
             flags.commit(g_.flag_width);
             pixels.commit(2 * counts_[i]);
             out.stored_units += counts_[i];
@@ -309,8 +312,8 @@ private:
     const LineGeometry& g_;
     std::uint32_t lines_;
     std::vector<std::uint8_t> rows_;
-    std::vector<std::uint8_t> flags_;
-    std::vector<std::uint8_t> stored_;
+    std::unique_ptr<std::uint8_t[]> flags_;
+    std::unique_ptr<std::uint8_t[]> stored_;
     std::vector<std::uint32_t> counts_;
 };
 

@@ -385,7 +385,7 @@ TEST(SearchThreads, SameBytesAtEveryThreadCount) {
 TEST(SearchThreads, SmallPicturesAndOneThreadSearchLineByLine) {
     ScratchDir dir;
     test::write_file(dir.file("small.bmp"), test::make_bmp(random_picture(64, 64, 8, 5, 4)));
-    test::write_file(dir.file("large.bmp"), test::make_bmp(random_picture(1024, 256, 8, 5, 4)));
+    test::write_file(dir.file("large.bmp"), test::make_bmp(random_picture(2048, 512, 8, 5, 4)));
     const auto bands_of = [&](const char* name, unsigned threads) {
         unsigned bands = 0;
         StorageThresholds t;
@@ -401,7 +401,7 @@ TEST(SearchThreads, SmallPicturesAndOneThreadSearchLineByLine) {
     EXPECT_EQ(bands_of("large.bmp", 0), 1u);
     EXPECT_EQ(bands_of("large.bmp", 1), 1u);
     EXPECT_EQ(bands_of("large.bmp", 3), 3u);
-    EXPECT_EQ(bands_of("large.bmp", 64), 4u);  // 256 KiB of rows: four shares of 64 KiB
+    EXPECT_EQ(bands_of("large.bmp", 64), 4u);  // 1 MiB of rows: four shares of 256 KiB
 }
 
 // ---- failures

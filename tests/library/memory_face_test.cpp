@@ -72,7 +72,11 @@ std::vector<std::pair<std::string, Bytes>> round_trip_set() {
 }
 
 TEST(MemoryFace, ThreadCountsGiveTheSameBytes) {
-    for (const auto& [name, bmp] : round_trip_set()) {
+    auto set = round_trip_set();
+    // Rows enough for several threads, and for more than one batch of them.
+    set.emplace_back("3852x300", test::make_bmp(test::striped_random_picture(3852, 300, 8, 9, 3)));
+    set.emplace_back("7704x200", test::make_bmp(test::striped_random_picture(7704, 200, 4, 9, 3)));
+    for (const auto& [name, bmp] : set) {
         SCOPED_TRACE(name);
         CPicture read;
         ASSERT_EQ(korumi_read_bmp(bmp.data(), bmp.size(), &read.p), 0);

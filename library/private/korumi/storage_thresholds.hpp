@@ -14,7 +14,7 @@ struct StorageThresholds {
     std::uint32_t flags = in_memory_limit;   // flag bytes above this: "krmimap.tmp", "krmiflg.tmp"
     // Bytes of rows that each thread of the flag search takes at least: a picture of fewer
     // bytes than threads x this uses fewer threads.
-    std::uint32_t rows_per_thread = 64 * 1024;
+    std::uint32_t rows_per_thread = 256 * 1024;
     // Set: told in how many bands, a thread each, the lines were searched (1: one by one).
     unsigned* search_threads = nullptr;
 };
