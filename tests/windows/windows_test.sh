@@ -78,7 +78,7 @@ exports() {
         table && /^[ \t]*\[/ { gsub(/[\[\]]/, ""); print base + $1, $2; next }
         table { table = 0 }' | sort -k2
 }
-want="CNV_TOBMP CNV_TOMAG WEP korumi_decode_mag korumi_encode_mag korumi_error_text korumi_free \
+want="CNV_TOBMP CNV_TOMAG WEP korumi_decode_mag korumi_encode_mag korumi_encode_mag_threads korumi_error_text korumi_free \
 korumi_last_error korumi_picture_free korumi_read_bmp korumi_version korumi_write_bmp"
 for arch in win32:i686 win64:x86_64; do
     dir=${arch%%:*}
