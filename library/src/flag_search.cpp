@@ -317,13 +317,25 @@ private:
     std::vector<std::uint32_t> counts_;
 };
 
+// The threads of one batch's bands, joined when it goes, on every path.
+class Helpers {
+public:
+    Helpers() = default;
+    Helpers(const Helpers&) = delete;
+    Helpers& operator=(const Helpers&) = delete;
+    ~Helpers() {
+        for (std::thread& t : threads) t.join();
+    }
+    std::vector<std::thread> threads;
+};
+
 // Searches the `count` lines of a batch in `threads` bands, the first on this thread. A
 // thread that cannot be started leaves its band to this one.
 void search_in_bands(SearchBatch& batch, std::uint32_t y0, std::uint32_t count, unsigned threads) {
-    std::vector<std::jthread> helpers;
+    Helpers helpers;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> left;
     try {
-        helpers.reserve(threads);
+        helpers.threads.reserve(threads);
         left.reserve(threads);
     } catch (const std::bad_alloc&) {
         batch.search(y0, 0, count);
@@ -334,7 +346,8 @@ void search_in_bands(SearchBatch& batch, std::uint32_t y0, std::uint32_t count, 
         const std::uint32_t end =
             static_cast<std::uint32_t>(std::uint64_t{count} * (t + 1) / threads);
         try {
-            helpers.emplace_back([&batch, y0, first, end] { batch.search(y0, first, end); });
+            helpers.threads.emplace_back(
+                [&batch, y0, first, end] { batch.search(y0, first, end); });
         } catch (const std::system_error&) {
             left.emplace_back(first, end);
         }
