@@ -1,8 +1,11 @@
 #include "flag_search.hpp"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <exception>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <optional>
 #include <system_error>
@@ -317,52 +320,92 @@ private:
     std::vector<std::uint32_t> counts_;
 };
 
-// The threads of one batch's bands, joined when it goes, on every path.
-class Helpers {
+// The threads that search the bands of every batch of one picture, started once. Band 0
+// is the caller's, and so is the band of a thread that could not be started. Each batch
+// is one round: the caller hands it out, searches its own bands and waits for the others.
+class BandPool {
 public:
-    Helpers() = default;
-    Helpers(const Helpers&) = delete;
-    Helpers& operator=(const Helpers&) = delete;
-    ~Helpers() {
-        for (std::thread& t : threads) t.join();
-    }
-    std::vector<std::thread> threads;
-};
-
-// Searches the `count` lines of a batch in `threads` bands, the first on this thread. A
-// thread that cannot be started leaves its band to this one.
-void search_in_bands(SearchBatch& batch, std::uint32_t y0, std::uint32_t count, unsigned threads) {
-    Helpers helpers;
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> left;
-    try {
-        helpers.threads.reserve(threads);
-        left.reserve(threads);
-    } catch (const std::bad_alloc&) {
-        batch.search(y0, 0, count);
-        return;
-    }
-    for (unsigned t = 1; t < threads; ++t) {
-        const std::uint32_t first = static_cast<std::uint32_t>(std::uint64_t{count} * t / threads);
-        const std::uint32_t end =
-            static_cast<std::uint32_t>(std::uint64_t{count} * (t + 1) / threads);
+    BandPool(SearchBatch& batch, unsigned bands) : batch_(batch), bands_(bands) {
         try {
-            helpers.threads.emplace_back(
-                [&batch, y0, first, end] { batch.search(y0, first, end); });
-        } catch (const std::system_error&) {
-            left.emplace_back(first, end);
+            helpers_.reserve(bands - 1);
+            for (unsigned b = 1; b < bands; ++b) helpers_.emplace_back([this, b] { serve(b); });
+        } catch (const std::exception&) {
+            // The bands of the threads not started are the caller's.
         }
     }
-    batch.search(y0, 0, static_cast<std::uint32_t>(count / threads));
-    for (const auto& [first, end] : left) batch.search(y0, first, end);
-}  // the helpers are joined here
+    BandPool(const BandPool&) = delete;
+    BandPool& operator=(const BandPool&) = delete;
+    ~BandPool() {
+        {
+            const std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_all();
+        for (std::thread& t : helpers_) t.join();
+    }
+
+    // Searches the `count` lines of the batch, whose first is line y0.
+    void search(std::uint32_t y0, std::uint32_t count) {
+        const auto started = static_cast<unsigned>(helpers_.size());
+        {
+            const std::lock_guard lock(mutex_);
+            y0_ = y0;
+            count_ = count;
+            busy_ = started;
+            ++round_;
+        }
+        wake_.notify_all();
+        search_band(0, y0, count);
+        for (unsigned b = started + 1; b < bands_; ++b) search_band(b, y0, count);
+        std::unique_lock lock(mutex_);
+        done_.wait(lock, [this] { return busy_ == 0; });
+    }
+
+private:
+    void search_band(unsigned band, std::uint32_t y0, std::uint32_t count) {
+        const auto first = static_cast<std::uint32_t>(std::uint64_t{count} * band / bands_);
+        const auto end = static_cast<std::uint32_t>(std::uint64_t{count} * (band + 1) / bands_);
+        batch_.search(y0, first, end);
+    }
+
+    void serve(unsigned band) {
+        std::uint64_t seen = 0;
+        for (;;) {
+            std::uint32_t y0 = 0, count = 0;
+            {
+                std::unique_lock lock(mutex_);
+                wake_.wait(lock, [&] { return stopping_ || round_ != seen; });
+                if (stopping_) return;
+                seen = round_;
+                y0 = y0_;
+                count = count_;
+            }
+            search_band(band, y0, count);
+            const std::lock_guard lock(mutex_);
+            if (--busy_ == 0) done_.notify_one();
+        }
+    }
+
+    SearchBatch& batch_;
+    const unsigned bands_;
+    std::mutex mutex_;
+    std::condition_variable wake_;  // a new round, or the end
+    std::condition_variable done_;  // every helper's band of the round is searched
+    std::uint64_t round_ = 0;
+    std::uint32_t y0_ = 0, count_ = 0;
+    unsigned busy_ = 0;  // helpers still searching the round
+    bool stopping_ = false;
+    std::vector<std::thread> helpers_;  // last: the threads go before what they use
+};
 
 Result search_in_batches(RowReader& rows, const EncodePlan& plan, SearchBatch& batch,
                          unsigned threads, LineSpooler& flags, LineSpooler& pixels,
                          SearchOutputs& out) {
+    BandPool pool(batch, threads);
     for (std::uint32_t y0 = 0; y0 < plan.height;) {
         const std::uint32_t count = std::min(batch.capacity(), plan.height - y0);
         for (std::uint32_t i = 0; i < count; ++i) KORUMI_TRY(rows.read_next(batch.row(i)));
-        search_in_bands(batch, y0, count, std::min<unsigned>(threads, count));
+        pool.search(y0, count);
         KORUMI_TRY(batch.hand_on(count, flags, pixels, out));
         batch.advance(count);
         y0 += count;
