@@ -138,6 +138,20 @@ void BM_encode(benchmark::State& state, const Case* c) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * c->bmp.size()));
 }
 
+// The same with the intermediate data in memory, as the command-line tool converts BMP
+// files of 1 MiB of rows or more: no temporary files.
+void BM_encode_no_temp(benchmark::State& state, const Case* c) {
+    const std::string bmp = scratch().file("en.bmp"), mag = scratch().file("en.mag");
+    write_file(bmp, c->bmp);
+    const korumi::EncodeRequest request{bmp, mag, kHeader, ""};
+    korumi::EncodeOptions options;
+    options.temp_in_memory = true;
+    for (auto _ : state) {
+        if (!korumi::encode_mag(request, options)) state.SkipWithError("encode failed");
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * c->bmp.size()));
+}
+
 void BM_encode_floor(benchmark::State& state, const Case* c) {
     const std::string bmp = scratch().file("ef.bmp"), mag = scratch().file("ef.mag");
     write_file(bmp, c->bmp);
@@ -324,6 +338,16 @@ void print_file_table(const TableReporter& reporter) {
         std::printf("%-44s %s   %s\n", label.c_str(), enc.c_str(), dec.c_str());
         rows += measured > before;
     }
+    // The large pictures the tool encodes without temporary files.
+    for (const Case& c : cases()) {
+        const double t = reporter.seconds("encode_no_temp/" + c.name);
+        const double floor = reporter.seconds("encode_floor/" + c.name);
+        if (t == 0 || floor == 0) continue;
+        const double mb = static_cast<double>(c.bmp.size()) / 1e6;
+        const std::string label = c.name + ", no temporary files";
+        std::printf("%-44s %9.1f %9.1f %6.2fx %-8s   (the tool's way)\n", label.c_str(), mb / t,
+                    mb / floor, t / floor, verdict(t / floor <= encode_over_floor));
+    }
     std::printf(
         "worst ratio: encode %.2fx (target %s, %d of %d over), decode %.2fx (target %s, "
         "%d of %d over)\n",
@@ -444,6 +468,9 @@ int main(int argc, char** argv) {
         if (c.mag.empty()) prepare(c);
         benchmark::RegisterBenchmark(("encode/" + c.name).c_str(), BM_encode, &c);
         benchmark::RegisterBenchmark(("encode_floor/" + c.name).c_str(), BM_encode_floor, &c);
+        if (c.bmp.size() >= 1024 * 1024)
+            benchmark::RegisterBenchmark(("encode_no_temp/" + c.name).c_str(), BM_encode_no_temp,
+                                         &c);
         benchmark::RegisterBenchmark(("decode/" + c.name).c_str(), BM_decode, &c);
         benchmark::RegisterBenchmark(("decode_floor/" + c.name).c_str(), BM_decode_floor, &c);
     }
