@@ -1,8 +1,10 @@
 // Encode and decode through the C++ API, from and to files in a temporary directory, each
 // beside its floor: the same reads and writes of the same sizes without the conversion;
 // and the codec in memory on the 640 x 400 pictures beside a memcpy of the same bytes and
-// libspng on the same indexed picture. Prints Google Benchmark's lines, then the tables
-// (the median of the repetitions where there are several).
+// libspng on the same indexed picture; and the encoder in memory on the largest pictures
+// at 1, 2, 4 and 8 threads. Prints Google Benchmark's lines, then the tables (the median
+// of the repetitions where there are several), each with the targets beside the figures:
+// "held" or "not held".
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -104,6 +106,19 @@ Scratch& temp() {
 
 const std::string kHeader = korumi::build_header_text({"BNCH", "KAPRONE", "benchmark"});
 
+// The targets, as the tables print them beside the figures (never asserted).
+constexpr double encode_over_floor = 2.5;  // through files: encode time at most x the floor
+constexpr double decode_over_floor = 1.5;  // and decode time
+constexpr double encode_of_memcpy = 0.01;  // in memory: encode at least this share of memcpy
+constexpr double decode_of_memcpy = 0.02;  // and decode
+constexpr double encode_over_png = 5;      // encode at least x libspng's encode
+constexpr double decode_over_png = 1;      // decode at least x libspng's decode
+const unsigned thread_counts[] = {1, 2, 4, 8};
+
+const char* verdict(bool held) {
+    return held ? "held" : "not held";
+}
+
 void prepare(Case& c) {
     const std::string bmp = scratch().file("prep.bmp"), mag = scratch().file("prep.mag");
     write_file(bmp, c.bmp);
@@ -119,6 +134,20 @@ void BM_encode(benchmark::State& state, const Case* c) {
     const korumi::EncodeRequest request{bmp, mag, kHeader, temp().path.string()};
     for (auto _ : state) {
         if (!korumi::encode_mag(request)) state.SkipWithError("encode failed");
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * c->bmp.size()));
+}
+
+// The same with the intermediate data in memory, as the command-line tool converts BMP
+// files of 1 MiB of rows or more: no temporary files.
+void BM_encode_no_temp(benchmark::State& state, const Case* c) {
+    const std::string bmp = scratch().file("en.bmp"), mag = scratch().file("en.mag");
+    write_file(bmp, c->bmp);
+    const korumi::EncodeRequest request{bmp, mag, kHeader, ""};
+    korumi::EncodeOptions options;
+    options.temp_in_memory = true;
+    for (auto _ : state) {
+        if (!korumi::encode_mag(request, options)) state.SkipWithError("encode failed");
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * c->bmp.size()));
 }
@@ -163,11 +192,31 @@ std::vector<MemoryCase>& memory_cases() {
     return all;
 }
 
+// The largest generated pictures, for the encoder on several threads.
+std::vector<MemoryCase>& large_cases() {
+    static std::vector<MemoryCase> all;
+    return all;
+}
+
 void BM_memory_encode(benchmark::State& state, const MemoryCase* m) {
     Bytes mag;
     korumi::OutputSink sink = korumi::OutputSink::memory(mag);
     for (auto _ : state) {
         if (!korumi::encode_mag(m->picture, kHeader, sink)) state.SkipWithError("encode failed");
+        benchmark::DoNotOptimize(mag.data());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * m->c->bmp.size()));
+}
+
+// The same encode with the flag search shared among state.range(0) threads.
+void BM_threads_encode(benchmark::State& state, const MemoryCase* m) {
+    Bytes mag;
+    korumi::OutputSink sink = korumi::OutputSink::memory(mag);
+    korumi::PictureEncodeOptions options;
+    options.threads = static_cast<unsigned>(state.range(0));
+    for (auto _ : state) {
+        if (!korumi::encode_mag(m->picture, kHeader, sink, options))
+            state.SkipWithError("encode failed");
         benchmark::DoNotOptimize(mag.data());
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * m->c->bmp.size()));
@@ -257,34 +306,65 @@ private:
 void print_file_table(const TableReporter& reporter) {
     std::printf("\nthrough files (%s; the library's temporary files in %s)\n",
                 scratch().path.parent_path().c_str(), temp().path.parent_path().c_str());
-    std::printf("%-44s %9s %9s %7s   %9s %9s %7s\n", "picture (BMP bytes)", "enc MB/s", "floor",
-                "ratio", "dec MB/s", "floor", "ratio");
+    std::printf("targets: encode at most %.1fx, decode at most %.1fx the floor, every picture\n",
+                encode_over_floor, decode_over_floor);
+    std::printf("%-44s %9s %9s %7s %-8s   %9s %9s %7s %-8s\n", "picture (BMP bytes)", "enc MB/s",
+                "floor", "ratio", "target", "dec MB/s", "floor", "ratio", "target");
     double worst_encode = 0, worst_decode = 0;
-    // One conversion's three columns, or dashes when the filter left it out.
-    auto columns = [](double mb, double t, double floor, double& worst) {
-        char text[64];
-        if (t == 0 || floor == 0) return std::string("        -         -       -");
+    int encode_over = 0, decode_over = 0, rows = 0;
+    // One conversion's four columns, or dashes when the filter left it out.
+    int measured = 0;  // conversions, both ways
+    auto columns = [&measured](double mb, double t, double floor, double target, double& worst,
+                               int& over) {
+        char text[80];
+        if (t == 0 || floor == 0) return std::string("        -         -       - -       ");
+        ++measured;
         worst = std::max(worst, t / floor);
-        std::snprintf(text, sizeof text, "%9.1f %9.1f %6.2fx", mb / t, mb / floor, t / floor);
+        over += t / floor > target;
+        std::snprintf(text, sizeof text, "%9.1f %9.1f %6.2fx %-8s", mb / t, mb / floor, t / floor,
+                      verdict(t / floor <= target));
         return std::string(text);
     };
     for (const Case& c : cases()) {
         const double mb = static_cast<double>(c.bmp.size()) / 1e6;
+        const int before = measured;
         const std::string enc = columns(mb, reporter.seconds("encode/" + c.name),
-                                        reporter.seconds("encode_floor/" + c.name), worst_encode);
+                                        reporter.seconds("encode_floor/" + c.name),
+                                        encode_over_floor, worst_encode, encode_over);
         const std::string dec = columns(mb, reporter.seconds("decode/" + c.name),
-                                        reporter.seconds("decode_floor/" + c.name), worst_decode);
+                                        reporter.seconds("decode_floor/" + c.name),
+                                        decode_over_floor, worst_decode, decode_over);
         const std::string label = c.name + " (" + std::to_string(c.bmp.size()) + ")";
         std::printf("%-44s %s   %s\n", label.c_str(), enc.c_str(), dec.c_str());
+        rows += measured > before;
     }
-    std::printf("worst ratio: encode %.2fx, decode %.2fx\n", worst_encode, worst_decode);
+    // The large pictures the tool encodes without temporary files.
+    for (const Case& c : cases()) {
+        const double t = reporter.seconds("encode_no_temp/" + c.name);
+        const double floor = reporter.seconds("encode_floor/" + c.name);
+        if (t == 0 || floor == 0) continue;
+        const double mb = static_cast<double>(c.bmp.size()) / 1e6;
+        const std::string label = c.name + ", no temporary files";
+        std::printf("%-44s %9.1f %9.1f %6.2fx %-8s   (the tool's way)\n", label.c_str(), mb / t,
+                    mb / floor, t / floor, verdict(t / floor <= encode_over_floor));
+    }
+    std::printf(
+        "worst ratio: encode %.2fx (target %s, %d of %d over), decode %.2fx (target %s, "
+        "%d of %d over)\n",
+        worst_encode, verdict(encode_over == 0), encode_over, rows, worst_decode,
+        verdict(decode_over == 0), decode_over, rows);
 }
 
 void print_memory_table(const TableReporter& reporter) {
     std::printf("\nin memory, one core, GB/s of BMP-equivalent bytes\n");
-    std::printf("%-36s %7s   %7s %7s %7s   %7s %7s %7s\n", "picture", "memcpy", "MAG enc",
-                "PNG enc", "MAG/PNG", "MAG dec", "PNG dec", "MAG/PNG");
+    std::printf(
+        "targets: encode at least %.0f %% of memcpy and %.0fx PNG, decode at least %.0f %% "
+        "of memcpy and %.0fx PNG\n",
+        100 * encode_of_memcpy, encode_over_png, 100 * decode_of_memcpy, decode_over_png);
+    std::printf("%-28s %7s   %7s %7s %7s %-8s   %7s %7s %7s %-8s\n", "picture", "memcpy", "MAG enc",
+                "PNG enc", "MAG/PNG", "target", "MAG dec", "PNG dec", "MAG/PNG", "target");
     double least_encode = 0, least_decode = 0, slowest_encode = 0, slowest_decode = 0;
+    int encode_missed = 0, decode_missed = 0, rows = 0;
     bool any = false;
     for (const MemoryCase& m : memory_cases()) {
         const std::string& name = m.c->name;
@@ -295,9 +375,16 @@ void print_memory_table(const TableReporter& reporter) {
         const double png_dec = reporter.seconds("png_decode/" + name);
         if (copy == 0 || enc == 0 || dec == 0 || png_enc == 0 || png_dec == 0) continue;
         const double gb = static_cast<double>(m.c->bmp.size()) / 1e9;
-        std::printf("%-36s %7.2f   %7.2f %7.3f %6.1fx   %7.2f %7.2f %6.2fx\n", name.c_str(),
-                    gb / copy, gb / enc, gb / png_enc, png_enc / enc, gb / dec, gb / png_dec,
-                    png_dec / dec);
+        const bool enc_held =
+            gb / enc >= encode_of_memcpy * gb / copy && png_enc / enc >= encode_over_png;
+        const bool dec_held =
+            gb / dec >= decode_of_memcpy * gb / copy && png_dec / dec >= decode_over_png;
+        encode_missed += !enc_held;
+        decode_missed += !dec_held;
+        ++rows;
+        std::printf("%-28s %7.2f   %7.2f %7.3f %6.1fx %-8s   %7.2f %7.2f %6.2fx %-8s\n",
+                    name.c_str(), gb / copy, gb / enc, gb / png_enc, png_enc / enc,
+                    verdict(enc_held), gb / dec, gb / png_dec, png_dec / dec, verdict(dec_held));
         least_encode = any ? std::min(least_encode, png_enc / enc) : png_enc / enc;
         least_decode = any ? std::min(least_decode, png_dec / dec) : png_dec / dec;
         slowest_encode = any ? std::min(slowest_encode, gb / enc) : gb / enc;
@@ -306,20 +393,52 @@ void print_memory_table(const TableReporter& reporter) {
     }
     if (any) {
         std::printf(
-            "slowest: encode %.2f GB/s (%.1fx PNG at least), decode %.2f GB/s (%.2fx PNG "
-            "at least)\n",
-            slowest_encode, least_encode, slowest_decode, least_decode);
+            "slowest: encode %.2f GB/s (%.1fx PNG at least; target %s, %d of %d missed), decode "
+            "%.2f GB/s (%.2fx PNG at least; target %s, %d of %d missed)\n",
+            slowest_encode, least_encode, verdict(encode_missed == 0), encode_missed, rows,
+            slowest_decode, least_decode, verdict(decode_missed == 0), decode_missed, rows);
     }
 }
 
-// The 640 x 400 pictures, read as the caller of the memory face holds them.
+// The largest pictures encoded in memory at 1, 2, 4 and 8 threads: GB/s on one thread,
+// and the speed-up of each count over it. The bytes are the same at every count.
+void print_thread_table(const TableReporter& reporter) {
+    std::printf("\nin memory, the largest pictures, encode on several threads (%u processors)\n",
+                std::thread::hardware_concurrency());
+    std::printf("%-28s %9s", "picture", "1 GB/s");
+    for (unsigned n : thread_counts)
+        if (n > 1) std::printf(" %7s", (std::to_string(n) + " thr").c_str());
+    std::printf("\n");
+    for (const MemoryCase& m : large_cases()) {
+        const std::string base = "threads_encode/" + m.c->name + "/";
+        const double one = reporter.seconds(base + "1/real_time");
+        if (one == 0) continue;
+        std::printf("%-28s %9.2f", m.c->name.c_str(),
+                    static_cast<double>(m.c->bmp.size()) / 1e9 / one);
+        for (unsigned n : thread_counts) {
+            if (n == 1) continue;
+            const double t = reporter.seconds(base + std::to_string(n) + "/real_time");
+            if (t == 0)
+                std::printf(" %7s", "-");
+            else
+                std::printf(" %6.2fx", one / t);
+        }
+        std::printf("\n");
+    }
+}
+
+// The 640 x 400 pictures, read as the caller of the memory face holds them; and the
+// largest generated ones.
 void prepare_memory_cases() {
     for (const Case& c : cases()) {
         MemoryCase m{&c, {}, {}, {}};
-        if (!korumi::read_bmp(korumi::InputSource::memory(c.bmp.data(), c.bmp.size()), m.picture) ||
-            m.picture.width != 640 || m.picture.height != 400) {
+        if (!korumi::read_bmp(korumi::InputSource::memory(c.bmp.data(), c.bmp.size()), m.picture))
+            continue;
+        if (m.picture.height == 544 && c.name.rfind("fixture/", 0) != 0) {
+            large_cases().push_back(std::move(m));
             continue;
         }
+        if (m.picture.width != 640 || m.picture.height != 400) continue;
         m.png_rows = korumi::bench::packed_rows(m.picture);
         std::string error;
         m.png = korumi::bench::encode_png(m.picture, m.png_rows, error);
@@ -349,6 +468,9 @@ int main(int argc, char** argv) {
         if (c.mag.empty()) prepare(c);
         benchmark::RegisterBenchmark(("encode/" + c.name).c_str(), BM_encode, &c);
         benchmark::RegisterBenchmark(("encode_floor/" + c.name).c_str(), BM_encode_floor, &c);
+        if (c.bmp.size() >= 1024 * 1024)
+            benchmark::RegisterBenchmark(("encode_no_temp/" + c.name).c_str(), BM_encode_no_temp,
+                                         &c);
         benchmark::RegisterBenchmark(("decode/" + c.name).c_str(), BM_decode, &c);
         benchmark::RegisterBenchmark(("decode_floor/" + c.name).c_str(), BM_decode_floor, &c);
     }
@@ -362,11 +484,20 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark(("memory_decode/" + name).c_str(), BM_memory_decode, &m);
         benchmark::RegisterBenchmark(("png_decode/" + name).c_str(), BM_png_decode, &m);
     }
+    for (const MemoryCase& m : large_cases()) {
+        for (unsigned n : thread_counts) {
+            benchmark::RegisterBenchmark(("threads_encode/" + m.c->name).c_str(), BM_threads_encode,
+                                         &m)
+                ->Arg(n)
+                ->UseRealTime();
+        }
+    }
     benchmark::Initialize(&argc, argv);
     TableReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     print_file_table(reporter);
     print_memory_table(reporter);
+    print_thread_table(reporter);
     std::printf("(%ld repetitions, medians; %u processors)\n", reporter.repetitions,
                 std::thread::hardware_concurrency());
     benchmark::Shutdown();

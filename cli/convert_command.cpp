@@ -10,6 +10,7 @@
 #include "descriptor_budget.hpp"
 #include "job_list.hpp"
 #include "job_runner.hpp"
+#include "processor_share.hpp"
 #include "report_file.hpp"
 #include "reporter.hpp"
 #include "system.hpp"
@@ -59,12 +60,12 @@ int run_convert(const CommandLine& line, mode_t umask) {
     settings.input.dither = options.dither;
     settings.input.background = options.background;
     settings.input.reducer = build_colour_reducer();
-    // The processors are shared among the conversions that run at once: libimagequant
-    // gets its share of them in each.
-    const unsigned processors = std::max(1u, std::thread::hardware_concurrency());
-    const std::size_t at_once = std::min<std::size_t>(std::max<std::size_t>(1, list.jobs.size()),
-                                                      options.jobs ? options.jobs : processors);
-    settings.input.threads = std::max(1u, processors / static_cast<unsigned>(at_once));
+    // The processors are shared among the conversions that run at once: libimagequant and
+    // the encoder's flag search get their share of them in each, so that the threads of
+    // all jobs together are at most the processors.
+    settings.input.threads =
+        threads_per_conversion(std::thread::hardware_concurrency(), list.jobs.size(), options.jobs);
+    settings.threads = settings.input.threads;
     settings.file_mode = 0666 & ~umask;
 
     Reporter reporter(options.verbosity, list.jobs.size(), is_terminal(2) && !options.dry_run);

@@ -2,6 +2,7 @@
 #include "convert_job.hpp"
 
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <vector>
@@ -98,6 +99,9 @@ JobResult commit(const Job& job, PendingOutput& pending, Clobber clobber) {
 // itself (a PNG file, a BMP variant); this much of either is refused.
 constexpr std::size_t input_limit = stdin_limit;
 
+// BMP files whose rows take at least this many bytes are encoded without temporary files.
+constexpr std::uint64_t in_memory_rows = 1024 * 1024;
+
 // One conversion: the input looked at and, where the tool converts it itself, turned into
 // a picture by prepare(); the library call that writes the sink by run().
 class Conversion {
@@ -123,9 +127,10 @@ public:
         if (writes_png(settings_.target)) return prepare_png();
         if (settings_.target == Target::bmp) return std::nullopt;
         if (std::optional<JobResult> refused = look_at_input()) return refused;
-        // A file's intermediate data go to a private temporary directory; standard input
-        // and the pictures the tool reads itself are converted wholly in memory.
-        if (!picture_ && !job_.from_stdin) {
+        // A file's intermediate data go to a private temporary directory; standard input,
+        // the pictures the tool reads itself and large BMP files are converted wholly in
+        // memory.
+        if (!picture_ && !job_.from_stdin && !in_memory_) {
             if (in_system_tree(joined(settings_.temp_parent, "korumi.")))
                 return job_failed(settings_.temp_parent, translate(system_tree_reason));
             if (!settings_.temp_dir) {
@@ -168,6 +173,7 @@ private:
         if (picture_) {
             PictureEncodeOptions options;
             options.exact_levels = settings_.exact_levels;
+            options.threads = settings_.threads;
             return encode_mag(*picture_, settings_.header_text, sink, options);
         }
         const InputSource* source = &*source_;
@@ -178,6 +184,7 @@ private:
             request.sink = &sink;
             EncodeOptions options;
             options.exact_levels = settings_.exact_levels;
+            options.threads = settings_.threads;
             if (temp_dir_) request.temp_dir_fd = temp_dir_->fd();
             options.temp_in_memory = !temp_dir_;
             return encode_mag(request, options);
@@ -197,7 +204,14 @@ private:
             if (read_prefix(input_.fd.get(), picture::png_signature.size(), head) != 0)
                 return std::nullopt;
             const bool png = picture::is_png(head.data(), head.size());
-            if (!png && !bmp_needs_variant(*source_)) return std::nullopt;
+            if (!png) {
+                BmpInfo info;
+                if (!read_bmp_info(*source_, info).ok()) return std::nullopt;
+                if (info.convertible.ok()) {
+                    in_memory_ = large_rows(info);
+                    return std::nullopt;
+                }
+            }
             if (const int e = read_whole(input_.fd.get(), input_limit, bytes_))
                 return job_failed(job_.input,
                                   e == EFBIG ? too_large() : errno_reason("read error", e));
@@ -226,6 +240,17 @@ private:
     }
 
     // A BMP whose header the file encoder refuses, which the tool may read itself.
+    // A large picture's intermediate data (up to about 2.5 MiB by the format's bounds) stay
+    // in memory rather than go through the file encoder's three temporary files: the same
+    // stages write the same bytes, without writing, reading back and removing a megabyte.
+    static bool large_rows(const BmpInfo& info) {
+        const std::uint64_t row_bytes =
+            (std::uint64_t{info.bit_count} * static_cast<std::uint32_t>(std::abs(info.width)) +
+             31) /
+            32 * 4;
+        return row_bytes * info.lines >= in_memory_rows;
+    }
+
     static bool bmp_needs_variant(const InputSource& source) {
         BmpInfo info;
         return read_bmp_info(source, info).ok() && !info.convertible.ok();
@@ -283,6 +308,7 @@ private:
     std::optional<InputSource> source_;
     HeldDirectory::Use temp_parent_;  // held for as long as the directory in it lives
     std::optional<PrivateTempDir> temp_dir_;
+    bool in_memory_ = false;  // a large BMP file: no temporary files
     std::optional<Picture> picture_;
     std::vector<std::uint8_t> png_;
     std::vector<std::string> warnings_;

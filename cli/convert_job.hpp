@@ -33,11 +33,13 @@ struct ConvertSettings {
     std::string header_text;                  // tomag
     picture::InputOptions input;              // tomag: PNG inputs and BMP variants
     bool exact_levels = false;                // tomag: palette levels as given
-    bool aspect = false;                      // topng: a 200-line picture's lines doubled
-    unsigned thumbnail_size = 0;              // thumbnail: the larger side at most
-    bool preserve = false;                    // a file output gets its input's modification time
-    bool dry_run = false;                     // nothing is read beyond the checks, nothing written
-    mode_t file_mode = 0644;                  // permissions of new outputs (0666 less the umask)
+    unsigned threads =
+        1;  // tomag: threads of one picture's flag search (x the jobs: the processors)
+    bool aspect = false;          // topng: a 200-line picture's lines doubled
+    unsigned thumbnail_size = 0;  // thumbnail: the larger side at most
+    bool preserve = false;        // a file output gets its input's modification time
+    bool dry_run = false;         // nothing is read beyond the checks, nothing written
+    mode_t file_mode = 0644;      // permissions of new outputs (0666 less the umask)
 };
 
 enum class Outcome { converted, skipped, failed };

@@ -157,6 +157,16 @@ KORUMI_EXPORT int korumi_mag_stream_feed(korumi_mag_stream* stream, const void* 
 KORUMI_EXPORT int korumi_mag_stream_finish(korumi_mag_stream* stream);
 KORUMI_EXPORT void korumi_mag_stream_free(korumi_mag_stream* stream);
 
+/* ---- later additions (korumi.dll numbers its exports in the order of this header: new
+ * functions come here, so the ordinals of the others stay) */
+
+/* korumi_encode_mag with the flag search of the picture shared among up to `threads`
+ * threads (0 counts as 1; a small picture takes fewer). The bytes are the same for every
+ * count. */
+KORUMI_EXPORT int korumi_encode_mag_threads(const korumi_picture* picture, const char* header_text,
+                                            unsigned flags, unsigned threads, void** out,
+                                            size_t* out_size);
+
 #ifdef __cplusplus
 }
 #endif

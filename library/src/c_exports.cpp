@@ -222,11 +222,17 @@ int korumi_read_bmp(const void* data, size_t size, korumi_picture** out) {
 
 int korumi_encode_mag(const korumi_picture* picture, const char* header_text, unsigned flags,
                       void** out, size_t* out_size) {
+    return korumi_encode_mag_threads(picture, header_text, flags, 1, out, out_size);
+}
+
+int korumi_encode_mag_threads(const korumi_picture* picture, const char* header_text,
+                              unsigned flags, unsigned threads, void** out, size_t* out_size) {
     if (!header_text) return code_of(korumi::Error::invalid_argument);
     return write_picture(picture, out, out_size,
                          [&](const korumi::Picture& p, korumi::OutputSink& sink) {
                              korumi::PictureEncodeOptions options;
                              options.exact_levels = (flags & KORUMI_EXACT_LEVELS) != 0;
+                             options.threads = threads;
                              return korumi::encode_mag(p, header_text, sink, options);
                          });
 }

@@ -181,6 +181,14 @@ private:
 
         if (plan_.pixels_in_file) KORUMI_TRY(create_temp(pic_tmp_, pic_file_));
         if (plan_.flags_in_file) KORUMI_TRY(create_temp(map_tmp_, map_file_));
+        // Held in memory, the stored units and the flags take at most a line's bytes and
+        // flag bytes a line: room for them once, rather than growing and moving.
+        const std::size_t lines = plan_.height;
+        if (plan_.pixels_in_file) pic_tmp_.reserve(lines * plan_.geometry.stride);
+        if (plan_.flags_in_file) {
+            map_tmp_.reserve(lines * plan_.geometry.flag_width);
+            flg_tmp_.reserve(lines * plan_.geometry.flag_width + 1);
+        }
         KORUMI_TRY(allocate_blocks());
         return read_palette(bmp_, plan_, colour_table_, palette_, options_.exact_levels);
     }
@@ -215,8 +223,10 @@ private:
         RowReader rows(bmp_, plan_, row_chunk_);
         SearchOutputs out{flags_, plan_.flags_in_file ? &map_file_ : nullptr, pixels_,
                           plan_.pixels_in_file ? &pic_file_ : nullptr};
-        const Result result = flag_search(rows, plan_, window_, out);
+        const Result result =
+            flag_search(rows, plan_, window_, out, options_.threads, thresholds_.rows_per_thread);
         stored_units_ = out.stored_units;
+        if (thresholds_.search_threads) *thresholds_.search_threads = out.threads;
         // The pass is over: the BMP file and the files it wrote are closed either way.
         bmp_.close();
         pic_file_.close();

@@ -1,7 +1,16 @@
 #include "flag_search.hpp"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <optional>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <immintrin.h>
@@ -314,13 +323,13 @@ private:
     std::uint32_t used_ = 0;
 };
 
-Result flag_search(RowReader& rows, const EncodePlan& plan, Block& window_block,
-                   SearchOutputs& out) {
+namespace {
+
+// The flag search of one line at a time, the lines held in the 17-line window.
+Result search_one_by_one(RowReader& rows, const EncodePlan& plan, Block& window_block,
+                         LineSpooler& flags, LineSpooler& pixels, SearchOutputs& out) {
     const LineGeometry& g = plan.geometry;
     LineWindow window(window_block.data(), g.stride);
-    LineSpooler flags(out.flags, out.flag_file);
-    LineSpooler pixels(out.pixels, out.pixel_file);
-
     for (std::uint32_t y = 0; y < plan.height; ++y) {
         KORUMI_TRY(rows.read_next(window.current()));
         std::uint8_t* line_flags = nullptr;
@@ -335,6 +344,198 @@ Result flag_search(RowReader& rows, const EncodePlan& plan, Block& window_block,
         out.stored_units += count;
         window.advance();
     }
+    return {};
+}
+
+// Bytes of rows that one batch of the threaded search holds at most (besides the 16 lines
+// above it): the batch's flags and stored units take about as much again.
+constexpr std::size_t batch_bytes = 512 * 1024;
+
+// The batches of the threaded search: the 16 lines above the batch, then its lines, each
+// `stride` bytes (bytes past a row's end stay 0, as in the window); and each line's flags
+// and stored units until they are handed on in order.
+class SearchBatch {
+public:
+    SearchBatch(const LineGeometry& g, std::uint32_t lines)
+        : g_(g),
+          lines_(lines),
+          rows_((std::size_t{window_lines - 1} + lines) * g.stride, 0),
+          // Left as allocated: a line's flags are cleared before its search, and of its
+          // stored units only those written are read, so pages never written stay untouched.
+          flags_(new std::uint8_t[std::size_t{lines} * g.flag_width]),
+          stored_(new std::uint8_t[std::size_t{lines} * g.stride]),
+          counts_(lines) {}
+
+    std::uint32_t capacity() const { return lines_; }
+    // Row `i` of the batch (0: its first line).
+    std::uint8_t* row(std::uint32_t i) {
+        return rows_.data() + (std::size_t{window_lines - 1} + i) * g_.stride;
+    }
+
+    // Searches lines first to end - 1 of the batch, whose first line is line y0.
+    void search(std::uint32_t y0, std::uint32_t first, std::uint32_t end) {
+        for (std::uint32_t i = first; i < end; ++i) {
+            const std::uint8_t* lines[window_lines];
+            for (std::uint32_t d = 0; d < window_lines; ++d)
+                lines[d] = rows_.data() + (std::size_t{window_lines - 1} + i - d) * g_.stride;
+            std::uint8_t* line_flags = flags_.get() + std::size_t{i} * g_.flag_width;
+            std::memset(line_flags, 0, g_.flag_width);
+            counts_[i] = search_line(lines, g_.unit_width, y0 + i, line_flags,
+                                     stored_.get() + std::size_t{i} * g_.stride);
+        }
+    }
+
+    // Hands on the results of the first `count` lines in their order.
+    Result hand_on(std::uint32_t count, LineSpooler& flags, LineSpooler& pixels,
+                   SearchOutputs& out) {
+        for (std::uint32_t i = 0; i < count; ++i) {
+            std::uint8_t* line_flags = nullptr;
+            std::uint8_t* line_pixels = nullptr;
+            KORUMI_TRY(flags.reserve(g_.flag_width, line_flags));
+            KORUMI_TRY(pixels.reserve(g_.stride, line_pixels));
+            std::memcpy(line_flags, flags_.get() + std::size_t{i} * g_.flag_width, g_.flag_width);
+            std::memcpy(line_pixels, stored_.get() + std::size_t{i} * g_.stride, 2 * counts_[i]);
+            flags.commit(g_.flag_width);
+            pixels.commit(2 * counts_[i]);
+            out.stored_units += counts_[i];
+        }
+        return {};
+    }
+
+    // The last 16 of the `count` lines just searched become the lines above the next batch.
+    void advance(std::uint32_t count) {
+        std::memmove(rows_.data(), rows_.data() + std::size_t{count} * g_.stride,
+                     std::size_t{window_lines - 1} * g_.stride);
+    }
+
+private:
+    const LineGeometry& g_;
+    std::uint32_t lines_;
+    std::vector<std::uint8_t> rows_;
+    std::unique_ptr<std::uint8_t[]> flags_;
+    std::unique_ptr<std::uint8_t[]> stored_;
+    std::vector<std::uint32_t> counts_;
+};
+
+// The threads that search the bands of every batch of one picture, started once. Band 0
+// is the caller's, and so is the band of a thread that could not be started. Each batch
+// is one round: the caller hands it out, searches its own bands and waits for the others.
+class BandPool {
+public:
+    BandPool(SearchBatch& batch, unsigned bands) : batch_(batch), bands_(bands) {
+        try {
+            helpers_.reserve(bands - 1);
+            for (unsigned b = 1; b < bands; ++b) helpers_.emplace_back([this, b] { serve(b); });
+        } catch (const std::exception&) {
+            // The bands of the threads not started are the caller's.
+        }
+    }
+    BandPool(const BandPool&) = delete;
+    BandPool& operator=(const BandPool&) = delete;
+    ~BandPool() {
+        {
+            const std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_all();
+        for (std::thread& t : helpers_) t.join();
+    }
+
+    // Searches the `count` lines of the batch, whose first is line y0.
+    void search(std::uint32_t y0, std::uint32_t count) {
+        const auto started = static_cast<unsigned>(helpers_.size());
+        {
+            const std::lock_guard lock(mutex_);
+            y0_ = y0;
+            count_ = count;
+            busy_ = started;
+            ++round_;
+        }
+        wake_.notify_all();
+        search_band(0, y0, count);
+        for (unsigned b = started + 1; b < bands_; ++b) search_band(b, y0, count);
+        std::unique_lock lock(mutex_);
+        done_.wait(lock, [this] { return busy_ == 0; });
+    }
+
+private:
+    void search_band(unsigned band, std::uint32_t y0, std::uint32_t count) {
+        const auto first = static_cast<std::uint32_t>(std::uint64_t{count} * band / bands_);
+        const auto end = static_cast<std::uint32_t>(std::uint64_t{count} * (band + 1) / bands_);
+        batch_.search(y0, first, end);
+    }
+
+    void serve(unsigned band) {
+        std::uint64_t seen = 0;
+        for (;;) {
+            std::uint32_t y0 = 0, count = 0;
+            {
+                std::unique_lock lock(mutex_);
+                wake_.wait(lock, [&] { return stopping_ || round_ != seen; });
+                if (stopping_) return;
+                seen = round_;
+                y0 = y0_;
+                count = count_;
+            }
+            search_band(band, y0, count);
+            const std::lock_guard lock(mutex_);
+            if (--busy_ == 0) done_.notify_one();
+        }
+    }
+
+    SearchBatch& batch_;
+    const unsigned bands_;
+    std::mutex mutex_;
+    std::condition_variable wake_;  // a new round, or the end
+    std::condition_variable done_;  // every helper's band of the round is searched
+    std::uint64_t round_ = 0;
+    std::uint32_t y0_ = 0, count_ = 0;
+    unsigned busy_ = 0;  // helpers still searching the round
+    bool stopping_ = false;
+    std::vector<std::thread> helpers_;  // last: the threads go before what they use
+};
+
+Result search_in_batches(RowReader& rows, const EncodePlan& plan, SearchBatch& batch,
+                         unsigned threads, LineSpooler& flags, LineSpooler& pixels,
+                         SearchOutputs& out) {
+    BandPool pool(batch, threads);
+    for (std::uint32_t y0 = 0; y0 < plan.height;) {
+        const std::uint32_t count = std::min(batch.capacity(), plan.height - y0);
+        for (std::uint32_t i = 0; i < count; ++i) KORUMI_TRY(rows.read_next(batch.row(i)));
+        pool.search(y0, count);
+        KORUMI_TRY(batch.hand_on(count, flags, pixels, out));
+        batch.advance(count);
+        y0 += count;
+    }
+    return {};
+}
+
+}  // namespace
+
+Result flag_search(RowReader& rows, const EncodePlan& plan, Block& window_block, SearchOutputs& out,
+                   unsigned threads, std::uint32_t rows_per_thread) {
+    LineSpooler flags(out.flags, out.flag_file);
+    LineSpooler pixels(out.pixels, out.pixel_file);
+    // A thread pays for itself only with enough rows to search.
+    const std::uint64_t rows_bytes = std::uint64_t{plan.geometry.stride} * plan.height;
+    const std::uint64_t worth = rows_bytes / std::max<std::uint32_t>(rows_per_thread, 1);
+    const auto use = static_cast<unsigned>(std::clamp<std::uint64_t>(
+        std::min<std::uint64_t>(worth, plan.height), 1, std::max(threads, 1u)));
+    std::optional<SearchBatch> batch;
+    if (use > 1) {
+        const std::size_t fit = std::max<std::size_t>(batch_bytes / plan.geometry.stride, use);
+        try {
+            batch.emplace(plan.geometry,
+                          static_cast<std::uint32_t>(std::min<std::size_t>(fit, plan.height)));
+        } catch (const std::bad_alloc&) {
+            // Without the memory for a batch the search runs on one thread, as it always can.
+        }
+    }
+    out.threads = batch ? use : 1;
+    if (batch)
+        KORUMI_TRY(search_in_batches(rows, plan, *batch, use, flags, pixels, out));
+    else
+        KORUMI_TRY(search_one_by_one(rows, plan, window_block, flags, pixels, out));
     KORUMI_TRY(pixels.flush());
     return flags.flush();
 }

@@ -46,9 +46,15 @@ struct SearchOutputs {
     Block& pixels;
     File* pixel_file;                // "krmipic.tmp" when the pixel data goes to a file
     std::uint32_t stored_units = 0;  // over the whole picture
+    unsigned threads = 1;            // bands searched side by side, a thread each (1: none)
 };
 
 // Reads every line from the top down through `rows` into the window and searches it.
-Result flag_search(RowReader& rows, const EncodePlan& plan, Block& window, SearchOutputs& out);
+// With more than one thread, lines are read in batches and the lines of a batch searched
+// in bands side by side (a line's flags depend only on its pixels and those of the 16
+// lines above), then handed on in their order: the same flags and stored units as on one
+// thread. `rows_per_thread`: bytes of rows that each thread takes at least.
+Result flag_search(RowReader& rows, const EncodePlan& plan, Block& window, SearchOutputs& out,
+                   unsigned threads, std::uint32_t rows_per_thread);
 
 }  // namespace korumi

@@ -180,6 +180,7 @@ Result encode_mag(const Picture& picture, const std::string& header_text, Output
     encode.exact_levels = options.exact_levels;
     encode.two_hundred_lines = picture.two_hundred_lines;
     encode.temp_in_memory = true;
+    encode.threads = options.threads;
     return encode_mag(request, encode);
 }
 

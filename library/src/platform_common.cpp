@@ -205,6 +205,15 @@ File TempFile::create_in_memory() {
     return File::about(File::to_memory(*platform_, bytes_), path_);
 }
 
+void TempFile::reserve(std::size_t bytes) {
+    if (!in_memory_) return;
+    try {
+        bytes_.reserve(bytes);
+    } catch (const std::bad_alloc&) {
+        // The bytes grow as they are written instead; a failure then is a write error.
+    }
+}
+
 // The bytes themselves, from their start, for reading and writing in place.
 File TempFile::reopen_in_memory(PlatformOp op) {
     if (!made_in_memory_) return {};

@@ -75,7 +75,7 @@ c_exports() {
         grep -v '^_Z' | sort | tr '\n' ' '
 }
 exports=$(c_exports KORUMI_0)
-want="CNV_TOBMP CNV_TOMAG WEP korumi_decode_mag korumi_encode_mag korumi_error_text korumi_free korumi_last_error korumi_mag_stream_feed korumi_mag_stream_finish korumi_mag_stream_free korumi_mag_stream_new korumi_picture_free korumi_read_bmp korumi_version korumi_write_bmp "
+want="CNV_TOBMP CNV_TOMAG WEP korumi_decode_mag korumi_encode_mag korumi_encode_mag_threads korumi_error_text korumi_free korumi_last_error korumi_mag_stream_feed korumi_mag_stream_finish korumi_mag_stream_free korumi_mag_stream_new korumi_picture_free korumi_read_bmp korumi_version korumi_write_bmp "
 [ "$exports" = "$want" ] || fail "exported C symbols: $exports"
 # The one C function for the project's own programs (the gdk-pixbuf loader is C).
 private=$(c_exports KORUMI_PRIVATE_0)

@@ -337,6 +337,77 @@ TEST(StorageModes, MissingTempDirFailsOnlyWhenFilesAreNeeded) {
     EXPECT_FALSE(std::filesystem::exists(dir.file("large.mag")));
 }
 
+// ---- threads of the flag search
+
+// The pictures every thread count must encode alike: the fixtures and generated ones,
+// narrow and wide, tall and short, at both depths.
+std::vector<std::pair<std::string, Bytes>> thread_count_pictures() {
+    std::vector<std::pair<std::string, Bytes>> set;
+    for (const std::string& name : test::convertible_fixtures())
+        set.emplace_back(name, test::read_file(test::data_file(name)));
+    const auto add = [&](int w, int h, unsigned bits, unsigned seed) {
+        set.emplace_back(std::to_string(w) + "x" + std::to_string(h) + "@" + std::to_string(bits),
+                         test::make_bmp(test::striped_random_picture(w, h, bits, seed, 3)));
+    };
+    add(640, 400, 4, 1);
+    add(640, 400, 8, 2);
+    add(3852, 40, 8, 3);
+    add(3852, 300, 8, 8);  // more rows than one batch of the threaded search holds
+    add(7704, 21, 4, 4);
+    add(8, 600, 8, 5);
+    add(33, 17, 4, 6);
+    add(5, 2, 8, 7);
+    return set;
+}
+
+TEST(SearchThreads, SameBytesAtEveryThreadCount) {
+    for (const auto& [name, bmp] : thread_count_pictures()) {
+        SCOPED_TRACE(name);
+        ScratchDir dir;
+        test::write_file(dir.file("in.bmp"), bmp);
+        ASSERT_TRUE(encode(dir.file("in.bmp"), dir.file("one.mag"), dir.path()).ok());
+        const Bytes one = test::read_file(dir.file("one.mag"));
+        const std::uint32_t lines = u32_at(bmp, 22);
+        for (unsigned threads : {2u, 3u, 8u}) {
+            // Every line is worth a thread here, and the temporary files are used too.
+            for (StorageThresholds t : {StorageThresholds{}, StorageThresholds{0, 0}}) {
+                unsigned bands = 0;
+                t.rows_per_thread = 1;
+                t.search_threads = &bands;
+                EncodeOptions options;
+                options.threads = threads;
+                const Result r = encode_mag(
+                    {dir.file("in.bmp"), dir.file("many.mag"), kHeader, dir.path()}, options, t);
+                ASSERT_TRUE(r.ok()) << r.text();
+                EXPECT_EQ(test::read_file(dir.file("many.mag")), one) << threads << " threads";
+                EXPECT_EQ(bands, std::min(threads, lines));
+            }
+        }
+    }
+}
+
+TEST(SearchThreads, SmallPicturesAndOneThreadSearchLineByLine) {
+    ScratchDir dir;
+    test::write_file(dir.file("small.bmp"), test::make_bmp(random_picture(64, 64, 8, 5, 4)));
+    test::write_file(dir.file("large.bmp"), test::make_bmp(random_picture(2048, 512, 8, 5, 4)));
+    const auto bands_of = [&](const char* name, unsigned threads) {
+        unsigned bands = 0;
+        StorageThresholds t;
+        t.search_threads = &bands;
+        EncodeOptions options;
+        options.threads = threads;
+        EXPECT_TRUE(
+            encode_mag({dir.file(name), dir.file("out.mag"), kHeader, dir.path()}, options, t)
+                .ok());
+        return bands;
+    };
+    EXPECT_EQ(bands_of("small.bmp", 8), 1u);  // 4 KiB of rows: not worth a second thread
+    EXPECT_EQ(bands_of("large.bmp", 0), 1u);
+    EXPECT_EQ(bands_of("large.bmp", 1), 1u);
+    EXPECT_EQ(bands_of("large.bmp", 3), 3u);
+    EXPECT_EQ(bands_of("large.bmp", 64), 4u);  // 1 MiB of rows: four shares of 256 KiB
+}
+
 // ---- failures
 
 TEST(EncoderFailure, MissingSourceLeavesTheDestinationAlone) {

@@ -71,6 +71,27 @@ std::vector<std::pair<std::string, Bytes>> round_trip_set() {
     return set;
 }
 
+TEST(MemoryFace, ThreadCountsGiveTheSameBytes) {
+    auto set = round_trip_set();
+    // Rows enough for several threads, and for more than one batch of them.
+    set.emplace_back("3852x300", test::make_bmp(test::striped_random_picture(3852, 300, 8, 9, 3)));
+    set.emplace_back("7704x200", test::make_bmp(test::striped_random_picture(7704, 200, 4, 9, 3)));
+    for (const auto& [name, bmp] : set) {
+        SCOPED_TRACE(name);
+        CPicture read;
+        ASSERT_EQ(korumi_read_bmp(bmp.data(), bmp.size(), &read.p), 0);
+        CBuffer one;
+        ASSERT_EQ(korumi_encode_mag(read.p, kText.c_str(), 0, &one.data, &one.size), 0);
+        for (unsigned threads : {0u, 1u, 2u, 3u, 8u}) {
+            CBuffer many;
+            ASSERT_EQ(korumi_encode_mag_threads(read.p, kText.c_str(), 0, threads, &many.data,
+                                                &many.size),
+                      0);
+            EXPECT_EQ(many.bytes(), one.bytes()) << threads << " threads";
+        }
+    }
+}
+
 bool declares_full_table(const Bytes& bmp) {
     const std::uint32_t clr = bmp[46] | bmp[47] << 8 | bmp[48] << 16 | bmp[49] << 24;
     const unsigned bits = bmp[28];

@@ -125,6 +125,13 @@ int main(int argc, char** argv) {
               "korumi_encode_mag");
         check(same(encoded, encoded_size, mag_bytes, mag_size),
               "korumi_encode_mag gives CNV_TOMAG's bytes");
+        void* threaded = NULL;
+        size_t threaded_size = 0;
+        check(korumi_encode_mag_threads(read, header_text, 0, 4, &threaded, &threaded_size) == 0,
+              "korumi_encode_mag_threads");
+        check(same(threaded, threaded_size, mag_bytes, mag_size),
+              "korumi_encode_mag_threads on 4 threads gives CNV_TOMAG's bytes");
+        korumi_free(threaded);
     }
     korumi_free(encoded);
     korumi_picture_free(read);

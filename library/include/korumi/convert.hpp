@@ -35,6 +35,10 @@ struct EncodeOptions {
     // The intermediate data that would go to temporary files stay in memory instead
     // (temp_dir is then not used): for conversions that touch no file system.
     bool temp_in_memory = false;
+    // Threads that the flag search of one picture may use (0 counts as 1). The lines are
+    // shared among them in bands; the bytes written are the same for every count. Small
+    // pictures take fewer threads, since starting one costs more than it saves.
+    unsigned threads = 1;
 };
 
 // BMP (uncompressed, 4 or 8 bits per pixel) to MAG.

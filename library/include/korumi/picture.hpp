@@ -46,6 +46,8 @@ struct PictureEncodeOptions {
     // The palette levels as the picture gives them; otherwise each non-zero level has its
     // low four bits set, as the conversions of BMP files do.
     bool exact_levels = false;
+    // Threads for the flag search, as EncodeOptions::threads: the bytes never depend on it.
+    unsigned threads = 1;
 };
 
 // The palette entries that a picture's pixels reach: one more than its highest index.

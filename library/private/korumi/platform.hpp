@@ -209,6 +209,9 @@ public:
     const std::string& name() const { return name_; }
     int dir_fd() const { return dir_fd_; }
     File create();  // the name made anew: whatever stood there, a link too, goes first
+    // Of a file held in memory: room for `bytes` bytes, so that writing up to them moves
+    // nothing (a file on disk, or memory that cannot be had, are left as they are).
+    void reserve(std::size_t bytes);
     // A new file for reading and writing; fails when the name exists (even as a link),
     // so a file planted under the fixed name is never written through.
     File create_new();
