@@ -2,23 +2,10 @@
 
 #include <QCoreApplication>
 
+#include "run_source.hpp"
+
 namespace wkaprone {
 namespace {
-
-// The BMP files of today's programs that the tool's picture layer reads and this program's
-// converters refuse.
-bool Tool_Converts(korumi::Error error) {
-    switch (error) {
-        case korumi::Error::unsupported_depth:
-        case korumi::Error::compressed_bmp:
-        case korumi::Error::os2_bmp:
-        case korumi::Error::unsupported_bmp_header:
-        case korumi::Error::top_down_bmp:
-            return true;
-        default:
-            return false;
-    }
-}
 
 QString Tool_Remedy() {
     return QCoreApplication::translate("RunReason", "korumi tomag --colours 256 で変換できます。");
@@ -55,7 +42,7 @@ QString Header_Refusal(korumi::PreambleField field) {
 QString Library_Reason(int code, const QString& text) {
     // A code from the loaded library may be one this program does not know.
     const bool known = code > 0 && code <= static_cast<int>(korumi::last_error_value);
-    return known && Tool_Converts(static_cast<korumi::Error>(code))
+    return known && Layer_Lifts(static_cast<korumi::Error>(code))
                ? Reason_Under(text, Tool_Remedy())
                : text;
 }

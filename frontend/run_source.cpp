@@ -76,6 +76,19 @@ std::optional<korumi::picture::PictureInput> Layer_Read(const QString& path) {
 
 }  // namespace
 
+bool Layer_Lifts(korumi::Error rule) {
+    switch (rule) {
+        case korumi::Error::compressed_bmp:
+        case korumi::Error::top_down_bmp:
+        case korumi::Error::os2_bmp:
+        case korumi::Error::unsupported_bmp_header:
+        case korumi::Error::unsupported_depth:
+            return true;
+        default:
+            return false;
+    }
+}
+
 korumi::Error RunSource_Refusal(const QString& path) {
     const std::optional<korumi::picture::PictureInput> input = Layer_Read(path);
     if (input && input->kind == Kind::picture) return korumi::Error::none;
@@ -83,20 +96,10 @@ korumi::Error RunSource_Refusal(const QString& path) {
     // The library's own check names the rule of a file the runs take as it is, and of a
     // picture the layer refuses for a rule of the library (its size, its rows).
     const korumi::Error rule = Bmp_Refusal(path);
-    if (!input) return rule;
-    switch (rule) {
-        // Rules the layer lifts: it refused the picture for its own reason.
-        case korumi::Error::compressed_bmp:
-        case korumi::Error::top_down_bmp:
-        case korumi::Error::os2_bmp:
-        case korumi::Error::unsupported_bmp_header:
-        case korumi::Error::unsupported_depth:
-            return input->error.find(kMoreColours) != std::string::npos
-                       ? korumi::Error::unsupported_depth
-                       : korumi::Error::read_error;
-        default:
-            return rule;
-    }
+    if (!input || !Layer_Lifts(rule)) return rule;
+    // The layer refused the picture for its own reason.
+    return input->error.find(kMoreColours) != std::string::npos ? korumi::Error::unsupported_depth
+                                                                : korumi::Error::read_error;
 }
 
 RunSource RunSource_Prepare(const QString& path, const QString& run_dir) {

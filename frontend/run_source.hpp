@@ -23,6 +23,11 @@ struct RunSource {
 // `run_dir`: the run's own directory, with its trailing separator.
 RunSource RunSource_Prepare(const QString& path, const QString& run_dir);
 
+// Whether `rule`, a refusal of the library's BMP check, is one that the picture layer
+// lifts: the BMP files of today's programs (RLE, rows top line first, OS/2 and other
+// headers, other depths) that the layer reads and the library's converters refuse.
+bool Layer_Lifts(korumi::Error rule);
+
 // Whether a run converts the picture file at `path`, as RunSource_Prepare reads it: none,
 // or the rule it breaks (the library's code; a picture of more than 256 colours breaks the
 // depth rule). The search dialog's data line says it before any run.

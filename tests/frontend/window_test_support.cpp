@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTest>
 
 #include "cp932_text.hpp"
@@ -104,6 +105,16 @@ QStringList Temp_Files(const QString& dir) {
 QByteArray File_Read(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool Keys_Press(const QString& keys, int deadline_ms) {
+    QProcess xdotool;
+    xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("key"), keys});
+    if (!xdotool.waitForStarted()) return false;
+    if (!QTest::qWaitFor([&xdotool] { return xdotool.state() == QProcess::NotRunning; },
+                         deadline_ms))
+        return false;
+    return xdotool.exitStatus() == QProcess::NormalExit && xdotool.exitCode() == 0;
 }
 
 }  // namespace wkaprone

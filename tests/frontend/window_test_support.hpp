@@ -81,6 +81,10 @@ private:
     bool capability_dropped_ = false;
 };
 
+// Presses keys as the keyboard does, through the X server: xdotool's key names, "alt+kana_HA"
+// for a chord. True when xdotool sent them within `deadline_ms`.
+bool Keys_Press(const QString& keys, int deadline_ms = 5000);
+
 // The names of the files in dir (not below it) that the converters use as temporary
 // files: kaprone.* of the built-in converter, krmi*.tmp of the library.
 QStringList Temp_Files(const QString& dir);

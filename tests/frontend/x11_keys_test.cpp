@@ -33,18 +33,6 @@ namespace {
 // How long a key may take to show its effect: far more than it needs.
 constexpr int kDeadline = 5000;
 
-// Presses keys as the keyboard does: xdotool's key names, "alt+kana_HA" for a chord. The
-// program goes on handling its events meanwhile; an xdotool that does not end within the
-// deadline is killed with its QProcess.
-bool Keys_Press(const QString& keys) {
-    QProcess xdotool;
-    xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("key"), keys});
-    if (!xdotool.waitForStarted()) return false;
-    if (!QTest::qWaitFor([&xdotool] { return xdotool.state() == QProcess::NotRunning; }, kDeadline))
-        return false;
-    return xdotool.exitStatus() == QProcess::NormalExit && xdotool.exitCode() == 0;
-}
-
 // Whether the X server gives the keyboard to `window` (the window manager may pass it on
 // after Qt has seen the window active): the keys xdotool sends go where the server says.
 bool X_FocusWait(const QWidget& window) {

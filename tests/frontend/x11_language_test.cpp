@@ -138,15 +138,6 @@ void Window_Check(QWidget* window, const QString& name) {
     }
 }
 
-bool Keys_Press(const QString& keys) {
-    QProcess xdotool;
-    xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("key"), keys});
-    if (!xdotool.waitForStarted()) return false;
-    if (!QTest::qWaitFor([&xdotool] { return xdotool.state() == QProcess::NotRunning; }, kDeadline))
-        return false;
-    return xdotool.exitStatus() == QProcess::NormalExit && xdotool.exitCode() == 0;
-}
-
 // Runs `act`, which brings up a modal window; `look` sees each one that comes up, once,
 // and closes it. Returns when `act` does.
 void Modal_Watch(const std::function<void()>& act, const std::function<void(QWidget*)>& look) {
