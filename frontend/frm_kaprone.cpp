@@ -412,14 +412,20 @@ int FrmKAPRONE::Name_Check(bool& searched) {
     QLineEdit* box = bmp ? TxtBMPName : TxtMAGName;
     QString& file_name = bmp ? bmp_file_name_ : mag_file_name_;
 
-    // A file handed to the program is named as it stands while its text is in the box.
+    const NameKind kind = bmp ? NameKind::bmp : NameKind::mag;
+    // A file handed to the program is named as it stands while its text is in the box; a
+    // search asked for opens in its directory, and the box keeps it unless one is chosen.
     const QString& given = bmp ? given_bmp_ : given_mag_;
     if (!given.isEmpty() && box->text() == given) {
         file_name = given;
+        if (search_requested_) {
+            searched = true;
+            Search_OpenAt(Name_Complete(given, kind, options_.syntax).parts,
+                          bmp ? SearchMode::bmp : SearchMode::mag);
+        }
         return 0;
     }
-    const NameCheckResult result =
-        Name_Complete(box->text(), bmp ? NameKind::bmp : NameKind::mag, options_.syntax);
+    const NameCheckResult result = Name_Complete(box->text(), kind, options_.syntax);
     file_name = result.name;
     if (result.error) {
         Msg_Box(this, tr("ファイル名の指定に誤りがあります。"), tr("入力エラー"), MsgButtons::ok,
@@ -432,12 +438,16 @@ int FrmKAPRONE::Name_Check(bool& searched) {
     if (result.search) search_requested_ = true;
     if (search_requested_) {
         searched = true;
-        search_drive_ = result.parts.drive;
-        search_dir_ = result.parts.directory;
-        search_pattern_ = result.parts.file;
-        Search_Open(bmp ? SearchMode::bmp : SearchMode::mag);
+        Search_OpenAt(result.parts, bmp ? SearchMode::bmp : SearchMode::mag);
     }
     return 0;
+}
+
+void FrmKAPRONE::Search_OpenAt(const PathParts& parts, SearchMode mode) {
+    search_drive_ = parts.drive;
+    search_dir_ = parts.directory;
+    search_pattern_ = parts.file;
+    Search_Open(mode);
 }
 
 void FrmKAPRONE::Search_Open(SearchMode mode) {

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "file_search.hpp"
+#include "name_check.hpp"
 #include "module.hpp"
 #include "shared_values.hpp"
 
@@ -128,6 +129,8 @@ private:
     void Focus_Changed(QWidget* old_widget, QWidget* new_widget);
     void Control_GotFocus(QWidget* widget);
     void Search_Open(SearchMode mode);
+    // Opens the search where `parts` (of a name in a box) point.
+    void Search_OpenAt(const PathParts& parts, SearchMode mode);
     void Files_Dropped(const QList<QUrl>& urls);
     // Name_Check that also tells whether the check opened the file search.
     int Name_Check(bool& searched);

@@ -244,6 +244,31 @@ private slots:
         QCOMPARE(Find<QLabel>(w.get(), "LblMessage")->text(), mag_box ? kHelpMag : kHelpBmp);
     }
 
+    // A file handed to the window (named on the command line, dropped) stands in the box as
+    // it is; 検索 still opens the search, in the file's directory, and a search closed
+    // without a choice leaves the file as it was given.
+    void given_file_search_opens_in_its_directory() {
+        ScriptedBoxes boxes;
+        auto w = Window_Start(*program_);
+        QVERIFY(w);
+        const QString given = pics() + "/b.bmp";
+        w->BmpFile_Open(given);
+        auto* box = Find<QLineEdit>(w.get(), "TxtBMPName");
+        QCOMPARE(box->text(), given);
+        const int shown = Search_While(
+            w.get(), [&] { w->findChild<QPushButton*>("CmdBMPSearch")->click(); },
+            [&](FrmFileSearch2* dialog) {
+                QCOMPARE(dialog->Path(), pics());
+                QCOMPARE(dialog->Pattern(), QStringLiteral("*.bmp"));
+                QCOMPARE(Items(Find<QListWidget>(dialog, "FileListBox")),
+                         (QStringList{"A.BMP", "b.bmp"}));
+            });
+        QCOMPARE(shown, 1);
+        QVERIFY(boxes.boxes.isEmpty());
+        QCOMPARE(box->text(), given);
+        QCOMPARE(Find<QLineEdit>(w.get(), "TxtMAGName")->text(), pics() + "/b.mag");
+    }
+
     void select_fills_the_boxes_data() {
         QTest::addColumn<bool>("mag_mode");
         QTest::addColumn<QString>("file");
