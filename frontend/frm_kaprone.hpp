@@ -10,8 +10,8 @@
 #include <memory>
 
 #include "file_search.hpp"
-#include "name_check.hpp"
 #include "module.hpp"
+#include "name_check.hpp"
 #include "shared_values.hpp"
 
 class QAction;
