@@ -366,6 +366,11 @@ std::string check_convert(const ConvertOptions& c) {
         return "standard input can be read only once";
     if (stdin_inputs == 1 && !c.has_output)
         return "the input - (standard input) needs -o FILE or -o -";
+    if ((stdin_inputs == 1 || (c.has_files_from && c.files_from == "-")) &&
+        standard_stream_was_closed(0))
+        return "standard input is closed";
+    if (c.has_output && c.output == "-" && standard_stream_was_closed(1))
+        return "standard output is closed";
     if (c.has_output && c.output == "-" && is_terminal(1))
         return "will not write binary output to a terminal";
     return {};

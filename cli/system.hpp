@@ -33,6 +33,9 @@ namespace korumi::cli {
 // every message after that would be written into it), and makes the standard streams
 // carry bytes unchanged. False when that cannot be done: the program must not go on.
 bool open_closed_standard_streams();
+// Whether descriptor `fd` (0, 1 or 2) was closed when the program started, before
+// open_closed_standard_streams gave it the null device: "-" then names no stream.
+bool standard_stream_was_closed(int fd);
 // A write to a pipe nobody reads or past a file size limit is then a failed write with a
 // message, not the end of the program with its temporary files left.
 void ignore_write_signals();

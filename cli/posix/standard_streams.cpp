@@ -9,9 +9,14 @@
 
 namespace korumi::cli {
 
+namespace {
+bool closed_at_start[3] = {false, false, false};
+}  // namespace
+
 bool open_closed_standard_streams() {
     for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
         if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        closed_at_start[fd] = true;
         // The lower descriptors are open by now, so the lowest free one is `fd` itself.
         const int made = ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
         if (made < 0) return false;
@@ -22,6 +27,10 @@ bool open_closed_standard_streams() {
         }
     }
     return true;
+}
+
+bool standard_stream_was_closed(int fd) {
+    return fd >= 0 && fd <= 2 && closed_at_start[fd];
 }
 
 void ignore_write_signals() {

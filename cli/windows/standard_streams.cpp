@@ -95,9 +95,14 @@ std::string in_code_page(std::string_view text, UINT code_page) {
 
 }  // namespace
 
+namespace {
+bool closed_at_start[3] = {false, false, false};
+}  // namespace
+
 bool open_closed_standard_streams() {
     for (int fd = 0; fd <= 2; ++fd) {
         if (_get_osfhandle(fd) < 0) {
+            closed_at_start[fd] = true;
             const int made = _wopen(L"NUL", (fd == 0 ? _O_RDONLY : _O_WRONLY) | _O_BINARY);
             if (made < 0) return false;
             if (made != fd) {
@@ -109,6 +114,10 @@ bool open_closed_standard_streams() {
         _setmode(fd, _O_BINARY);
     }
     return true;
+}
+
+bool standard_stream_was_closed(int fd) {
+    return fd >= 0 && fd <= 2 && closed_at_start[fd];
 }
 
 // Windows has no signals for a closed pipe or a file size limit: a failed write is always

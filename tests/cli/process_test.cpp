@@ -56,6 +56,33 @@ TEST(ClosedStandardStreams, GiveTheOutputsOfANormalRun) {
     }
 }
 
+// "-" names a standard stream that was closed when the tool started (it holds the null
+// device only so that no file takes its number): refused, not read as empty or written
+// away as success.
+TEST(ClosedStandardStreams, DashNamesNoClosedStream) {
+    struct Case {
+        std::vector<std::string> args;
+        int closed;
+        const char* stream;
+    };
+    const Case cases[] = {
+        {{"tomag", "-o", "-", "in.bmp"}, 1, "output"},
+        {{"tobmp", "-o", "-", "in.mag"}, 1, "output"},
+        {{"tomag", "-o", "out.mag", "-"}, 0, "input"},
+        {{"tomag", "--files-from", "-"}, 0, "input"},
+    };
+    for (const Case& c : cases) {
+        ScratchDir dir;
+        write_file(dir.file("in.bmp"), small_bmp(16, 8, 4, 1));
+        ASSERT_EQ(run_korumi({"tomag", "in.bmp"}, ToolOptions().in(dir.path())).status, 0);
+        const ToolResult r = run_korumi(c.args, ToolOptions().in(dir.path()).close(c.closed));
+        EXPECT_EQ(r.status, 2) << c.args[0] << " " << c.stream;
+        EXPECT_NE(r.err.find(std::string("standard ") + c.stream + " is closed"), std::string::npos)
+            << r.err;
+        EXPECT_FALSE(fs::exists(dir.file("out.mag")));
+    }
+}
+
 // -j 8 where the system gives fewer threads: all is converted on those there are, and -v
 // says how many.
 struct Starved {
