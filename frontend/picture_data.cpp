@@ -42,7 +42,6 @@ PictureData Bmp_HeaderRead(const QString& path) {
     QFile file(path);
     PictureData data;
     if (file.open(QIODevice::ReadOnly)) data = Bmp_HeaderParse(file.read(kBmpHeaderBytes));
-    data.refusal = Bmp_Refusal(path);
     return data;
 }
 

@@ -39,7 +39,7 @@ struct PictureData {
 // The header of a BMP file from its first bytes; fewer than 54 bytes, and the header of
 // an OS/2 bitmap (whose fields lie elsewhere), are unreadable.
 PictureData Bmp_HeaderParse(const QByteArray& bytes);
-// The header of the file and the conversion's verdict on it (Bmp_Refusal).
+// The header of the file (the search dialog asks RunSource_Refusal for the verdict).
 PictureData Bmp_HeaderRead(const QString& path);
 
 // Whether the library converts the BMP file, as it checks it before a run (the header,
